@@ -1,0 +1,9 @@
+// The program: module initialisation, start-up, the frame loop, shutdown.
+#pragma once
+#include <cstdint>
+
+extern uint8_t* FrameBuffer;
+extern int32_t frameCount;
+
+// The program's entry; ends through Halt.
+void ProgramMain();

@@ -1,0 +1,30 @@
+// Number conventions shared by the program: reals are stored as 32-bit
+// floats and evaluated in double; a real becomes an integer by rounding to
+// the nearest, ties to even, as a 32-bit value that saturates at its limits.
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+// Nearest integer, ties to even; NaN gives 0; beyond int32 saturates.
+inline int32_t RoundToInt32(double value) {
+    if (!(value == value)) return 0;
+    double r = std::nearbyint(value);
+    if (r >= 2147483647.0) return INT32_MAX;
+    if (r <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
+
+// The low 16 bits of a 32-bit value, as a signed 16-bit field receives them.
+inline int16_t Low16(int32_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
+}
+
+// A 32-bit value brought into a 16-bit field by saturation.
+inline int16_t Saturate16(int32_t value) {
+    if (value > INT16_MAX) return INT16_MAX;
+    if (value < INT16_MIN) return INT16_MIN;
+    return static_cast<int16_t>(value);
+}
+
+// Rounds a double to the 32-bit float it is stored as.
+inline float Store(double value) { return static_cast<float>(value); }

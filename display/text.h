@@ -1,0 +1,16 @@
+// Text on a colour-0 box, numbers as text, and the frame-rate meter.
+#pragma once
+#include <cstdint>
+
+struct ShortString {
+    char text[256];  // up to 255 characters, nul-terminated
+};
+
+extern float lastMeterTime;
+extern int32_t lastMeterFrameCount;
+
+ShortString NumberText(float value);
+void DrawTextBox(int16_t x, int16_t y, const char* text);
+void DrawTextAtCurrentPosition(const char* text);
+float SecondsOfDay();
+void UpdateFrameRateMeter();

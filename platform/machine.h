@@ -1,0 +1,77 @@
+// The emulated PC as the hosts drive it: attaching a host, running the
+// program, feeding keyboard, mouse and break events in, and reading the
+// machine's state out for pictures, dumps and tests. Program code never
+// includes this header.
+#pragma once
+#include <cstdint>
+
+#include "platform/host.h"
+#include "platform/pc.h"
+
+namespace machine {
+
+constexpr uint32_t RefreshHz = 70;
+constexpr uint64_t RefreshPeriodUs = 1000000 / RefreshHz;  // 14285 us
+
+struct ToneRecord {
+    uint16_t frequencyHz;
+    uint32_t lengthMs;
+};
+
+struct Options {
+    bool mousePresent = true;
+    uint32_t heapBytes = 400000;  // conventional memory left for the heap
+};
+
+// Resets the whole machine (video memory, colour table, vectors, keyboard,
+// mouse, files, heap, tones) and attaches the host.
+void Attach(Host* host, const Options& options);
+// Runs the program's entry until it ends; returns its exit code.
+int Run(void (*programEntry)());
+
+// ---- Input, called by hosts from PumpInput ---------------------------------
+// A key of the keyboard went down or up: scanCode is the set-1 make code,
+// extended for the E0h-prefixed keys. The keyboard's own typematic repeat
+// (500 ms, then every 33 ms) follows while it is the last key held.
+void KeyDown(uint8_t scanCode, bool extended);
+void KeyUp(uint8_t scanCode, bool extended);
+// The Pause key: its make burst, no break, no repeat.
+void PauseKey();
+// One raw byte from the keyboard.
+void KeyboardByte(uint8_t value);
+// Releases every held key (focus lost).
+void ReleaseAllKeys();
+void MouseMove(int16_t x, int16_t y);
+void MouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
+// The user break: the program ends with exit code 255 at its next poll.
+void UserBreak();
+
+// ---- State, read by hosts and tests ----------------------------------------
+const uint8_t* Video();
+const uint8_t* Dac();          // 768 six-bit values
+uint8_t Port60();
+bool GraphicsMode();
+InterruptVector CurrentKeyboardVector();
+uint32_t TypeAheadCount();
+const ToneRecord* Tones(uint32_t& count);
+bool ToneSounding();
+uint64_t NowUs();
+
+// The standard palette of the 256-colour mode (16 EGA colours, 16 greys,
+// hue ramps), 768 six-bit values.
+const uint8_t* DefaultPalette();
+// A host's 8-bit value for a 6-bit colour-table value.
+inline uint8_t Dac6To8(uint8_t c) { return static_cast<uint8_t>((c * 255 + 31) / 63); }
+
+// ---- Used by the graphics library --------------------------------------------
+// Enters the 320 x 200 256-colour mode: opens the host's display, clears video
+// memory and loads DefaultPalette(). False with a reason when no display.
+bool EnterGraphicsMode(char* reason, uint32_t reasonSize);
+// ---- Pacing ------------------------------------------------------------------
+// Waits for the next refresh and presents video memory as it stands.
+void WaitRefreshAndPresent();
+// A poll: presents when a refresh is overdue, delivers input, and idles when
+// the program spins with nothing changing.
+void Poll();
+
+}  // namespace machine

@@ -1,0 +1,13 @@
+// Line-art overlays drawn straight onto the screen: wall outlines, the
+// top-down map and the centre marker.
+#pragma once
+#include <cstdint>
+
+constexpr uint16_t TopDownColour = 23;
+constexpr uint16_t OutlineColour = 15;
+constexpr uint16_t MarkerColour = 14;
+
+void DrawWallOutline(int16_t i, uint16_t fillColour, uint16_t fillPattern);
+// Frame-loop steps: the top-down line of wall i, and the centre marker.
+void DrawTopDownLine(int16_t i);
+void DrawCentreMarker();
