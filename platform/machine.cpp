@@ -1,0 +1,112 @@
+// The emulated PC as a whole: attaching a host, running the program, and the
+// pacing of the picture. The monitor refreshes at 70 Hz; the host is shown
+// the picture at a refresh, never in between:
+//  - a whole-frame copy into video memory first waits for the next refresh
+//    and presents video memory as it stands (MoveDWords);
+//  - the graphics library waits for the next refresh before it repeats an
+//    XOR line (the editor's rubber band is seen between its two drawings);
+//  - any other poll presents when a refresh is overdue, and idles the host
+//    when the program spins with nothing changing.
+#include <cstring>
+
+#include "platform/machine_state.h"
+
+namespace machine::detail {
+
+Host* host = nullptr;
+Options options;
+uint64_t lastTick = 0;
+bool activity = false;
+uint32_t quietPolls = 0;
+bool inInterrupt = false;
+bool breakPending = false;
+
+// Polls in a row with nothing changing before the host may idle.
+constexpr uint32_t QuietPollsBeforeIdle = 64;
+
+uint64_t TickTimeUs(uint64_t tick) { return tick * 1000000ull / RefreshHz; }
+
+uint64_t TickAt(uint64_t us) { return us * RefreshHz / 1000000ull; }
+
+void PresentNow(uint64_t tick) {
+    lastTick = tick;
+    if (graphicsMode) host->Present(video, dac);
+}
+
+void PollPoint(bool cost) {
+    if (cost) host->PollCost();
+    if (!inInterrupt) {
+        host->PumpInput();
+        DeliverKeyboardBytes();
+        if (breakPending) {
+            breakPending = false;
+            Halt(255);
+        }
+    }
+    uint64_t now = host->NowUs();
+    uint64_t tick = TickAt(now);
+    if (tick > lastTick) {
+        PresentNow(tick);
+        activity = true;
+    }
+    if (activity) {
+        activity = false;
+        quietPolls = 0;
+    } else if (++quietPolls >= QuietPollsBeforeIdle) {
+        host->Idle(TickTimeUs(lastTick + 1));
+    }
+}
+
+}  // namespace machine::detail
+
+namespace machine {
+using namespace detail;
+
+void Attach(Host* newHost, const Options& newOptions) {
+    host = newHost;
+    options = newOptions;
+    lastTick = 0;
+    activity = false;
+    quietPolls = 0;
+    inInterrupt = false;
+    breakPending = false;
+    graphicsMode = false;
+    ResetVideo();
+    ResetDac();
+    ResetKeyboard();
+    ResetMouse();
+    ResetSpeaker();
+    ResetFiles();
+    ResetMemory();
+    ResetExitProcs();
+}
+
+int Run(void (*programEntry)()) {
+    try {
+        programEntry();
+        RunExitProcs();
+        return 0;
+    } catch (const ProgramEnd& end) {
+        return end.exitCode;
+    }
+}
+
+void UserBreak() { breakPending = true; }
+
+void WaitRefreshAndPresent() {
+    uint64_t next = TickAt(host->NowUs()) + 1;
+    if (next <= lastTick) next = lastTick + 1;
+    host->WaitUntil(TickTimeUs(next));
+    PresentNow(next);
+    activity = true;
+}
+
+void Poll() { PollPoint(true); }
+
+uint64_t NowUs() { return host->NowUs(); }
+
+const uint8_t* Video() { return video; }
+const uint8_t* Dac() { return dac; }
+bool GraphicsMode() { return graphicsMode; }
+
+}  // namespace machine
