@@ -1,0 +1,170 @@
+// Dumps and screenshots of the script host.
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <cstdio>
+#include <png.h>
+#include <string>
+
+#include "app/program.h"
+#include "display/palette.h"
+#include "hosts/script/script_host.h"
+#include "input/keyboard.h"
+#include "platform/machine.h"
+#include "world/world.h"
+
+namespace {
+
+// Floats with 9 significant digits read back exactly; -0 stays -0.
+void PutFloat(std::string& out, float value) {
+    char text[32];
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    out += text;
+}
+
+void PutInt(std::string& out, long value) { out += std::to_string(value); }
+
+struct Field {
+    const char* name;
+    char type;  // 'f' float, 'i' int16, 'b' bool
+    std::size_t offset;
+};
+
+#define WALL_FIELD(name, type) {#name, type, offsetof(WallRecord, name)}
+const Field wallFields[] = {
+    WALL_FIELD(viewX1, 'f'), WALL_FIELD(viewX2, 'f'), WALL_FIELD(viewY1, 'f'), WALL_FIELD(viewY2, 'f'),
+    WALL_FIELD(mapX1, 'f'), WALL_FIELD(mapX2, 'f'), WALL_FIELD(mapY1, 'f'), WALL_FIELD(mapY2, 'f'),
+    WALL_FIELD(fullX1, 'f'), WALL_FIELD(fullX2, 'f'), WALL_FIELD(screenX1, 'i'), WALL_FIELD(screenX2, 'i'),
+    WALL_FIELD(topY1, 'i'), WALL_FIELD(bottomY1, 'i'), WALL_FIELD(bottomY2, 'i'), WALL_FIELD(topY2, 'i'),
+    WALL_FIELD(topSlope, 'f'), WALL_FIELD(topOffset, 'f'), WALL_FIELD(bottomSlope, 'f'),
+    WALL_FIELD(bottomOffset, 'f'), WALL_FIELD(lineSlope, 'f'), WALL_FIELD(lineOffset, 'f'),
+    WALL_FIELD(depthBase, 'f'), WALL_FIELD(depthStep, 'f'), WALL_FIELD(behind, 'b'),
+};
+#undef WALL_FIELD
+
+const char* VectorName(InterruptVector vector) {
+    if (vector == SystemKeyboardHandler) return "system";
+    if (vector == KeyboardHandler) return "program";
+    return "other";
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+bool WriteBytes(const std::string& path, const uint8_t* bytes, std::size_t size) {
+    return WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), size));
+}
+
+}  // namespace
+
+bool WriteDump(const std::string& name, const uint8_t* frame) {
+    std::string j = "{";
+    auto key = [&](const char* k) {
+        if (j.size() > 1) j += ", ";
+        j += '"';
+        j += k;
+        j += "\": ";
+    };
+    key("frameCount"); PutInt(j, frameCount);
+    key("wallCount"); PutInt(j, wallCount);
+    key("playerX"); PutFloat(j, playerX);
+    key("playerY"); PutFloat(j, playerY);
+    key("eyeHeight"); PutFloat(j, eyeHeight);
+    key("focalLength"); PutFloat(j, focalLength);
+    key("heading"); PutInt(j, heading);
+    key("viewAngle"); PutInt(j, viewAngle);
+    key("stepX"); PutFloat(j, stepX);
+    key("stepY"); PutFloat(j, stepY);
+    key("brightnessOffset"); PutInt(j, brightnessOffset);
+    key("port60"); PutInt(j, machine::Port60());
+    key("keyboardVector"); j += '"'; j += VectorName(machine::CurrentKeyboardVector()); j += '"';
+    key("keys");
+    j += "{\"keyLeft\": " + std::to_string(KeyState.keyLeft) + ", \"keyRight\": " + std::to_string(KeyState.keyRight) +
+         ", \"keyUp\": " + std::to_string(KeyState.keyUp) + ", \"keyDown\": " + std::to_string(KeyState.keyDown) +
+         ", \"keyCtrl\": " + std::to_string(KeyState.keyCtrl) + ", \"keyAlt\": " + std::to_string(KeyState.keyAlt) +
+         ", \"keySpace\": " + std::to_string(KeyState.keySpace) + "}";
+    key("walls");
+    j += "[";
+    int16_t count = wallCount < 0 ? 0 : (wallCount > MaxWalls ? MaxWalls : wallCount);
+    for (int16_t i = 1; i <= count; ++i) {
+        const auto* record = reinterpret_cast<const unsigned char*>(&WallTable[i]);
+        j += i > 1 ? ",\n  {" : "\n  {";
+        bool first = true;
+        for (const Field& field : wallFields) {
+            if (!first) j += ", ";
+            first = false;
+            j += '"';
+            j += field.name;
+            j += "\": ";
+            if (field.type == 'f') {
+                float value;
+                std::memcpy(&value, record + field.offset, sizeof value);
+                PutFloat(j, value);
+            } else if (field.type == 'i') {
+                int16_t value;
+                std::memcpy(&value, record + field.offset, sizeof value);
+                PutInt(j, value);
+            } else {
+                bool value;
+                std::memcpy(&value, record + field.offset, sizeof value);
+                j += value ? "true" : "false";
+            }
+        }
+        j += "}";
+    }
+    j += "]";
+    key("tones");
+    j += "[";
+    uint32_t toneCount = 0;
+    const machine::ToneRecord* tones = machine::Tones(toneCount);
+    for (uint32_t i = 0; i < toneCount; ++i) {
+        if (i > 0) j += ", ";
+        j += "[" + std::to_string(tones[i].frequencyHz) + ", " + std::to_string(tones[i].lengthMs) + "]";
+    }
+    j += "]}\n";
+    return WriteFile(name + ".json", j) && WriteBytes(name + ".frame", frame, 64000) &&
+           WriteBytes(name + ".dac", machine::Dac(), 768);
+}
+
+bool WriteExitDump(const std::string& name, int exitCode) {
+    std::string j = "{\"exitCode\": " + std::to_string(exitCode) + ", \"keyboardVector\": \"" +
+                     VectorName(machine::CurrentKeyboardVector()) + "\", \"graphicsMode\": " +
+                     (machine::GraphicsMode() ? "true" : "false") + ", \"frameCount\": " +
+                     std::to_string(frameCount) + ", \"wallCount\": " + std::to_string(wallCount) + "}\n";
+    return WriteFile(name + ".json", j);
+}
+
+bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i].red = machine::Dac6To8(dac[i * 3]);
+        colours[i].green = machine::Dac6To8(dac[i * 3 + 1]);
+        colours[i].blue = machine::Dac6To8(dac[i * 3 + 2]);
+    }
+    png_set_PLTE(png, info, colours, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < 200; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * 320));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}

@@ -1,0 +1,112 @@
+#include "hosts/script/script_host.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/program.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace {
+
+// After the last event the program may run this long before it is ended as
+// a user break.
+constexpr uint64_t RunOnAfterLastEventUs = 10ull * 1000 * 1000;
+
+class ScriptHost : public Host {
+public:
+    explicit ScriptHost(const Script& script) : script_(script) {
+        endUs_ = (script.events.empty() ? 0 : script.events.back().timeUs) + RunOnAfterLastEventUs;
+    }
+
+    bool failed() const { return failed_; }
+
+    uint64_t NowUs() override { return nowUs_; }
+    uint32_t StartTimeOfDay() override { return script_.startTimeOfDay; }
+    void WaitUntil(uint64_t untilUs) override {
+        if (untilUs > nowUs_) nowUs_ = untilUs;
+    }
+    void Idle(uint64_t) override {}
+    void PollCost() override { nowUs_ += 10; }
+
+    void PumpInput() override {
+        while (next_ < script_.events.size() && script_.events[next_].timeUs <= nowUs_) {
+            const ScriptEvent& event = script_.events[next_++];
+            switch (event.kind) {
+            case EventKind::Mouse: machine::MouseMove(event.x, event.y); break;
+            case EventKind::Button: machine::MouseButton(event.button, event.down); break;
+            case EventKind::KeyPress: machine::KeyDown(event.scanCode, event.extended); break;
+            case EventKind::KeyRelease: machine::KeyUp(event.scanCode, event.extended); break;
+            case EventKind::Pause:
+                if (event.byte != 0xFF) machine::PauseKey();
+                break;
+            case EventKind::Byte: machine::KeyboardByte(event.byte); break;
+            case EventKind::Shot: pendingShots_.push_back(event.path); break;
+            case EventKind::Dump: pendingDumps_.push_back(event.path); break;
+            case EventKind::Break: machine::UserBreak(); break;
+            }
+        }
+        // Before the walk-through there is no frame to copy: a dump is
+        // written at once, with an all-zero frame.
+        if (!pendingDumps_.empty() && FrameBuffer == nullptr) {
+            static const uint8_t noFrame[64000] = {};
+            FlushDumps(noFrame);
+        }
+        if (nowUs_ >= endUs_) machine::UserBreak();
+    }
+
+    bool OpenDisplay(char*, uint32_t) override { return true; }
+
+    void Present(const uint8_t* pixels, const uint8_t* dac) override {
+        for (const std::string& path : pendingShots_) {
+            if (!WritePng(path, pixels, dac)) Fail("cannot write " + path);
+        }
+        pendingShots_.clear();
+    }
+
+    void ToneOn(uint16_t) override {}
+    void ToneOff() override {}
+    void ConsoleClear() override {}
+    void ConsoleLine(const char* text) override { std::fprintf(stderr, "%s\n", text); }
+
+    void FrameCopy(const uint8_t* frame) override { FlushDumps(frame); }
+
+private:
+    void FlushDumps(const uint8_t* frame) {
+        for (const std::string& name : pendingDumps_) {
+            if (!WriteDump(name, frame)) Fail("cannot write dump " + name);
+        }
+        pendingDumps_.clear();
+    }
+    void Fail(const std::string& why) {
+        std::fprintf(stderr, "wallview-replay: %s\n", why.c_str());
+        failed_ = true;
+    }
+
+    const Script& script_;
+    std::size_t next_ = 0;
+    uint64_t nowUs_ = 0;
+    uint64_t endUs_ = 0;
+    std::vector<std::string> pendingShots_;
+    std::vector<std::string> pendingDumps_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+bool WriteExitDump(const std::string& name, int exitCode);
+
+int RunScript(const Script& script) {
+    FrameBuffer = nullptr;
+    ScriptHost host(script);
+    machine::Options options;
+    options.mousePresent = script.mousePresent;
+    options.heapBytes = script.heapBytes;
+    machine::Attach(&host, options);
+    int exitCode = machine::Run(ProgramMain);
+    if (!script.exitDump.empty() && !WriteExitDump(script.exitDump, exitCode)) {
+        std::fprintf(stderr, "wallview-replay: cannot write %s.json\n", script.exitDump.c_str());
+    }
+    return exitCode;
+}
