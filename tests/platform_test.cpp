@@ -173,7 +173,9 @@ TEST_F(FileTest, OpenResultCodes) {
         SCOPED_TRACE(c.name);
         DosFile file;
         EXPECT_EQ(FileOpen(file, c.name, 1), c.code);
-        if (c.code == 0) EXPECT_EQ(FileClose(file), 0);
+        if (c.code == 0) {
+            EXPECT_EQ(FileClose(file), 0);
+        }
     }
 }
 

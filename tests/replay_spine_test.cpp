@@ -1,0 +1,100 @@
+// The program end to end through wallview-replay: start-up, the ways it ends,
+// the frame-rate figure, and the script's own errors.
+#include <gtest/gtest.h>
+
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "tests/replay_support.h"
+#include "tests/test_host.h"
+
+namespace {
+
+// Ends the editor at once: Escape pressed and released.
+const char* EndEditor = "at 100 press esc\nat 150 release esc\n";
+
+TEST(ReplaySpine, NoMouseDriverStopsBeforeGraphics) {
+    ReplayFolder folder;
+    ReplayResult result = folder.Run("nomouse\nat 0 dump start\natexit end\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errors, "Mouse yok...\n");
+    Json end = folder.Dump("end");
+    EXPECT_FALSE(end["graphicsMode"].boolean);
+}
+
+TEST(ReplaySpine, EscapeInTheWalkThroughEndsWithExitCodeZero) {
+    ReplayFolder folder;
+    ReplayResult result = folder.Run(std::string(EndEditor) + "at 1000 dump walking\nat 2000 press esc\natexit end\n");
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    Json walking = folder.Dump("walking");
+    EXPECT_EQ(walking["port60"].num(), 0x81);  // the editor's Escape release
+    EXPECT_GT(walking["frameCount"].num(), 50);
+    EXPECT_EQ(walking["keyboardVector"].text, "program");
+    Json end = folder.Dump("end");
+    EXPECT_EQ(end["keyboardVector"].text, "system");
+    EXPECT_TRUE(end["graphicsMode"].boolean);
+}
+
+TEST(ReplaySpine, UserBreakEndsWith255AndPutsTheKeyboardBack) {
+    struct Case { const char* where; std::string script; } cases[] = {
+        {"before graphics", "at 0 break\natexit end\n"},
+        {"in the editor", "at 500 break\natexit end\n"},
+        {"walking", std::string(EndEditor) + "at 1000 break\natexit end\n"},
+        {"script ran out", std::string(EndEditor) + "atexit end\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ReplayFolder folder;
+        ReplayResult result = folder.Run(c.script);
+        EXPECT_EQ(result.exitCode, 255) << result.errors;
+        EXPECT_EQ(folder.Dump("end")["keyboardVector"].text, "system");
+    }
+}
+
+TEST(ReplaySpine, FrameRateFigureAt280By20) {
+    ReplayFolder folder;
+    ReplayResult result = folder.Run(std::string(EndEditor) + "at 3000 shot meter.png\nat 3100 dump d\nat 4000 press esc\n");
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    std::vector<uint8_t> pixels, palette;
+    ASSERT_TRUE(ReadShot(folder / "meter.png", pixels, palette));
+
+    // The figure "70" as the graphics library writes it: colour 14 on a
+    // colour-0 box from (280, 20) to (296, 28).
+    TestHost host;
+    AttachTestMachine(host);
+    int16_t driver = Detect, mode = 0;
+    InstallUserDriver("svga256", [] () -> int16_t { return 0; });
+    InitGraph(driver, mode, "");
+    SetColor(14);
+    OutTextXY(280, 20, "70");
+    const uint8_t* expected = VideoMemory();
+    for (int y = 20; y <= 28; ++y) {
+        for (int x = 280; x <= 296; ++x) {
+            int at = y * 320 + x;
+            uint8_t want = expected[at] == 14 ? 14 : 0;
+            ASSERT_EQ(pixels[at], want) << "at (" << x << ", " << y << ")";
+        }
+    }
+}
+
+TEST(ReplaySpine, BadScriptsAreRefusedWithTheirLineNumber) {
+    struct Case { const char* why; const char* script; const char* message; } cases[] = {
+        {"unknown command", "at 0 mouse 1 2\nfly 3\n", "line 2"},
+        {"time backwards", "at 100 press a\nat 50 release a\n", "line 2"},
+        {"missing number", "at 10 mouse 5\n", "line 1"},
+        {"bad key", "at 10 press nokey\n", "line 1"},
+        {"unwritable shot", "at 10 shot /nonexistent/folder/x.png\n", "line 1"},
+        {"late nomouse", "at 10 press a\nnomouse\n", "line 2"},
+        {"bad byte", "at 10 byte 12\n", "line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReplayFolder folder;
+        ReplayResult result = folder.Run(c.script);
+        EXPECT_EQ(result.exitCode, 64);
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+        EXPECT_EQ(result.errors.find("Mouse"), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#include "tests/replay_support.h"
+
+#include <png.h>
+
+bool ReadShot(const std::filesystem::path& file, std::vector<uint8_t>& pixels, std::vector<uint8_t>& palette) {
+    FILE* in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(in);
+        return false;
+    }
+    png_init_io(png, in);
+    png_read_info(png, info);
+    bool ok = png_get_image_width(png, info) == 320 && png_get_image_height(png, info) == 200 &&
+              png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
+    if (ok) {
+        pixels.assign(64000, 0);
+        for (int y = 0; y < 200; ++y) png_read_row(png, pixels.data() + y * 320, nullptr);
+        png_colorp colours = nullptr;
+        int count = 0;
+        png_get_PLTE(png, info, &colours, &count);
+        palette.clear();
+        for (int i = 0; i < count; ++i) {
+            palette.push_back(colours[i].red);
+            palette.push_back(colours[i].green);
+            palette.push_back(colours[i].blue);
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(in);
+    return ok;
+}

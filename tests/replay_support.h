@@ -1,0 +1,76 @@
+// Running wallview-replay in a fresh folder that holds the default data
+// files, and reading back what it wrote.
+#pragma once
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/json.h"
+
+struct ReplayResult {
+    int exitCode = -1;
+    std::string errors;  // standard error
+};
+
+class ReplayFolder {
+public:
+    // A temporary folder with the default data files in it (unless bare).
+    explicit ReplayFolder(bool withDataFiles = true) {
+        char pattern[] = "/tmp/wallview-replay-XXXXXX";
+        path_ = mkdtemp(pattern);
+        if (withDataFiles) {
+            for (const char* name : {"paldosya", "r1", "r2", "r3", "r4", "r5", "r6"}) {
+                std::filesystem::copy_file(std::filesystem::path(WALLVIEW_RUN_DIR) / name, path_ / name);
+            }
+        }
+    }
+    ~ReplayFolder() {
+        std::error_code ignored;
+        if (std::getenv("WALLVIEW_KEEP_REPLAYS") == nullptr) std::filesystem::remove_all(path_, ignored);
+    }
+    ReplayFolder(const ReplayFolder&) = delete;
+    ReplayFolder& operator=(const ReplayFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(path_ / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    Json Dump(const std::string& name) const { return Json::Parse(Read(name + ".json")); }
+    std::vector<uint8_t> Frame(const std::string& name) const {
+        std::string bytes = Read(name + ".frame");
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    // Runs the script in this folder.
+    ReplayResult Run(const std::string& script) const {
+        Write("script.txt", script);
+        std::string command = "cd '" + path_.string() + "' && '" WALLVIEW_REPLAY "' script.txt 2>errors.txt";
+        int status = std::system(command.c_str());
+        ReplayResult result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.errors = Read("errors.txt");
+        return result;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Reads a 320 x 200 paletted PNG written by the replay into indexes, with
+// its palette as 8-bit triples.
+bool ReadShot(const std::filesystem::path& file, std::vector<uint8_t>& pixels, std::vector<uint8_t>& palette);
