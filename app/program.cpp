@@ -38,6 +38,8 @@ void SetViewerDefaults() {
     DeriveViewFromHeading();
 }
 
+}  // namespace
+
 void RunFrame() {
     uint16_t discarded;
     if (KeyPressed()) TakeKeyNoWait(discarded);
@@ -54,8 +56,6 @@ void RunFrame() {
     MotionStep();
     ++frameCount;
 }
-
-}  // namespace
 
 void ProgramMain() {
     InitialiseModules();

@@ -7,3 +7,5 @@ extern int32_t frameCount;
 
 // The program's entry; ends through Halt.
 void ProgramMain();
+// One pass of the walk-through's frame loop, without its end test.
+void RunFrame();
