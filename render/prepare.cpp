@@ -1,0 +1,113 @@
+// Per-frame wall preparation. Each wall's map segment is turned about the
+// viewer into view space (the viewer looks along +Y), its supporting line is
+// worked out, it is clipped at the near line one unit ahead, and what is left
+// is projected to screen offsets from the centre (160, 100) with the straight
+// lines its top and foot make across the screen.
+//
+// Every field is rounded to its float (or 16-bit) type when it is stored and
+// later steps read the stored value; the arithmetic in between is double.
+#include "render/prepare.h"
+
+#include <cmath>
+
+#include "common/numbers.h"
+#include "render/angles.h"
+#include "world/world.h"
+
+namespace {
+
+// Rotated endpoints closer than this in view X make a line of constant X.
+constexpr double ConstantXThreshold = 0.001;
+// Keeps the edge-line division defined when both ends share a column.
+constexpr double SpanBias = 0.01;
+
+// Screen values beyond the 16-bit range are held at its limits, which keeps
+// them on the correct side of the screen for the column clamps.
+int16_t ScreenValue(double value) { return Saturate16(RoundToInt32(value)); }
+
+void ComputeEdgeLines(WallRecord& wall) {
+    // The difference of two 16-bit fields is exact in 32 bits.
+    int32_t columns = static_cast<int32_t>(wall.screenX2) - wall.screenX1;
+    float wallSpan = Store(columns + SpanBias);
+    wall.topSlope = Store(static_cast<double>(static_cast<int32_t>(wall.topY2) - wall.topY1) / wallSpan);
+    wall.topOffset = Store(wall.topY1 - static_cast<double>(wall.screenX1) * wall.topSlope);
+    wall.bottomSlope =
+        Store(static_cast<double>(static_cast<int32_t>(wall.bottomY2) - wall.bottomY1) / wallSpan);
+    wall.bottomOffset = Store(wall.bottomY1 - static_cast<double>(wall.screenX1) * wall.bottomSlope);
+}
+
+}  // namespace
+
+void ComputeWallLine(int16_t i) {
+    WallRecord& wall = WallTable[i];
+    if (std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) <= ConstantXThreshold) {
+        wall.lineSlope = SentinelSlope;
+        wall.lineOffset = -SentinelSlope;
+    } else {
+        // A level wall entered right to left gets -0 here, not the sentinel.
+        wall.lineSlope = Store((static_cast<double>(wall.viewY2) - wall.viewY1) /
+                               (static_cast<double>(wall.viewX2) - wall.viewX1));
+        wall.lineOffset = Store(wall.viewY1 - static_cast<double>(wall.lineSlope) * wall.viewX1);
+    }
+    wall.depthBase =
+        Store((static_cast<double>(wall.lineSlope) * playerX + wall.lineOffset) * focalLength);
+    wall.depthStep = Store(static_cast<double>(playerY) * wall.lineSlope);
+}
+
+// An endpoint exactly on the near line is neither beyond nor before it, and a
+// wall with such an endpoint is not drawn this frame.
+void ClipWallAtNearLine(int16_t i) {
+    WallRecord& wall = WallTable[i];
+    wall.fullX1 = wall.viewX1;
+    wall.fullX2 = wall.viewX2;
+    wall.behind = false;
+
+    double nearY = static_cast<double>(playerY) + NearDistance;
+    bool beyond1 = wall.viewY1 > nearY;
+    bool beyond2 = wall.viewY2 > nearY;
+    bool before1 = wall.viewY1 < nearY;
+    bool before2 = wall.viewY2 < nearY;
+
+    if (beyond1 && beyond2) return;
+    if (before1 && beyond2) {
+        wall.viewY1 = Store(nearY);
+        if (wall.lineSlope != SentinelSlope) {
+            wall.viewX1 = Store((static_cast<double>(wall.viewY1) - wall.lineOffset) / wall.lineSlope);
+        }
+        return;
+    }
+    if (beyond1 && before2) {
+        wall.viewY2 = Store(nearY);
+        if (wall.lineSlope != SentinelSlope) {
+            wall.viewX2 = Store((static_cast<double>(wall.viewY2) - wall.lineOffset) / wall.lineSlope);
+        }
+        return;
+    }
+    wall.behind = true;
+}
+
+void ProjectCorner(float x, float height, float y, int16_t& column, int16_t& row) {
+    float t = Store(focalLength / (static_cast<double>(y) - playerY));
+    column = ScreenValue((static_cast<double>(x) - playerX) * t);
+    row = ScreenValue((static_cast<double>(eyeHeight) - height) * t);
+}
+
+void PrepareWall(int16_t i) {
+    WallRecord& wall = WallTable[i];
+    wall.viewX1 = wall.mapX1;
+    wall.viewX2 = wall.mapX2;
+    wall.viewY1 = wall.mapY1;
+    wall.viewY2 = wall.mapY2;
+    RotatePoint(wall.viewX1, wall.viewY1, playerX, playerY, viewAngle);
+    RotatePoint(wall.viewX2, wall.viewY2, playerX, playerY, viewAngle);
+
+    ComputeWallLine(i);
+    ClipWallAtNearLine(i);
+    if (wall.behind) return;
+
+    ProjectCorner(wall.viewX1, WallHeight, wall.viewY1, wall.screenX1, wall.topY1);
+    ProjectCorner(wall.viewX1, 0.0f, wall.viewY1, wall.screenX1, wall.bottomY1);
+    ProjectCorner(wall.viewX2, 0.0f, wall.viewY2, wall.screenX2, wall.bottomY2);
+    ProjectCorner(wall.viewX2, WallHeight, wall.viewY2, wall.screenX2, wall.topY2);
+    ComputeEdgeLines(wall);
+}
