@@ -49,7 +49,6 @@ void Intr(uint8_t interruptNumber, Registers& regs) {
     case 0:
         regs.AX = 0xFFFF;
         regs.BX = 2;
-        ResetMouse();
         break;
     case 3:
         regs.BX = buttons;
