@@ -95,6 +95,9 @@ void GetFillSettings(FillSettingsType& fillInfo);
 // Filled rectangle between two corners (either order), corners included.
 void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
+// Justification of later OutTextXY: LeftText, CenterText or RightText
+// horizontally, BottomText, CenterText or TopText vertically.
+void SetTextJustify(int16_t horiz, int16_t vert);
 void GetTextSettings(TextSettingsType& textInfo);
 uint16_t TextWidth(const char* text);
 uint16_t TextHeight(const char* text);
