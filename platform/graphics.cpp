@@ -237,24 +237,24 @@ const char* GraphErrorMsg(int16_t errorCode) {
         case grOk:
             return "No error";
         case grNoInitGraph:
-            return "Graphics not initialized (use InitGraph)";
+            return "Graphics system not opened";
         case grNotDetected:
-            if (displayReason[0] == '\0') return "Graphics hardware not detected";
-            std::snprintf(message, sizeof message, "Graphics hardware not detected: %s", displayReason);
+            if (displayReason[0] == '\0') return "No graphics hardware found";
+            std::snprintf(message, sizeof message, "No graphics hardware found: %s", displayReason);
             return message;
         case grFileNotFound:
-            std::snprintf(message, sizeof message, "Device driver file not found (%s.BGI)", missingDriver);
+            std::snprintf(message, sizeof message, "No driver file for %s", missingDriver);
             return message;
         case grInvalidDriver:
-            return "Invalid device driver file";
+            return "Unknown graphics driver";
         case grNoLoadMem:
-            return "Not enough memory to load driver";
+            return "Out of memory for the graphics driver";
         case grInvalidMode:
-            return "Invalid graphics mode for selected driver";
+            return "Graphics mode not offered by the driver";
         case grError:
             return "Graphics error";
         default:
-            std::snprintf(message, sizeof message, "Graphics error (%d)", errorCode);
+            std::snprintf(message, sizeof message, "Graphics error %d", errorCode);
             return message;
     }
 }

@@ -178,16 +178,16 @@ TEST_F(Graphics, FailuresShowInGraphResultOnceAndLeaveGraphicsClosed) {
         const char* message;
     } cases[] = {
         {"no detect routine answers", [](TestHost&) { InstallUserDriver("svga256", DetectNothing); }, Detect,
-         grNotDetected, "Graphics hardware not detected"},
+         grNotDetected, "No graphics hardware found"},
         {"no display", [](TestHost& h) { h.displayAvailable = false; InstallUserDriver("svga256", DetectMode0); },
-         Detect, grNotDetected, "Graphics hardware not detected: no display"},
+         Detect, grNotDetected, "No graphics hardware found: no display"},
         {"driver that is not built in", [](TestHost&) { InstallUserDriver("vga16", DetectMode0); }, Detect,
-         grFileNotFound, "vga16.BGI"},
+         grFileNotFound, "No driver file for vga16"},
         {"mode the driver lacks", [](TestHost&) { InstallUserDriver("svga256", DetectMode1); }, Detect,
-         grInvalidMode, "Invalid graphics mode"},
+         grInvalidMode, "Graphics mode not offered"},
         {"unknown driver number", [](TestHost&) { InstallUserDriver("svga256", DetectMode0); }, 3,
-         grInvalidDriver, "Invalid device driver"},
-        {"nothing registered", [](TestHost&) {}, Detect, grNotDetected, "Graphics hardware not detected"},
+         grInvalidDriver, "Unknown graphics driver"},
+        {"nothing registered", [](TestHost&) {}, Detect, grNotDetected, "No graphics hardware found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
