@@ -2,6 +2,8 @@
 // the frame-rate figure, and the script's own errors.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "tests/replay_support.h"
@@ -51,30 +53,51 @@ TEST(ReplaySpine, UserBreakEndsWith255AndPutsTheKeyboardBack) {
     }
 }
 
-TEST(ReplaySpine, FrameRateFigureAt280By20) {
-    ReplayFolder folder;
-    ReplayResult result = folder.Run(std::string(EndEditor) + "at 3000 shot meter.png\nat 3100 dump d\nat 4000 press esc\n");
-    ASSERT_EQ(result.exitCode, 0) << result.errors;
-    std::vector<uint8_t> pixels, palette;
-    ASSERT_TRUE(ReadShot(folder / "meter.png", pixels, palette));
-
-    // The figure "70" as the graphics library writes it: colour 14 on a
-    // colour-0 box from (280, 20) to (296, 28).
+// The figure as the graphics library writes it: colour 14 on a colour-0 box
+// from (280, 20) to (296, 28).
+std::vector<uint8_t> FigureAt280By20(const char* text) {
     TestHost host;
     AttachTestMachine(host);
     int16_t driver = Detect, mode = 0;
-    InstallUserDriver("svga256", [] () -> int16_t { return 0; });
+    InstallUserDriver("svga256", []() -> int16_t { return 0; });
     InitGraph(driver, mode, "");
     SetColor(14);
-    OutTextXY(280, 20, "70");
-    const uint8_t* expected = VideoMemory();
+    OutTextXY(280, 20, text);
+    std::vector<uint8_t> box;
     for (int y = 20; y <= 28; ++y) {
-        for (int x = 280; x <= 296; ++x) {
-            int at = y * 320 + x;
-            uint8_t want = expected[at] == 14 ? 14 : 0;
-            ASSERT_EQ(pixels[at], want) << "at (" << x << ", " << y << ")";
+        for (int x = 280; x <= 296; ++x) box.push_back(VideoMemory()[y * 320 + x] == 14 ? 14 : 0);
+    }
+    return box;
+}
+
+TEST(ReplaySpine, FrameRateFigureAt280By20) {
+    // The figure is drawn after each frame copy once 0.4 s have passed and
+    // is seen until the next copy: look at every refresh for a while.
+    std::string script = EndEditor;
+    for (int ms = 3000; ms < 4000; ms += 14) script += "at " + std::to_string(ms) + " shot s" + std::to_string(ms) + ".png\n";
+    script += "at 4100 press esc\n";
+    ReplayFolder folder;
+    ReplayResult result = folder.Run(script);
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    std::map<std::string, std::vector<uint8_t>> figures;
+    for (const char* text : {"68", "69", "70", "71", "72"}) figures[text] = FigureAt280By20(text);
+    std::map<std::string, int> seen;
+    for (int ms = 3000; ms < 4000; ms += 14) {
+        std::vector<uint8_t> pixels, palette;
+        ASSERT_TRUE(ReadShot(folder / ("s" + std::to_string(ms) + ".png"), pixels, palette));
+        std::vector<uint8_t> box;
+        for (int y = 20; y <= 28; ++y) {
+            for (int x = 280; x <= 296; ++x) box.push_back(pixels[y * 320 + x]);
+        }
+        for (const auto& [text, figure] : figures) {
+            if (box == figure) ++seen[text];
         }
     }
+    int shown = 0;
+    for (const auto& [text, count] : seen) shown += count;
+    EXPECT_GE(shown, 2);
+    EXPECT_GE(seen["70"], 1);
+    EXPECT_EQ(seen["68"] + seen["72"], 0);
 }
 
 TEST(ReplaySpine, BadScriptsAreRefusedWithTheirLineNumber) {
