@@ -79,6 +79,7 @@ void Attach(Host* newHost, const Options& newOptions) {
     ResetFiles();
     ResetMemory();
     ResetExitProcs();
+    graphics_library::ResetForNewProgram();
 }
 
 int Run(void (*programEntry)()) {
