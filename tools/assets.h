@@ -19,13 +19,13 @@ constexpr int FloorColour = 67;
 constexpr int MarkerColour = 255;
 
 // Shading ramps, darkest first.
-enum RampId { Sand, Rust, Brick, Stone, Wood, Tile, Steel, Plaster, RampCount };
+enum RampId { WarmGrey, Rust, Brick, Stone, Wood, Tile, Steel, Plaster, RampCount };
 struct Ramp {
     int first;
     int count;
 };
 constexpr Ramp Ramps[RampCount] = {
-    {32, 21},   // Sand: warm sandstone
+    {32, 21},   // Warm grey stone
     {54, 13},   // Rust
     {68, 32},   // Brick reds
     {100, 32},  // Stone greys

@@ -19,7 +19,7 @@ struct RampColours {
     Colour dark, middle, light;
 };
 constexpr RampColours RampDesign[RampCount] = {
-    {{46, 36, 24}, {156, 132, 96}, {232, 214, 172}},   // Sand
+    {{30, 27, 23}, {122, 114, 102}, {218, 208, 188}},  // Warm grey
     {{38, 16, 8}, {140, 62, 26}, {214, 132, 72}},      // Rust
     {{38, 12, 8}, {146, 58, 38}, {226, 150, 116}},     // Brick
     {{22, 23, 27}, {112, 112, 112}, {214, 212, 204}},  // Stone
@@ -31,7 +31,7 @@ constexpr RampColours RampDesign[RampCount] = {
 
 constexpr Colour Ceiling = {146, 158, 176};  // soft cool grey-blue
 constexpr Colour Floor = {88, 66, 48};       // warm, darker brown
-constexpr Colour Marker = {255, 0, 255};
+constexpr Colour Marker = {255, 40, 24};  // bright red
 
 uint8_t SixBit(double eightBit) {
     double v = std::floor(eightBit * 63.0 / 255.0 + 0.5);

@@ -2,9 +2,10 @@
 // height field (for the relief that a light from the upper left picks out),
 // a base tone from 0 (dark) to 1 (light) and the shading ramp of the palette
 // it is coloured from; one shared pass lights it and picks the palette index.
-// A wall shows the whole image once, across its full length and height, so
-// the images are wider than tall: about 1.8 times as much wall lies behind a
-// texture column as behind a texture row on a wall of ordinary length.
+// A wall shows the whole image once, across its full length and height, and
+// walls are many times longer than high, so the images are wide and low: on a
+// wall of ordinary length a texture column covers about 1.5 times as much
+// wall as a texture row does.
 #include <cmath>
 
 #include "tools/assets.h"
@@ -81,7 +82,7 @@ struct Surface {
 };
 
 // A texel of the image covers about this much more wall across than down.
-constexpr double TexelAspect = 1.8;
+constexpr double TexelAspect = 1.5;
 
 Texture Light(const Surface& s, uint32_t seed) {
     // Light from the upper left, towards the wall.
@@ -127,9 +128,9 @@ double EdgeDistance(double x, double y, double x0, double y0, double x1, double 
 
 Texture BrickWall(int width, int height) {
     Surface s(width, height);
-    const int courses = 8;
+    const int courses = 6;
     const double course = static_cast<double>(height) / courses;  // 8 rows
-    const double brickLength = 13.0;
+    const double brickLength = 16.0;
     const uint32_t seed = 11;
     for (int y = 0; y < height; ++y) {
         int c = static_cast<int>(y / course);
@@ -142,15 +143,15 @@ Texture BrickWall(int width, int height) {
             double left = b * brickLength - shift;
             // Mortar joints: a bed joint under each course, a head joint
             // before each brick; the brick edges are slightly uneven.
-            double rough = Fbm(px * 0.35, py * 0.5, 2, seed + 7) * 1.2;
-            double inset = EdgeDistance(px, py, left + 1.6, top + 0.2, left + brickLength, top + course - 1.8) + rough;
+            double rough = Fbm(px * 0.35, py * 0.5, 2, seed + 7) * 1.1;
+            double inset = EdgeDistance(px, py, left + 1.3, top + 0.1, left + brickLength, top + course - 1.7) + rough;
             double grain = Fbm(px * 0.9, py * 1.6, 3, seed + 3);
             if (inset <= 0.0) {
-                double mortar = 0.54 + grain * 0.22 + (Random(x, y, seed + 5) - 0.5) * 0.06;
+                double mortar = 0.56 + grain * 0.22 + (Random(x, y, seed + 5) - 0.5) * 0.06;
                 s.Set(x, y, -1.2 + grain * 0.6, mortar, Stone, 0.6);
                 continue;
             }
-            // Each brick has its own tone; a few are burnt darker.
+            // Each brick has its own tone; a few are burnt darker, a few paler.
             double r = Random(b, c, seed + 1);
             double base = 0.50 + (r - 0.5) * 0.22;
             if (Random(b, c, seed + 2) < 0.12) base -= 0.14;
@@ -159,8 +160,6 @@ Texture BrickWall(int width, int height) {
             double pit = Random(x, y, seed + 6) < 0.05 ? -0.07 : 0.0;
             double face = SmoothStep(0.0, 1.8, inset) * 1.3 + grain * 0.25;
             double tone = base + mottle + grain * 0.08 + pit;
-            // The lower part of each brick sits a little darker under the joint.
-            tone -= SmoothStep(top + course - 4.0, top + course - 1.8, py) * 0.05;
             s.Set(x, y, face, tone, Brick);
         }
     }
@@ -173,17 +172,17 @@ Texture StoneBlocks(int width, int height) {
     Surface s(width, height);
     const uint32_t seed = 23;
     // Four courses of slightly different heights.
-    const double courseTops[] = {0.0, 17.0, 32.0, 49.0, static_cast<double>(height)};
+    const double courseTops[] = {0.0, 13.0, 24.0, 37.0, static_cast<double>(height)};
     const int courses = 4;
     for (int c = 0; c < courses; ++c) {
         double top = courseTops[c], bottom = courseTops[c + 1];
         // Blocks of varying length along the course.
         double edges[32];
         int count = 0;
-        double at = -Random(c, 1, seed) * 20.0;
+        double at = -Random(c, 1, seed) * 24.0;
         while (at < width && count < 31) {
             edges[count++] = at;
-            at += 22.0 + Random(c, count, seed + 1) * 26.0;
+            at += 26.0 + Random(c, count, seed + 1) * 30.0;
         }
         edges[count++] = at;
         for (int y = static_cast<int>(top); y < static_cast<int>(bottom) && y < height; ++y) {
@@ -192,22 +191,22 @@ Texture StoneBlocks(int width, int height) {
                 int b = 0;
                 while (b + 1 < count && edges[b + 1] <= px) ++b;
                 double left = edges[b], right = edges[b + 1];
-                double rough = Fbm(px * 0.3, py * 0.3, 3, seed + 2) * 2.2;
+                double rough = Fbm(px * 0.3, py * 0.3, 3, seed + 2) * 2.0;
                 double inset = EdgeDistance(px, py, left + 1.1, top + 0.6, right, bottom - 0.6) + rough;
                 double grain = Fbm(px * 0.6, py * 1.0, 4, seed + 3);
                 if (inset <= 0.0) {
-                    s.Set(x, y, -2.0 + grain, 0.34 + grain * 0.2, Stone, 0.5);
+                    s.Set(x, y, -2.0 + grain, 0.30 + grain * 0.2, Stone, 0.5);
                     continue;
                 }
                 double r = Random(b, c, seed + 4);
-                bool warm = Random(b, c, seed + 5) < 0.3;
-                double base = 0.50 + (r - 0.5) * 0.2;
+                bool warm = Random(b, c, seed + 5) < 0.35;
+                double base = 0.50 + (r - 0.5) * 0.22;
                 // Broad mottling and fine grain; chisel marks give the relief.
                 double mottle = Fbm(px * 0.08 + b * 13.7, py * 0.14 + c * 5.9, 3, seed + 6) * 0.30;
                 double chips = Fbm(px * 0.45, py * 0.8, 3, seed + 7);
                 double face = SmoothStep(0.0, 3.0, inset) * 2.4 + chips * 1.6;
-                double tone = base + mottle + grain * 0.12 + (warm ? 0.02 : 0.0);
-                s.Set(x, y, face, tone, warm ? Sand : Stone);
+                double tone = base + mottle + grain * 0.12;
+                s.Set(x, y, face, tone, warm ? WarmGrey : Stone);
             }
         }
     }
@@ -216,61 +215,59 @@ Texture StoneBlocks(int width, int height) {
 
 // ---- r3: wood panels -------------------------------------------------------------
 
+// Grain along one direction: fine fibres and soft growth rings, bent by
+// slow noise. along runs with the grain, across over it.
+double WoodGrain(double along, double across, double offset, uint32_t seed) {
+    double warp = Fbm(across * 0.12 + offset, along * 0.03, 3, seed) * 4.0;
+    double rings = (across + warp) * 0.45 + offset * 3.7;
+    double ring = rings - std::floor(rings);
+    double late = SmoothStep(0.55, 0.9, ring) - SmoothStep(0.9, 1.0, ring);
+    double fibre = Fbm(across * 1.3, along * 0.08 + offset, 3, seed + 1);
+    return -late * 0.10 + fibre * 0.09 + Fbm(across * 0.05, along * 0.04 + offset, 2, seed + 2) * 0.10;
+}
+
 Texture WoodPanels(int width, int height) {
     Surface s(width, height);
     const uint32_t seed = 37;
-    const double board = 17.0;
-    const double railBottom = 6.0;                             // top rail
-    const double skirtTop = static_cast<double>(height) - 8.0;  // skirting
+    // Frame: a top rail, a middle rail and a bottom rail, stiles between
+    // the panels; the panels sit in it with a raised, bevelled field.
+    const double topRail = 5.0, middleTop = 27.0, middleBottom = 31.0, bottomRail = 41.0;
+    const double panelPitch = width / 6.0;
+    const double stile = 5.0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             double px = x + 0.5, py = y + 0.5;
-            double tone, relief, strength = 1.0;
-            if (py < railBottom || py >= skirtTop) {
-                // Rails with the grain running along them.
-                bool rail = py < railBottom;
-                double y0 = rail ? 0.0 : skirtTop, y1 = rail ? railBottom : height;
-                double warp = Fbm(px * 0.02, py * 0.3, 2, seed + 1) * 6.0;
-                double grainLine = py * 1.3 + warp + Fbm(px * 0.05, py * 0.6, 3, seed + 2) * 2.0;
-                double ring = grainLine - std::floor(grainLine);
-                double streak = SmoothStep(0.55, 0.95, ring) * 0.10;
+            int column = static_cast<int>(std::floor(px / panelPitch));
+            double stileLeft = column * panelPitch;
+            bool inStile = px - stileLeft < stile;
+            bool upper = py >= topRail && py < middleTop;
+            bool lower = py >= middleBottom && py < bottomRail;
+            double tone, relief;
+            if (!upper && !lower) {
+                // Rails, grain along them.
+                int rail = py < topRail ? 0 : (py < middleBottom ? 1 : 2);
+                double y0 = rail == 0 ? 0.0 : (rail == 1 ? middleTop : bottomRail);
+                double y1 = rail == 0 ? topRail : (rail == 1 ? middleBottom : static_cast<double>(height));
                 double edge = std::fmin(py - y0, y1 - py);
-                relief = SmoothStep(0.0, 1.6, edge) * 1.4;
-                tone = 0.40 - streak + Fbm(px * 0.06, py * 0.5, 3, seed + 3) * 0.12;
-                if (!rail) tone -= 0.05;
+                relief = 3.0 + SmoothStep(0.0, 1.2, edge) * 0.8;
+                tone = 0.46 + WoodGrain(px, py * 3.0, rail * 1.7, seed + 1);
+                if (rail == 2) tone -= 0.06;
+            } else if (inStile) {
+                double edge = std::fmin(px - stileLeft, stileLeft + stile - px) * TexelAspect;
+                relief = 3.0 + SmoothStep(0.0, 1.2, edge) * 0.8;
+                tone = 0.48 + WoodGrain(py, px * TexelAspect * 2.0, column * 2.3, seed + 2);
             } else {
-                int b = static_cast<int>(std::floor(px / board));
-                double left = b * board;
-                double across = px - left;
-                double r = Random(b, 0, seed + 4);
-                // Grain: long rings along the board, bent by slow noise.
-                double warp = Fbm(px * 0.1 + b * 3.0, py * 0.025, 3, seed + 5) * 5.0;
-                double rings = (across + warp) * (0.55 + r * 0.3) + r * 10.0;
-                double ring = rings - std::floor(rings);
-                double late = SmoothStep(0.6, 0.92, ring) - SmoothStep(0.92, 1.0, ring);
-                double fibre = Fbm(px * 1.4, py * 0.06, 3, seed + 6);
-                tone = 0.52 + (r - 0.5) * 0.22 - late * 0.12 + fibre * 0.10 +
-                       Fbm(px * 0.05, py * 0.03, 2, seed + 7) * 0.10;
-                // A knot on some boards.
-                if (Random(b, 1, seed + 8) < 0.45) {
-                    double kx = left + 4.0 + Random(b, 2, seed + 8) * (board - 8.0);
-                    double ky = railBottom + 8.0 + Random(b, 3, seed + 8) * (skirtTop - railBottom - 16.0);
-                    double dx = (px - kx) * TexelAspect / 1.3, dy = (py - ky) / 2.2;
-                    double d = std::sqrt(dx * dx + dy * dy);
-                    tone -= (1.0 - SmoothStep(0.6, 2.2, d)) * 0.22;
-                    tone -= (SmoothStep(2.0, 2.6, d) - SmoothStep(2.6, 3.6, d)) * 0.06;
-                }
-                // V-grooves between the boards.
-                double groove = std::fmin(across, board - across) * TexelAspect;
-                relief = SmoothStep(0.0, 2.2, groove) * 1.6 + fibre * 0.3;
-                if (groove < 1.0) {
-                    tone -= 0.16;
-                    strength = 0.7;
-                }
-                // Shadow under the top rail.
-                tone -= (1.0 - SmoothStep(railBottom, railBottom + 2.5, py)) * 0.12;
+                // The panel: a sunken margin, then a bevel up to the field.
+                double left = stileLeft + stile, right = stileLeft + panelPitch;
+                double top = upper ? topRail : middleBottom, bottom = upper ? middleTop : bottomRail;
+                double inset = EdgeDistance(px, py, left, top, right, bottom);
+                double r = Random(column, upper ? 0 : 1, seed + 3);
+                relief = 0.4 + SmoothStep(1.0, 4.0, inset) * 2.2;
+                tone = 0.54 + (r - 0.5) * 0.08 + WoodGrain(py, px * TexelAspect, column * 3.1 + (upper ? 0.0 : 5.0), seed + 4);
+                // Shade in the corner under the frame.
+                tone -= (1.0 - SmoothStep(0.0, 1.5, inset)) * 0.12;
             }
-            s.Set(x, y, relief, tone, Wood, strength);
+            s.Set(x, y, relief, tone, Wood);
         }
     }
     return Light(s, seed);
@@ -281,15 +278,15 @@ Texture WoodPanels(int width, int height) {
 Texture Tiles(int width, int height) {
     Surface s(width, height);
     const uint32_t seed = 41;
-    const double tileHigh = static_cast<double>(height) / 4.0;  // 16 rows
-    const double tileWide = 13.0;
+    const double tileHigh = static_cast<double>(height) / 4.0;  // 12 rows
+    const double tileWide = width / 20.0;                       // 10.4 columns
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             double px = x + 0.5, py = y + 0.5;
             int row = static_cast<int>(std::floor(py / tileHigh));
             int col = static_cast<int>(std::floor(px / tileWide));
             double left = col * tileWide, top = row * tileHigh;
-            double inset = EdgeDistance(px, py, left + 1.2, top + 0.0, left + tileWide, top + tileHigh - 2.0);
+            double inset = EdgeDistance(px, py, left + 1.1, top + 0.0, left + tileWide, top + tileHigh - 1.6);
             double grain = Fbm(px * 0.7, py * 1.2, 2, seed + 1);
             if (inset <= 0.0) {
                 s.Set(x, y, -1.0, 0.62 + grain * 0.1, Plaster, 0.5);
@@ -301,7 +298,7 @@ Texture Tiles(int width, int height) {
             double u = (px - left) / tileWide, v = (py - top) / tileHigh;
             double sheen = (1.0 - SmoothStep(0.0, 1.0, (u + v) * 0.8)) * 0.14;
             double glaze = Fbm(px * 0.2 + col * 5.0, py * 0.3 + row * 3.0, 2, seed + 3) * 0.07;
-            double face = SmoothStep(0.0, 2.4, inset) * 1.6;
+            double face = SmoothStep(0.0, 2.2, inset) * 1.5;
             // The bottom row is a darker border.
             if (row == 3) base -= 0.18;
             s.Set(x, y, face, base + sheen + glaze, Tile);
@@ -315,55 +312,56 @@ Texture Tiles(int width, int height) {
 Texture MetalPlates(int width, int height) {
     Surface s(width, height);
     const uint32_t seed = 53;
-    const double plateHigh = static_cast<double>(height) / 2.0;  // 32 rows
-    const double plateWide = 52.0;
+    const double plateHigh = static_cast<double>(height) / 2.0;  // 24 rows
+    const double plateWide = width / 3.0;
+    const double radius = 2.4;  // rivet, in rows
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             double px = x + 0.5, py = y + 0.5;
             int row = static_cast<int>(std::floor(py / plateHigh));
-            int col = static_cast<int>(std::floor((px + row * plateWide * 0.5) / plateWide));
-            double left = col * plateWide - row * plateWide * 0.5, top = row * plateHigh;
-            double inset = EdgeDistance(px, py, left + 1.0, top + 0.5, left + plateWide, top + plateHigh - 0.5);
+            double stagger = row * plateWide * 0.5;
+            int col = static_cast<int>(std::floor((px + stagger) / plateWide));
+            double left = col * plateWide - stagger, top = row * plateHigh;
+            double inset = EdgeDistance(px, py, left + 1.0, top + 0.6, left + plateWide, top + plateHigh - 0.6);
             if (inset <= 0.0) {
-                s.Set(x, y, -1.5, 0.18, Steel, 0.4);
+                s.Set(x, y, -1.5, 0.16, Steel, 0.4);
                 continue;
             }
             double r = Random(col, row, seed + 1);
-            // Brushed along the plate, with slow stains.
+            // Brushed along the plate, with slow stains, lighter towards the top.
             double brushed = Fbm(px * 0.08, py * 2.2, 3, seed + 2) * 0.10;
             double stain = Fbm(px * 0.05 + col * 9.0, py * 0.09, 3, seed + 3) * 0.20;
-            double base = 0.48 + (r - 0.5) * 0.12 + brushed + stain;
-            base += (1.0 - (py - top) / plateHigh) * 0.06;
+            double base = 0.48 + (r - 0.5) * 0.12 + brushed + stain + (1.0 - (py - top) / plateHigh) * 0.06;
             double relief = SmoothStep(0.0, 2.0, inset) * 1.2;
-            double strength = 1.0;
-            // Rivets along the plate's top and bottom edges and up its sides.
-            double rx[2] = {left + 3.5, left + plateWide - 3.0};
-            double ry[2] = {top + 3.5, top + plateHigh - 3.5};
-            double nearest = 1e9, cxBest = 0.0, cyBest = 0.0;
-            for (double cy : ry) {
-                for (double cx = rx[0]; cx <= rx[1] + 0.01; cx += (rx[1] - rx[0]) / 6.0) {
-                    double dx = (px - cx) * TexelAspect, dy = py - cy;
-                    double d = dx * dx + dy * dy;
-                    if (d < nearest) { nearest = d; cxBest = cx; cyBest = cy; }
-                }
+            // Rivets along the plate's edges: the nearest one raises a dome
+            // and casts a short shadow down and to the right.
+            double x0 = left + 4.0, x1 = left + plateWide - 3.5;
+            double y0 = top + 3.2, y1 = top + plateHigh - 3.2;
+            double nearest = 1e9, shadow = 1e9;
+            auto consider = [&](double cx, double cy) {
+                double dx = (px - cx) * TexelAspect, dy = py - cy;
+                nearest = std::fmin(nearest, dx * dx + dy * dy);
+                double sx = dx - 1.2, sy = dy - 1.2;
+                shadow = std::fmin(shadow, sx * sx + sy * sy);
+            };
+            for (int k = 0; k <= 5; ++k) {
+                double cx = x0 + (x1 - x0) * k / 5.0;
+                consider(cx, y0);
+                consider(cx, y1);
             }
-            for (double cx : rx) {
-                for (double cy = ry[0]; cy <= ry[1] + 0.01; cy += (ry[1] - ry[0]) / 3.0) {
-                    double dx = (px - cx) * TexelAspect, dy = py - cy;
-                    double d = dx * dx + dy * dy;
-                    if (d < nearest) { nearest = d; cxBest = cx; cyBest = cy; }
-                }
+            for (int k = 1; k <= 2; ++k) {
+                double cy = y0 + (y1 - y0) * k / 3.0;
+                consider(x0, cy);
+                consider(x1, cy);
             }
             double d = std::sqrt(nearest);
-            const double radius = 2.3;
             if (d < radius) {
-                relief += std::sqrt(radius * radius - d * d) * 1.3;
-                base += 0.05;
-                strength = 1.0;
-            } else if (d < radius + 1.2 && py > cyBest && px > cxBest - 1.0) {
-                base -= 0.08;  // the rivet's shadow
+                relief += std::sqrt(radius * radius - d * d) * 1.1;
+                base += 0.04;
+            } else if (std::sqrt(shadow) < radius) {
+                base -= 0.12;
             }
-            s.Set(x, y, relief, base, Steel, strength);
+            s.Set(x, y, relief, base, Steel);
         }
     }
     return Light(s, seed);
@@ -374,16 +372,16 @@ Texture MetalPlates(int width, int height) {
 Texture PlasterWall(int width, int height) {
     Surface s(width, height);
     const uint32_t seed = 67;
-    const double corniceBottom = 4.0;
-    const double skirtTop = static_cast<double>(height) - 7.0;
+    const double corniceBottom = 3.0;
+    const double skirtTop = static_cast<double>(height) - 6.0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             double px = x + 0.5, py = y + 0.5;
             if (py >= skirtTop) {
                 // A painted skirting board.
                 double edge = std::fmin(py - skirtTop, height - py);
-                double relief = SmoothStep(0.0, 1.5, edge) * 1.4 + (py < skirtTop + 2.0 ? 0.8 : 0.0);
-                double tone = 0.30 + Fbm(px * 0.1, py * 0.8, 2, seed + 1) * 0.06;
+                double relief = SmoothStep(0.0, 1.5, edge) * 1.4 + (py < skirtTop + 1.5 ? 0.8 : 0.0);
+                double tone = 0.32 + Fbm(px * 0.1, py * 0.8, 2, seed + 1) * 0.06;
                 s.Set(x, y, relief, tone, Wood);
                 continue;
             }
@@ -393,8 +391,8 @@ Texture PlasterWall(int width, int height) {
                 continue;
             }
             // Trowelled plaster: broad soft clouds and a fine sandy grain.
-            double clouds = Fbm(px * 0.035, py * 0.06, 4, seed + 3);
-            double strokes = Fbm(px * 0.09 + clouds * 2.0, py * 0.22, 3, seed + 4);
+            double clouds = Fbm(px * 0.03, py * 0.07, 4, seed + 3);
+            double strokes = Fbm(px * 0.08 + clouds * 2.0, py * 0.25, 3, seed + 4);
             double grain = Random(x, y, seed + 5) - 0.5;
             double relief = strokes * 2.2 + grain * 0.35;
             double tone = 0.66 + clouds * 0.16 + strokes * 0.06;
@@ -411,12 +409,12 @@ Texture PlasterWall(int width, int height) {
 
 Texture MakeTexture(int slot) {
     switch (slot) {
-    case 1: return BrickWall(156, 64);
-    case 2: return StoneBlocks(156, 64);
-    case 3: return WoodPanels(187, 64);
-    case 4: return Tiles(156, 64);
-    case 5: return MetalPlates(156, 64);
-    default: return PlasterWall(156, 64);
+    case 1: return BrickWall(208, 48);
+    case 2: return StoneBlocks(208, 48);
+    case 3: return WoodPanels(249, 48);
+    case 4: return Tiles(208, 48);
+    case 5: return MetalPlates(208, 48);
+    default: return PlasterWall(208, 48);
     }
 }
 

@@ -1,0 +1,124 @@
+// wallview-assets: the default palette and textures, written the same every
+// run, within the sizes the program loads, with the fixed colours in place.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+const char* const Names[] = {"paldosya", "r1", "r2", "r3", "r4", "r5", "r6"};
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class AssetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/wallview-assets-XXXXXX";
+        folder_ = mkdtemp(pattern);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    // Runs the tool on target; returns its exit code, standard error in errors.
+    int Run(const std::string& target, std::string& errors) {
+        fs::path errorFile = folder_ / "errors.txt";
+        std::string command = "'" WALLVIEW_ASSETS "' " + target + " 2>'" + errorFile.string() + "'";
+        int status = std::system(command.c_str());
+        Bytes text = ReadFile(errorFile);
+        errors.assign(text.begin(), text.end());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    fs::path folder_;
+};
+
+TEST_F(AssetsTest, SameBytesEveryRun) {
+    std::string errors;
+    for (const char* run : {"a", "b"}) {
+        fs::create_directory(folder_ / run);
+        ASSERT_EQ(Run((folder_ / run).string(), errors), 0) << errors;
+        EXPECT_EQ(errors, "");
+    }
+    for (const char* name : Names) {
+        SCOPED_TRACE(name);
+        Bytes a = ReadFile(folder_ / "a" / name);
+        EXPECT_FALSE(a.empty());
+        EXPECT_EQ(a, ReadFile(folder_ / "b" / name));
+        EXPECT_EQ(a, ReadFile(fs::path(WALLVIEW_RUN_DIR) / name)) << "the run folder holds the same files";
+    }
+}
+
+TEST_F(AssetsTest, TexturesFitTheirBuffersAndUseTheMaterialRamps) {
+    for (int slot = 1; slot <= 6; ++slot) {
+        SCOPED_TRACE(slot);
+        Bytes file = ReadFile(fs::path(WALLVIEW_RUN_DIR) / ("r" + std::to_string(slot)));
+        ASSERT_GE(file.size(), 4u);
+        size_t width = file[0] + file[1] * 256 + 1, height = file[2] + file[3] * 256 + 1;
+        EXPECT_EQ(file.size(), 4 + width * height);
+        EXPECT_LE(file.size(), slot == 3 ? 12000u : 10000u);
+        EXPECT_LE(height, 128u);
+        EXPECT_GE(height, 32u);
+        // No texture pixel takes an overlay, text, ceiling, floor or marker colour.
+        for (size_t i = 4; i < file.size(); ++i) {
+            uint8_t index = file[i];
+            ASSERT_TRUE(index >= 32 && index != 53 && index != 67 && index != 255) << "pixel " << i - 4 << ": " << int(index);
+        }
+    }
+}
+
+TEST_F(AssetsTest, PaletteKeepsTheModeColoursAndTheFixedIndexes) {
+    Bytes file = ReadFile(fs::path(WALLVIEW_RUN_DIR) / "paldosya");
+    ASSERT_EQ(file.size(), 768u);
+    for (uint8_t component : file) ASSERT_LE(component, 63);
+    auto colour = [&](int index) { return Bytes(file.begin() + (index - 1) * 3, file.begin() + index * 3); };
+    // Triple n colours index n: indexes 1..31 as the mode sets them.
+    const uint8_t* mode = machine::DefaultPalette();
+    for (int n = 1; n <= 31; ++n) EXPECT_EQ(colour(n), Bytes(mode + n * 3, mode + n * 3 + 3)) << n;
+    EXPECT_EQ(colour(1), (Bytes{0, 0, 42}));
+    EXPECT_EQ(colour(14), (Bytes{63, 63, 21}));
+    EXPECT_EQ(colour(15), (Bytes{63, 63, 63}));
+    EXPECT_EQ(colour(23), (Bytes{24, 24, 24}));
+    // Ceiling lighter than the floor, both unlike black; a bright marker.
+    auto sum = [](const Bytes& c) { return c[0] + c[1] + c[2]; };
+    EXPECT_GT(sum(colour(53)), sum(colour(67)));
+    EXPECT_GT(sum(colour(67)), 30);
+    Bytes marker = colour(255);
+    EXPECT_EQ(std::max({marker[0], marker[1], marker[2]}), 63);
+}
+
+TEST_F(AssetsTest, UnusableFolderGivesOneLineAndExitCode1) {
+    fs::create_directory(folder_ / "blocked");
+    fs::create_directory(folder_ / "blocked" / "paldosya");  // cannot be written as a file
+    std::ofstream(folder_ / "plain") << "x";
+    struct Case { const char* what; std::string target; } cases[] = {
+        {"missing folder", (folder_ / "missing").string()},
+        {"a file", (folder_ / "plain").string()},
+        {"unwritable", (folder_ / "blocked").string()},
+        {"no argument", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string errors;
+        EXPECT_EQ(Run(c.target, errors), 1);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+    }
+}
+
+}  // namespace
