@@ -88,9 +88,7 @@ void SetUpProgram(int scene) {
     heading = 0;
     DeriveViewFromHeading();
     LoadTextures();
-    static uint8_t* frame = nullptr;
-    if (frame == nullptr) frame = static_cast<uint8_t*>(GetMem(64000));
-    FrameBuffer = frame;
+    FrameBuffer = static_cast<uint8_t*>(GetMem(64000));
     frameCount = 0;
 }
 
