@@ -225,7 +225,9 @@ protected:
         EXPECT_EQ(slot.width, width);
         EXPECT_EQ(slot.height, height);
         size_t loaded = std::min<size_t>(content.size(), TextureCapacity(s));
-        EXPECT_EQ(std::memcmp(slot.data, content.data(), loaded), 0);
+        if (loaded > 0) {
+            EXPECT_EQ(std::memcmp(slot.data, content.data(), loaded), 0);
+        }
         for (size_t i = loaded; i < TextureCapacity(s); ++i) ASSERT_EQ(slot.data[i], 0) << i;
     }
 };

@@ -1,4 +1,5 @@
 // Graphics start-up, numbers as text, the text box and the frame-rate meter.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +66,22 @@ TEST_F(GraphicsStartTest, NoDisplayStopsWithOneLineAndExitCode1) {
               1);
     ASSERT_EQ(host.console.size(), 1u);
     EXPECT_EQ(host.console[0].rfind("Graphics mode not available: ", 0), 0u) << host.console[0];
+    EXPECT_FALSE(machine::GraphicsMode());
+}
+
+TEST_F(GraphicsStartTest, RefusedDriverStopsWithItsLineBeforeTheModeChanges) {
+    EXPECT_EQ(machine::Run([] {
+                  // Fill the library's table of user drivers.
+                  char name[16];
+                  for (int i = 0; i < 100; ++i) {
+                      std::snprintf(name, sizeof name, "other%d", i);
+                      if (InstallUserDriver(name, DetectUserDriver) < 0) break;
+                  }
+                  GraphResult();
+                  StartGraphics(0, "");
+              }),
+              1);
+    EXPECT_EQ(host.console, std::vector<std::string>{"Error installing TestDriver"});
     EXPECT_FALSE(machine::GraphicsMode());
 }
 
