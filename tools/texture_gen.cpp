@@ -6,6 +6,7 @@
 // walls are many times longer than high, so the images are wide and low: on a
 // wall of ordinary length a texture column covers about 1.5 times as much
 // wall as a texture row does.
+#include <algorithm>
 #include <cmath>
 
 #include "tools/assets.h"
@@ -113,6 +114,13 @@ Texture Light(const Surface& s, uint32_t seed) {
             texture.pixels[i] = static_cast<uint8_t>(ramp.first + step);
         }
     }
+    // With the eye raised or lowered a wall samples rows beyond the image,
+    // which show its last row: one even colour there reads as a plain band
+    // at the wall's foot or head instead of streaks.
+    uint8_t* last = texture.pixels.data() + (s.height - 1) * s.width;
+    std::vector<uint8_t> sorted(last, last + s.width);
+    std::sort(sorted.begin(), sorted.end());
+    std::fill(last, last + s.width, sorted[sorted.size() / 2]);
     return texture;
 }
 
