@@ -1,0 +1,27 @@
+// wallview: the program in a window. No arguments; the data files are read
+// from the current directory. Exit code: the program's own (255 when the
+// window is closed or Ctrl+C is pressed in the terminal).
+#define SDL_MAIN_HANDLED
+#include <csignal>
+
+#include "app/program.h"
+#include "hosts/window/window_host.h"
+#include "platform/machine.h"
+
+namespace {
+
+void OnInterrupt(int) { WindowHost::interrupted = 1; }
+
+}  // namespace
+
+int main() {
+    SDL_SetMainReady();
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+
+    WindowHost host;
+    machine::Attach(&host, machine::Options{});
+    return machine::Run(ProgramMain);
+}
