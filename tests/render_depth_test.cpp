@@ -1,0 +1,218 @@
+// The column depth buffer: spans, clamping, the two depth formulas, ties and
+// the viewer's own depth.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "render/depth.h"
+#include "render/prepare.h"
+#include "world/world.h"
+
+namespace {
+
+class DepthTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memcpy(savedWalls, WallTable, sizeof WallTable);
+        saved = {playerX, playerY, focalLength};
+        std::memset(WallTable, 0, sizeof WallTable);
+        playerX = 160.0f;
+        playerY = 100.0f;
+        focalLength = 165.993f;
+        ClearDepthBuffer();
+    }
+    void TearDown() override {
+        std::memcpy(WallTable, savedWalls, sizeof WallTable);
+        playerX = saved.x;
+        playerY = saved.y;
+        focalLength = saved.focal;
+    }
+
+    // A wall on the line view Y = depth across the view, over a span.
+    static WallRecord& LevelWall(int16_t i, float depth, int16_t x1, int16_t x2) {
+        WallRecord& wall = WallTable[i];
+        wall.viewX1 = 150.0f;
+        wall.viewX2 = 170.0f;
+        wall.lineSlope = 0.0f;
+        wall.lineOffset = depth;
+        wall.depthBase = static_cast<float>(static_cast<double>(depth) * focalLength);
+        wall.depthStep = 0.0f;
+        wall.screenX1 = x1;
+        wall.screenX2 = x2;
+        return wall;
+    }
+
+    // A wall of constant view X.
+    static WallRecord& ConstantXWall(int16_t i, float viewX, int16_t x1, int16_t x2) {
+        WallRecord& wall = WallTable[i];
+        wall.viewX1 = viewX;
+        wall.viewX2 = viewX;
+        wall.lineSlope = SentinelSlope;
+        wall.lineOffset = -SentinelSlope;
+        wall.depthBase = 123.0f;  // not used by the constant-X formula
+        wall.depthStep = 456.0f;
+        wall.screenX1 = x1;
+        wall.screenX2 = x2;
+        return wall;
+    }
+
+    static std::vector<int> OwnedColumns(int16_t w) {
+        std::vector<int> columns;
+        for (int c = -160; c < 160; ++c) {
+            if (DepthBuffer[c + 160].wall == w) columns.push_back(c);
+        }
+        return columns;
+    }
+
+    static std::vector<int> Range(int first, int last) {
+        std::vector<int> columns;
+        for (int c = first; c <= last; ++c) columns.push_back(c);
+        return columns;
+    }
+
+private:
+    WallRecord savedWalls[MaxWalls + 1];
+    struct {
+        float x, y, focal;
+    } saved;
+};
+
+TEST_F(DepthTest, ClearedBufferIsEmpty) {
+    LevelWall(1, 120.0f, -160, 159);
+    FillDepthForWall(1);
+    ClearDepthBuffer();
+    for (const DepthEntry& entry : DepthBuffer) {
+        EXPECT_EQ(entry.depth, 1e10f);
+        EXPECT_EQ(entry.wall, 0);
+    }
+}
+
+TEST_F(DepthTest, SpanOrderAndClamping) {
+    struct Case {
+        int16_t x1, x2;
+        std::vector<int> tested;
+    };
+    const Case cases[] = {
+        {-12, 40, Range(-12, 40)},
+        {40, -12, Range(-12, 40)},
+        {-300, -200, {-160}},
+        {150, 400, Range(150, 159)},
+        {400, 150, Range(150, 159)},
+        {200, 300, {159}},
+        {0, 0, {0}},
+        {-32768, 32767, Range(-160, 159)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << ".." << c.x2);
+        ClearDepthBuffer();
+        LevelWall(1, 120.0f, c.x1, c.x2);
+        FillDepthForWall(1);
+        EXPECT_EQ(OwnedColumns(1), c.tested);
+    }
+}
+
+TEST_F(DepthTest, LevelWallDepthOnItsLine) {
+    const WallRecord& wall = LevelWall(1, 120.0f, -10, 10);
+    FillDepthForWall(1);
+    // depthBase / (f + 0.001) on every column of a level wall.
+    const float expected = static_cast<float>(wall.depthBase / (165.993f + 0.001));
+    EXPECT_EQ(DepthBuffer[160 - 10].depth, expected);
+    EXPECT_EQ(DepthBuffer[160 + 10].depth, expected);
+    EXPECT_LT(expected, 120.0f);
+}
+
+TEST_F(DepthTest, NearerWallReplacesAndEqualDepthKeepsTheLowerIndex) {
+    LevelWall(1, 140.0f, -50, 50);
+    LevelWall(2, 120.0f, 0, 100);   // nearer: takes 0..50 from wall 1
+    LevelWall(3, 120.0f, -20, 20);  // same depth as wall 2: takes only -20..-1
+    LevelWall(4, 160.0f, -160, 159);  // farther: only what nobody holds
+    for (int16_t w = 1; w <= 4; ++w) FillDepthForWall(w);
+    EXPECT_EQ(OwnedColumns(1), Range(-50, -21));
+    EXPECT_EQ(OwnedColumns(2), Range(0, 100));
+    EXPECT_EQ(OwnedColumns(3), Range(-20, -1));
+    std::vector<int> rest = Range(-160, -51);
+    for (int c = 101; c <= 159; ++c) rest.push_back(c);
+    EXPECT_EQ(OwnedColumns(4), rest);
+}
+
+TEST_F(DepthTest, DepthAtOrBehindTheViewerIsNotEntered) {
+    struct Case {
+        const char* name;
+        float viewX;
+        bool entered;
+    };
+    // Constant X through the viewer: depth playerY + f * 0 / (c + 0.001),
+    // exactly playerY on every column. Left of the viewer on columns > 0:
+    // behind. Right of it: ahead.
+    const Case cases[] = {
+        {"through the viewer", 160.0f, false},
+        {"left of the viewer", 150.0f, false},
+        {"right of the viewer", 170.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDepthBuffer();
+        ConstantXWall(1, c.viewX, 5, 5);
+        FillDepthForWall(1);
+        EXPECT_EQ(DepthBuffer[165].wall, c.entered ? 1 : 0);
+    }
+    // A level wall whose line lies at the viewer's own depth.
+    ClearDepthBuffer();
+    playerY = 0.0f;
+    LevelWall(1, 0.0f, -5, 5);
+    FillDepthForWall(1);
+    EXPECT_TRUE(OwnedColumns(1).empty());
+}
+
+// A wall of constant view X right of the viewer: visible on columns > 0,
+// very deep on the centre column, behind the viewer on columns < 0.
+TEST_F(DepthTest, ConstantXWallRightOfTheViewer) {
+    ConstantXWall(1, 180.0f, -160, 159);
+    FillDepthForWall(1);
+    EXPECT_EQ(OwnedColumns(1), Range(0, 159));
+    EXPECT_EQ(DepthBuffer[160].depth, static_cast<float>(100 + 165.993f * 20.0 / 0.001));
+    EXPECT_EQ(DepthBuffer[160 + 40].depth, static_cast<float>(100 + 165.993f * 20.0 / (40 + 0.001)));
+    EXPECT_NEAR(DepthBuffer[160 + 40].depth, 183.0f, 0.01f);
+}
+
+// The formula follows the stored slope: a computed slope of exactly 1e6 is
+// treated as a wall of constant view X.
+TEST_F(DepthTest, SlopeOfExactlyOneMillionUsesTheConstantXFormula) {
+    WallRecord& wall = LevelWall(1, 120.0f, 10, 10);
+    wall.lineSlope = 1000000.0f;
+    wall.viewX1 = 100.0f;  // only viewX2 is read
+    wall.viewX2 = 180.0f;
+    FillDepthForWall(1);
+    EXPECT_EQ(DepthBuffer[170].depth, static_cast<float>(100 + 165.993f * 20.0 / (10 + 0.001)));
+
+    ClearDepthBuffer();
+    wall.lineSlope = 999999.94f;  // the float below: the line formula
+    wall.depthBase = 0.0f;
+    wall.depthStep = 1e8f;
+    FillDepthForWall(1);
+    EXPECT_NEAR(DepthBuffer[170].depth, 100.0017f, 1e-4f);
+    EXPECT_EQ(DepthBuffer[170].depth,
+              static_cast<float>((wall.depthBase - 10.0 * wall.depthStep) /
+                                 (165.993f - 10.0 * wall.lineSlope + 0.001)));
+}
+
+// Walls not drawn this frame still enter the buffer over the span they hold:
+// 0..0 for a wall that was never projected.
+TEST_F(DepthTest, BehindWallsAreEnteredToo) {
+    WallRecord& wall = LevelWall(1, 120.0f, 0, 0);
+    wall.behind = true;
+    FillDepthForWall(1);
+    EXPECT_EQ(OwnedColumns(1), std::vector<int>{0});
+}
+
+TEST_F(DepthTest, SingleClampedColumnStillReplacesANearerEntry) {
+    LevelWall(1, 140.0f, -160, 159);
+    LevelWall(2, 120.0f, 300, 400);
+    FillDepthForWall(1);
+    FillDepthForWall(2);
+    EXPECT_EQ(OwnedColumns(2), std::vector<int>{159});
+}
+
+}  // namespace
