@@ -8,13 +8,22 @@
 namespace machine::detail {
 
 namespace {
-std::vector<void*> blocks;
+// The blocks handed out, given back when the machine is reset or the
+// process ends.
+struct Blocks {
+    std::vector<void*> list;
+    void FreeAll() {
+        for (void* block : list) std::free(block);
+        list.clear();
+    }
+    ~Blocks() { FreeAll(); }
+};
+Blocks blocks;
 uint64_t heapUsed = 0;
 }  // namespace
 
 void ResetMemory() {
-    for (void* block : blocks) std::free(block);
-    blocks.clear();
+    blocks.FreeAll();
     heapUsed = 0;
 }
 
@@ -28,7 +37,7 @@ void* GetMem(uint32_t size) {
     if (heapUsed + rounded > options.heapBytes) RunError(static_cast<uint8_t>(dosHeapOverflow));
     void* block = std::calloc(1, rounded == 0 ? 8 : rounded);
     if (block == nullptr) RunError(static_cast<uint8_t>(dosHeapOverflow));
-    blocks.push_back(block);
+    blocks.list.push_back(block);
     heapUsed += rounded;
     return block;
 }
