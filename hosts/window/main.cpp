@@ -16,8 +16,11 @@ void OnInterrupt(int) { WindowHost::interrupted = 1; }
 
 int main() {
     SDL_SetMainReady();
+    // Ctrl+C asks the program to stop at its next poll; a second one, should
+    // it never get there, ends the process at once.
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
 

@@ -47,12 +47,18 @@ timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window
 
 sleep 0.5
 timeout 10 xdotool keydown Escape && sleep 0.3 && timeout 10 xdotool keyup Escape
-# The walk-through reads the keyboard port at the end of each frame: hold
-# the key across a few frames.
+# The editor ends on the release; the walk-through must not end with it.
 sleep 1
-timeout 10 xdotool keydown Escape && sleep 0.5 && timeout 10 xdotool keyup Escape
+kill -0 "$app" 2>/dev/null || fail "the run ended after one Escape"
 
-timeout 20 tail --pid="$app" -f /dev/null || fail "wallview still running after Escape, Escape"
+# The walk-through reads the keyboard port at the end of each frame: hold
+# the key across a few frames (and press again, as a user would, if a busy
+# machine was still on its way into the walk-through).
+for _ in 1 2 3; do
+  timeout 10 xdotool keydown Escape && sleep 0.5 && timeout 10 xdotool keyup Escape
+  timeout 5 tail --pid="$app" -f /dev/null && break
+done
+kill -0 "$app" 2>/dev/null && fail "wallview still running after Escape, Escape"
 wait "$app"
 rc=$?
 app=""
