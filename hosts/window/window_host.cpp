@@ -465,7 +465,7 @@ void WindowHost::DrawWithRenderer() {
 // row above are copied.
 void WindowHost::DrawToSurface(bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) return;
+    if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
     if (surface->format->BytesPerPixel != 4) {
         DrawToOddSurface(surface);
         return;
@@ -509,22 +509,31 @@ void WindowHost::DrawToSurface(bool whole) {
     SDL_UpdateWindowSurface(window_);
 }
 
-// A window surface of 2 or 3 bytes a pixel (rare): through a picture-sized
-// surface and SDL's scaled blit.
+// A window surface of 2 or 3 bytes a pixel (rare): the picture is turned
+// into a surface of the window's own format, which SDL then scales.
 void WindowHost::DrawToOddSurface(SDL_Surface* surface) {
+    if (staging_ != nullptr && staging_->format->format != surface->format->format) {
+        SDL_FreeSurface(staging_);
+        staging_ = nullptr;
+    }
     if (staging_ == nullptr) {
-        staging_ = SDL_CreateRGBSurfaceWithFormat(0, PictureWidth, PictureHeight, 8, SDL_PIXELFORMAT_INDEX8);
+        staging_ = SDL_CreateRGBSurfaceWithFormat(0, PictureWidth, PictureHeight, surface->format->BitsPerPixel,
+                                                  surface->format->format);
         if (staging_ == nullptr) return;
     }
-    SDL_Color colours[256];
+    uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
-        colours[i] = {machine::Dac6To8(dac_[i * 3] & 63), machine::Dac6To8(dac_[i * 3 + 1] & 63),
-                      machine::Dac6To8(dac_[i * 3 + 2] & 63), 255};
+        colours[i] = SDL_MapRGB(staging_->format, machine::Dac6To8(dac_[i * 3] & 63),
+                                machine::Dac6To8(dac_[i * 3 + 1] & 63), machine::Dac6To8(dac_[i * 3 + 2] & 63));
     }
-    SDL_SetPaletteColors(staging_->format->palette, colours, 0, 256);
+    int bytes = staging_->format->BytesPerPixel;
     for (int y = 0; y < PictureHeight; ++y) {
-        std::memcpy(static_cast<uint8_t*>(staging_->pixels) + static_cast<std::ptrdiff_t>(y) * staging_->pitch,
-                    pixels_ + y * PictureWidth, PictureWidth);
+        uint8_t* row = static_cast<uint8_t*>(staging_->pixels) + static_cast<std::ptrdiff_t>(y) * staging_->pitch;
+        for (int x = 0; x < PictureWidth; ++x) {
+            // SDL keeps 2- and 3-byte pixels as the low bytes of the value.
+            uint32_t colour = colours[pixels_[y * PictureWidth + x]];
+            std::memcpy(row + x * bytes, &colour, static_cast<std::size_t>(bytes));
+        }
     }
     SDL_Rect picture = PictureRect(surface->w, surface->h);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
