@@ -93,8 +93,8 @@ void CopyReason(char* reason, uint32_t reasonSize, const char* text) {
     std::snprintf(reason, reasonSize, "%s", text);
 }
 
-// OpenGL that is drawn by the processor (as under a virtual X server) costs
-// far more than SDL's own software renderer for a picture this small.
+// OpenGL drawn by the processor (as under a virtual X server) costs many
+// times more than scaling the picture into the window surface.
 bool IsSoftwareOpenGl(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
@@ -123,7 +123,7 @@ bool HeadlessVideoDriver(const char* name) {
 
 QuietStderr::QuietStderr() {
     std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
     if (null >= 0) close(null);
@@ -393,8 +393,6 @@ bool WindowHost::ChooseRenderer() {
         }
     }
     if (renderer_ != nullptr) {
-        SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0) rendererName_ = info.name;
         return CreateTexture();
     }
     if (named != nullptr && named[0] != '\0') return false;
@@ -402,9 +400,7 @@ bool WindowHost::ChooseRenderer() {
     // window's own surface, which goes straight to the display server (not
     // through a texture of another renderer).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_GetWindowSurface(window_) == nullptr) return false;
-    rendererName_ = "window surface";
-    return true;
+    return SDL_GetWindowSurface(window_) != nullptr;
 }
 
 bool WindowHost::CreateTexture() {

@@ -46,10 +46,6 @@ public:
     // Set from the SIGINT handler; turned into a user break at the next poll.
     static volatile std::sig_atomic_t interrupted;
 
-    // What draws the picture ("window surface", "opengl", ...); empty before
-    // the display opens.
-    const char* RendererName() const { return rendererName_; }
-
 private:
     void HandleEvent(const SDL_Event& event);
     void HandleKey(const SDL_KeyboardEvent& key, bool down);
@@ -69,7 +65,6 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    const char* rendererName_ = "";
     // Drawing into the window surface (when there is no renderer).
     std::vector<uint16_t> sourceColumn_;
     SDL_Surface* lastSurface_ = nullptr;
