@@ -1,0 +1,111 @@
+// What the fuzz targets share: a headless host on a virtual clock, a reader
+// that takes the fuzzer's bytes from the front (so seeds are easy to write),
+// and a scratch folder that is the current directory, where the data files
+// of one run are laid before the program reads them.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace fuzz {
+
+class HeadlessHost : public Host {
+public:
+    uint64_t NowUs() override { return nowUs_; }
+    uint32_t StartTimeOfDay() override { return 12u * 360000u; }
+    void WaitUntil(uint64_t untilUs) override {
+        if (untilUs > nowUs_) nowUs_ = untilUs;
+    }
+    void Idle(uint64_t) override {}
+    void PollCost() override { nowUs_ += 10; }
+    void PumpInput() override {}
+    bool OpenDisplay(char*, uint32_t) override { return true; }
+    void Present(const uint8_t*, const uint8_t*) override {}
+    void ToneOn(uint16_t) override {}
+    void ToneOff() override {}
+    void ConsoleClear() override {}
+    void ConsoleLine(const char*) override {}
+
+private:
+    uint64_t nowUs_ = 0;
+};
+
+// Reads the input from the front; past its end every value is 0.
+class Reader {
+public:
+    Reader(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::size_t Left() const { return size_ - at_; }
+    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    uint16_t Word() {
+        uint16_t low = Byte();
+        return static_cast<uint16_t>(low | (Byte() << 8));
+    }
+    std::string Bytes(std::size_t count) {
+        if (count > Left()) count = Left();
+        std::string bytes(reinterpret_cast<const char*>(data_ + at_), count);
+        at_ += count;
+        return bytes;
+    }
+    std::string Rest() { return Bytes(Left()); }
+    // A magnitude from 0 to limit, spread evenly over its orders of
+    // magnitude: a word of 0 gives 0, 65535 gives limit.
+    double Magnitude(double limit) { return std::expm1(std::log1p(limit) * Word() / 65535.0); }
+    // A signed value within -limit..limit, likewise spread.
+    double Signed(double limit) {
+        bool negative = (Byte() & 1) != 0;
+        double magnitude = Magnitude(limit);
+        return negative ? -magnitude : magnitude;
+    }
+
+private:
+    const uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+// Makes a scratch folder the current directory for the whole fuzzing run.
+inline void EnterScratchFolder() {
+    static std::string folder;
+    if (!folder.empty()) return;
+    char pattern[] = "/tmp/wallview-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+    folder = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
+}
+
+// How a data file is laid for one run.
+enum class FileKind { Regular, Missing, Directory };
+
+inline FileKind KindFromByte(uint8_t b) {
+    switch (b % 4) {
+    case 2: return FileKind::Missing;
+    case 3: return FileKind::Directory;
+    default: return FileKind::Regular;
+    }
+}
+
+inline void LayFile(const char* name, FileKind kind, const std::string& bytes) {
+    std::error_code ignored;
+    std::filesystem::remove_all(name, ignored);
+    if (kind == FileKind::Directory) {
+        std::filesystem::create_directory(name, ignored);
+    } else if (kind == FileKind::Regular) {
+        FILE* file = std::fopen(name, "wb");
+        if (file == nullptr) std::abort();
+        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
+        std::fclose(file);
+    }
+}
+
+}  // namespace fuzz
