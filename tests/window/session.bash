@@ -1,0 +1,73 @@
+# Shared by the window tests that drive the program through its window:
+# sourced as `source session.bash WALLVIEW RUN_FOLDER`. It gives
+#   start_xvfb WIDTHxHEIGHT  a private X server on a free display ($DISPLAY)
+#   start_wallview [ENV...]  the program in a copy of the run folder, its
+#                            window id in $window, its pid in $app
+#   drive SECONDS            runs the Python read from standard input with
+#                            xdrive on its path, the window id and the run
+#                            folder as arguments; fails the test if it fails
+#   wait_for_end SECONDS     waits for the program to end; its exit code in $rc
+#   fail MESSAGE             ends the test, showing the program's stderr
+# and ends every process it started when the test ends. Set WINDOW_TEST_SHOTS
+# to a folder to keep the pictures the tests take.
+set -u
+wallview=$1
+run_folder=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+for tool in Xvfb xdotool python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 0
+  fi
+done
+if ! python3 -c 'import ctypes; ctypes.cdll.LoadLibrary("libXtst.so.6"); ctypes.cdll.LoadLibrary("libX11.so.6")' 2>/dev/null; then
+  echo "SKIP: libX11 or libXtst is missing"
+  exit 0
+fi
+
+work=$(mktemp -d)
+xvfb=""
+app=""
+window=""
+rc=""
+cleanup() {
+  [ -n "$app" ] && kill -KILL "$app" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/stderr" ] && { echo "--- wallview stderr:"; cat "$work/stderr"; }
+  exit 1
+}
+
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+start_wallview() {
+  rm -rf "$work/run"
+  mkdir "$work/run"
+  cp -r "$run_folder"/. "$work/run"
+  (cd "$work/run" && exec env "$@" "$wallview") 2>"$work/stderr" &
+  app=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^wallview$' | head -n 1)
+  [ -n "$window" ] || fail "no window titled wallview"
+}
+
+drive() {
+  PYTHONPATH="$here" timeout "$1" python3 - "$window" "$work/run" || fail "driving the window ended with code $?"
+}
+
+wait_for_end() {
+  timeout "$1" tail --pid="$app" -f /dev/null || fail "wallview still running"
+  wait "$app"
+  rc=$?
+  app=""
+}

@@ -1,0 +1,546 @@
+"""Drives the wallview window on an X server, as a user would, and reads back
+what it shows.
+
+Input goes through the XTEST extension (the pointer, its buttons and keys
+by their keysyms); pictures are read from the window with XGetImage. Window
+positions are mapped to pixels of the 320 x 200 picture the way the window
+host maps them: the picture fills the largest 4:3 rectangle centred in the
+window, and each window pixel shows the picture pixel under its centre.
+
+Used by the window tests: python3 -c 'import xdrive' with this folder on
+sys.path (PYTHONPATH).
+"""
+import ctypes
+import os
+import re
+import sys
+import time
+
+PICTURE_WIDTH = 320
+PICTURE_HEIGHT = 200
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
+                ("blue_mask", ctypes.c_ulong)]
+
+
+def _libraries():
+    xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
+    p, u, i = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
+    xlib.XOpenDisplay.restype = p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCloseDisplay.argtypes = [p]
+    xlib.XDefaultRootWindow.restype = u
+    xlib.XDefaultRootWindow.argtypes = [p]
+    xlib.XSync.argtypes = [p, i]
+    xlib.XFlush.argtypes = [p]
+    xlib.XStringToKeysym.restype = u
+    xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+    xlib.XKeysymToKeycode.argtypes = [p, u]
+    xlib.XGetGeometry.argtypes = [p, u, ctypes.POINTER(u), ctypes.POINTER(i), ctypes.POINTER(i),
+                                  ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint),
+                                  ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint)]
+    xlib.XTranslateCoordinates.argtypes = [p, u, u, i, i, ctypes.POINTER(i), ctypes.POINTER(i),
+                                           ctypes.POINTER(u)]
+    xlib.XGetImage.restype = ctypes.POINTER(_XImage)
+    xlib.XGetImage.argtypes = [p, u, i, i, ctypes.c_uint, ctypes.c_uint, u, i]
+    xlib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+    xlib.XMoveResizeWindow.argtypes = [p, u, i, i, ctypes.c_uint, ctypes.c_uint]
+    xlib.XSetErrorHandler.restype = p
+    xlib.XSetErrorHandler.argtypes = [p]
+    xtst.XTestFakeMotionEvent.argtypes = [p, i, i, i, u]
+    xtst.XTestFakeButtonEvent.argtypes = [p, ctypes.c_uint, i, u]
+    xtst.XTestFakeKeyEvent.argtypes = [p, ctypes.c_uint, i, u]
+    return xlib, xtst
+
+
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+def picture_rect(width, height):
+    """The largest 4:3 rectangle centred in width x height: (x, y, w, h)."""
+    if width * 3 >= height * 4:
+        h = height
+        w = height * 4 // 3
+    else:
+        w = width
+        h = width * 3 // 4
+    w = max(w, 1)
+    h = max(h, 1)
+    return ((width - w) // 2, (height - h) // 2, w, h)
+
+
+def picture_span(pixel, start, extent, pixels):
+    """Window positions (first, last) that show picture pixel `pixel` along
+    one axis: the offsets o whose centre falls on it, that is
+    (2o + 1) * pixels // (2 * extent) == pixel."""
+    if not 0 <= pixel < pixels:
+        raise ValueError("picture pixel %d out of 0..%d" % (pixel, pixels - 1))
+    first = max(0, -(-(2 * extent * pixel - pixels) // (2 * pixels)))
+    last = -(-(2 * extent * (pixel + 1) - pixels) // (2 * pixels)) - 1
+    if last < first:
+        raise ValueError("picture pixel %d is not shown" % pixel)
+    return start + first, start + last
+
+
+def palette(run_folder):
+    """The colours of the 256 indexes as the window shows them during the
+    editor (and in the walk-through at the start brightness)."""
+    with open(os.path.join(run_folder, "paldosya"), "rb") as f:
+        data = f.read(768)
+    colours = [(0, 0, 0)]
+    for n in range(1, 256):
+        triple = data[3 * (n - 1):3 * n]
+        colours.append(tuple((min(c, 63) * 255 + 31) // 63 for c in triple))
+    return colours
+
+
+class Shot:
+    """A picture of the window: its size and its pixels."""
+
+    def __init__(self, width, height, rows, left=0, top=0):
+        self.width = width    # of the window
+        self.height = height
+        # Rows of the part taken, from window position (left, top): bytes
+        # objects of 3 bytes a pixel (r, g, b).
+        self.rows = rows
+        self.left = left
+        self.top = top
+        self.rect = picture_rect(width, height)
+
+    def window_pixel(self, x, y):
+        row = self.rows[y - self.top]
+        x -= self.left
+        return (row[3 * x], row[3 * x + 1], row[3 * x + 2])
+
+    def pixel(self, px, py):
+        """The colour the window shows for picture pixel (px, py), taken
+        at the middle of the window pixels that show it."""
+        x0, x1 = picture_span(px, self.rect[0], self.rect[2], PICTURE_WIDTH)
+        y0, y1 = picture_span(py, self.rect[1], self.rect[3], PICTURE_HEIGHT)
+        return self.window_pixel((x0 + x1) // 2, (y0 + y1) // 2)
+
+    def block_is(self, px, py, colour):
+        """Whether every window pixel that shows picture pixel (px, py) has
+        this colour (the picture is scaled without smoothing)."""
+        x0, x1 = picture_span(px, self.rect[0], self.rect[2], PICTURE_WIDTH)
+        y0, y1 = picture_span(py, self.rect[1], self.rect[3], PICTURE_HEIGHT)
+        return all(self.window_pixel(x, y) == colour
+                   for y in range(y0, y1 + 1) for x in range(x0, x1 + 1))
+
+    def picture(self):
+        """The 320 x 200 picture as rows of colours."""
+        return [[self.pixel(px, py) for px in range(PICTURE_WIDTH)] for py in range(PICTURE_HEIGHT)]
+
+    def save(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (len(self.rows[0]) // 3, len(self.rows)))
+            for row in self.rows:
+                f.write(row)
+
+
+class Window:
+    """The wallview window on the display named by $DISPLAY."""
+
+    def __init__(self, window_id):
+        self.xlib, self.xtst = _libraries()
+        self.display = self.xlib.XOpenDisplay(None)
+        if not self.display:
+            sys.exit("cannot open the display")
+        self.window = window_id
+        self.root = self.xlib.XDefaultRootWindow(self.display)
+        # An X error (a picture asked for while the window changes size)
+        # fails that request instead of ending the process.
+        self._on_error = _ERROR_HANDLER(lambda display, event: 0)
+        self.xlib.XSetErrorHandler(ctypes.cast(self._on_error, ctypes.c_void_p))
+
+    # ---- geometry
+    def size(self):
+        root = ctypes.c_ulong()
+        x, y = ctypes.c_int(), ctypes.c_int()
+        w, h, b, d = (ctypes.c_uint() for _ in range(4))
+        if not self.xlib.XGetGeometry(self.display, self.window, ctypes.byref(root), ctypes.byref(x),
+                                      ctypes.byref(y), ctypes.byref(w), ctypes.byref(h),
+                                      ctypes.byref(b), ctypes.byref(d)):
+            raise RuntimeError("no window")
+        return w.value, h.value
+
+    def origin(self):
+        x, y = ctypes.c_int(), ctypes.c_int()
+        child = ctypes.c_ulong()
+        self.xlib.XTranslateCoordinates(self.display, self.window, self.root, 0, 0, ctypes.byref(x),
+                                        ctypes.byref(y), ctypes.byref(child))
+        return x.value, y.value
+
+    def resize(self, width, height, timeout=10.0):
+        """Resizes the window (as a user dragging its border would), moved
+        to the top-left corner of the screen so that all of it can be seen,
+        and waits until the server has done it."""
+        self.xlib.XMoveResizeWindow(self.display, self.window, 0, 0, width, height)
+        self.xlib.XSync(self.display, 0)
+        deadline = time.monotonic() + timeout
+        while self.size() != (width, height):
+            if time.monotonic() > deadline:
+                raise RuntimeError("window stays %dx%d" % self.size())
+            time.sleep(0.02)
+
+    # ---- input
+    def move_window(self, x, y):
+        """The pointer to window position (x, y)."""
+        ox, oy = self.origin()
+        self.xtst.XTestFakeMotionEvent(self.display, -1, ox + x, oy + y, 0)
+        self.xlib.XSync(self.display, 0)
+
+    def move(self, px, py):
+        """The pointer onto the middle of picture pixel (px, py)."""
+        width, height = self.size()
+        rect = picture_rect(width, height)
+        x0, x1 = picture_span(px, rect[0], rect[2], PICTURE_WIDTH)
+        y0, y1 = picture_span(py, rect[1], rect[3], PICTURE_HEIGHT)
+        self.move_window((x0 + x1) // 2, (y0 + y1) // 2)
+
+    def button(self, number, down):
+        self.xtst.XTestFakeButtonEvent(self.display, number, 1 if down else 0, 0)
+        self.xlib.XSync(self.display, 0)
+
+    def key(self, name, down):
+        keysym = self.xlib.XStringToKeysym(name.encode())
+        code = self.xlib.XKeysymToKeycode(self.display, keysym)
+        if code == 0:
+            raise RuntimeError("no key " + name)
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
+        self.xlib.XSync(self.display, 0)
+
+    def tap(self, name, hold=0.3):
+        self.key(name, True)
+        time.sleep(hold)
+        self.key(name, False)
+
+    # ---- pictures
+    def grab(self, x=0, y=0, width=None, height=None):
+        """Raw pixels of a part of the window: (width, height, bytes_per_line,
+        bytes) of 32-bit pixels, blue first."""
+        if width is None or height is None:
+            width, height = self.size()
+        image = self.xlib.XGetImage(self.display, self.window, x, y, width, height, 0xFFFFFFFF, 2)
+        if not image:
+            raise WindowChanged()
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32 or im.byte_order != 0:
+                raise RuntimeError("unexpected image format: %d bits" % im.bits_per_pixel)
+            data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+            return im.width, im.height, im.bytes_per_line, data
+        finally:
+            self.xlib.XDestroyImage(image)
+
+    def shot(self, area=None, tries=20):
+        """A picture of the whole window, or of the window pixels that show
+        the picture pixels of area (x, y, width, height)."""
+        for _ in range(tries - 1):
+            try:
+                return self._shot(area)
+            except WindowChanged:
+                time.sleep(0.05)
+        return self._shot(area)
+
+    def _shot(self, area):
+        width, height = self.size()
+        if area is None:
+            left, top, right, bottom = 0, 0, width, height
+        else:
+            rect = picture_rect(width, height)
+            left = picture_span(area[0], rect[0], rect[2], PICTURE_WIDTH)[0]
+            top = picture_span(area[1], rect[1], rect[3], PICTURE_HEIGHT)[0]
+            right = picture_span(area[0] + area[2] - 1, rect[0], rect[2], PICTURE_WIDTH)[1] + 1
+            bottom = picture_span(area[1] + area[3] - 1, rect[1], rect[3], PICTURE_HEIGHT)[1] + 1
+        w, h, pitch, data = self.grab(left, top, right - left, bottom - top)
+        rows = []
+        for y in range(h):
+            line = data[y * pitch:y * pitch + 4 * w]
+            rgb = bytearray(3 * w)
+            rgb[0::3] = line[2::4]
+            rgb[1::3] = line[1::4]
+            rgb[2::3] = line[0::4]
+            rows.append(bytes(rgb))
+        return Shot(width, height, rows, left, top)
+
+    def wait_for(self, test, what, timeout=15.0):
+        """Takes pictures until test(shot) holds; returns that shot."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.shot()
+            if test(shot):
+                return shot
+            if time.monotonic() > deadline:
+                raise Failure("timed out waiting for " + what, shot)
+            time.sleep(0.03)
+
+
+class WindowChanged(Exception):
+    pass
+
+
+class Failure(Exception):
+    def __init__(self, message, shot=None):
+        super().__init__(message)
+        self.shot = shot
+
+
+# ---- the frame-rate figure
+
+_FONT = None
+
+
+def _font():
+    """Glyphs of the digits and the minus sign, from the graphics library's
+    font source: {char: 8 row bytes}."""
+    global _FONT
+    if _FONT is None:
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform",
+                              "font8x8.cpp")
+        with open(source) as f:
+            text = f.read()
+        glyphs = {}
+        for match in re.finditer(r"//\s*(\d+)\s+'(.)'\s*\{([^}]*)\}", text):
+            rows = [int(v, 16) for v in re.findall(r"0x([0-9A-Fa-f]{2})", match.group(3))]
+            if len(rows) == 8:
+                glyphs[match.group(2)] = rows
+        _FONT = {c: glyphs[c] for c in "0123456789-" if c in glyphs}
+    return _FONT
+
+
+def read_figure(shot, colour, x=280, y=20, cells=6):
+    """The text drawn in `colour` at picture (x, y) in the 8 x 8 font, or
+    None when no character of it is there."""
+    font = _font()
+    text = ""
+    for cell in range(cells):
+        rows = []
+        for r in range(8):
+            bits = 0
+            for c in range(8):
+                if shot.pixel(x + 8 * cell + c, y + r) == colour:
+                    bits |= 0x80 >> c
+            rows.append(bits)
+        found = [ch for ch, glyph in font.items() if glyph == rows]
+        if not found:
+            break
+        text += found[0]
+    return text or None
+
+
+# ---- a test session
+
+class Session:
+    """What a test script gets from its arguments (the window id and the
+    run folder): the window, the colours, and a place to keep pictures."""
+
+    def __init__(self, argv):
+        self.window = Window(int(argv[1]))
+        self.run_folder = argv[2]
+        self.colours = palette(self.run_folder)
+        self.shots = os.environ.get("WINDOW_TEST_SHOTS")
+        self.count = 0
+
+    def keep(self, shot, name):
+        """Saves the picture when WINDOW_TEST_SHOTS names a folder."""
+        if self.shots and shot is not None:
+            self.count += 1
+            os.makedirs(self.shots, exist_ok=True)
+            shot.save(os.path.join(self.shots, "%02d-%s.ppm" % (self.count, name)))
+
+
+def run(test):
+    """Runs test(session); a failure is reported in one line (and its last
+    picture kept) with exit code 1."""
+    session = Session(sys.argv)
+    try:
+        test(session)
+    except Failure as failure:
+        session.keep(failure.shot, "failure")
+        print("FAIL: %s" % failure)
+        sys.exit(1)
+
+
+def check(condition, message, shot=None):
+    if not condition:
+        raise Failure(message, shot)
+
+
+# ---- the editor: a grid of dots 5 pixels apart, lines drawn by XOR
+
+GRID_STEP = 5
+
+
+def snap(value):
+    return value // GRID_STEP * GRID_STEP
+
+
+def line_pixels(a, b):
+    """The pixels of a level, upright or 45-degree line from a to b, both
+    ends included (the only lines whose pixels the tests predict)."""
+    dx = b[0] - a[0]
+    dy = b[1] - a[1]
+    if dx != 0 and dy != 0 and abs(dx) != abs(dy):
+        raise ValueError("line %s-%s is neither level, upright nor diagonal" % (a, b))
+    n = max(abs(dx), abs(dy))
+    sx = (dx > 0) - (dx < 0)
+    sy = (dy > 0) - (dy < 0)
+    return [(a[0] + sx * k, a[1] + sy * k) for k in range(n + 1)]
+
+
+def editor_picture(lines):
+    """The editor's picture as colour indexes (rows of 320): the grid, with
+    each line XORed in colour 15."""
+    picture = [[15 if x % GRID_STEP == 0 and y % GRID_STEP == 0 else 0 for x in range(PICTURE_WIDTH)]
+               for y in range(PICTURE_HEIGHT)]
+    for a, b in lines:
+        for x, y in line_pixels(a, b):
+            if 0 <= x < PICTURE_WIDTH and 0 <= y < PICTURE_HEIGHT:
+                picture[y][x] ^= 15
+    return picture
+
+
+def differences(shot, expected, colours):
+    """Picture pixels whose colour in the shot is not that of the colour
+    index expected there: a list of ((x, y), index)."""
+    wrong = []
+    for y in range(PICTURE_HEIGHT):
+        for x in range(PICTURE_WIDTH):
+            if shot.pixel(x, y) != colours[expected[y][x]]:
+                wrong.append(((x, y), expected[y][x]))
+    return wrong
+
+
+def outside_picture_black(shot):
+    """Whether every window pixel outside the picture (the bars) is black."""
+    x0, y0, w, h = shot.rect
+    black = b"\0" * (3 * shot.width)
+    for y, row in enumerate(shot.rows):
+        if y < y0 or y >= y0 + h:
+            if row != black:
+                return False
+        elif row[:3 * x0] != black[:3 * x0] or row[3 * (x0 + w):] != black[3 * (x0 + w):]:
+            return False
+    return True
+
+
+class Editor:
+    """Draws walls as a user would, keeping the anchor and the walls drawn
+    so far to predict the picture. Each move waits until the rubber band
+    shows that the program has the pointer where it was put, so that a click
+    after it lands there however slowly the program runs."""
+
+    def __init__(self, session):
+        self.session = session
+        self.window = session.window
+        self.white = session.colours[15]
+        self.anchor = (100, 100)
+        self.pointer = None  # snapped
+        self.walls = []
+
+    def wait_editor(self):
+        """Waits for the editor's grid (and the rubber band from the anchor
+        to wherever the pointer is)."""
+        black = self.session.colours[0]
+        return self.window.wait_for(
+            lambda s: s.pixel(0, 0) == self.white and s.pixel(5, 195) == self.white and s.pixel(1, 0) == black,
+            "the editor's grid")
+
+    def point(self, px, py):
+        """The pointer to picture pixel (px, py); waits for the rubber band
+        to reach it from the anchor."""
+        self.window.move(px, py)
+        target = (snap(px), snap(py))
+        self.pointer = target
+        if target == self.anchor:
+            time.sleep(0.2)
+            return
+        # The band's pixel next to its end: off the grid, so white under it.
+        sx = (target[0] > self.anchor[0]) - (target[0] < self.anchor[0])
+        sy = (target[1] > self.anchor[1]) - (target[1] < self.anchor[1])
+        near = (target[0] - sx, target[1] - sy)
+        self.window.wait_for(lambda s: s.pixel(*near) == self.white,
+                             "the rubber band from %s to %s" % (self.anchor, target))
+
+    def click(self, px, py, hold=0.08):
+        """A left click at picture pixel (px, py): a wall from the anchor."""
+        self.point(px, py)
+        time.sleep(0.05)
+        self.window.button(1, True)
+        time.sleep(hold)
+        self.window.button(1, False)
+        self.walls.append((self.anchor, self.pointer))
+        self.anchor = self.pointer
+        time.sleep(0.05)
+
+    def drag_anchor(self, px, py):
+        """The right button held from where the pointer is to picture pixel
+        (px, py): the anchor follows and stays there."""
+        self.window.button(3, True)
+        time.sleep(0.08)
+        self.window.move(px, py)
+        target = (snap(px), snap(py))
+        old = self.anchor
+        black = self.session.colours[0]
+        # A band of one pixel: the target's dot turned black, the old
+        # anchor's dot back to white.
+        self.window.wait_for(
+            lambda s: s.pixel(*target) == black and (old == target or s.pixel(*old) == self.white),
+            "the anchor to follow the pointer to %s" % (target,))
+        time.sleep(0.05)
+        self.window.button(3, False)
+        self.anchor = target
+        self.pointer = target
+        time.sleep(0.05)
+
+    def expected(self):
+        """The picture as it should be now: grid, walls and rubber band."""
+        return editor_picture(self.walls + [(self.anchor, self.pointer or self.anchor)])
+
+    def wait_picture(self, what):
+        """Waits until the window shows the predicted picture exactly."""
+        expected = self.expected()
+        colours = self.session.colours
+        last = []
+
+        def matches(shot):
+            last[:] = differences(shot, expected, colours)
+            return not last
+
+        try:
+            return self.window.wait_for(matches, what, timeout=10.0)
+        except Failure as failure:
+            sample = ", ".join("%s should be colour %d" % (p, c) for p, c in last[:8])
+            raise Failure("%s: %d picture pixels differ (%s)" % (failure, len(last), sample), failure.shot)
+
+    def end(self):
+        """Escape pressed and released: the editor ends."""
+        self.window.tap("Escape", 0.2)
+
+
+# ---- the walk-through
+
+CEILING = 53
+FLOOR = 67
+
+
+def in_walk_through(session):
+    colours = session.colours
+    return lambda s: s.pixel(5, 5) == colours[CEILING] and s.pixel(5, 195) == colours[FLOOR]
+
+
+def wall_rows(shot, column, colours):
+    """Rows of a picture column that are neither ceiling nor floor."""
+    return sum(1 for y in range(PICTURE_HEIGHT)
+               if shot.pixel(column, y) not in (colours[CEILING], colours[FLOOR]))
