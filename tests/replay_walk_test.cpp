@@ -128,6 +128,10 @@ TEST(ReplayWalk, OverlaysOnThePreviousPicture) {
     // screen corners of the last frame it was seen in.
     s.At(release + 1005, "press left").At(release + 2005, "release left");
     s.At(release + 2105, "press right").At(release + 3105, "release right");
+    // While turning, consecutive frames differ.
+    k = RefreshAt(release + 2600);
+    s.At(AfterRefresh(k), "dump turningBefore");
+    s.At(AfterRefresh(k + 1), "shot turning.png").At(AfterRefresh(k + 1), "dump turning");
     // The same with Space held.
     s.At(release + 3205, "press space");
     k = RefreshAt(release + 3500);
@@ -229,6 +233,61 @@ TEST(ReplayWalk, OverlaysOnThePreviousPicture) {
         EXPECT_EQ(outlines, 0) << "colour 15 away from the outlines of walls 1 and 2";
         EXPECT_EQ(differing, 0) << "first at (" << first % 320 << ", " << first / 320 << ")";
     }
+
+    // Turning: the picture is the frame before's, the map is this frame's.
+    Json turning = folder.Dump("turning"), turningBefore = folder.Dump("turningBefore");
+    ASSERT_EQ(turningBefore["frameCount"].num() + 1, turning["frameCount"].num());
+    ASSERT_EQ(turningBefore["heading"].num(), turning["heading"].num() + 2);
+    std::vector<uint8_t> shot = Shot(folder, "turning.png");
+    std::vector<uint8_t> before = folder.Frame("turningBefore"), drawn = folder.Frame("turning");
+    int likeBefore = 0, likeDrawn = 0;
+    for (int i = 0; i < 64000; ++i) {
+        bool overlayColour = shot[i] == 23 || shot[i] == 255 || shot[i] == 14 || shot[i] == 0;
+        if (overlayColour || overlay[i]) continue;
+        likeBefore += shot[i] != before[i];
+        likeDrawn += shot[i] != drawn[i];
+    }
+    EXPECT_EQ(likeBefore, 0);
+    EXPECT_GT(likeDrawn, 300);
+    const Json& w = turning["walls"][0];
+    for (auto [x, y] : {std::pair{"viewX1", "viewY1"}, {"viewX2", "viewY2"}}) {
+        int column = int(std::lrint(w[x].num() - turning["playerX"].num())) + 160;
+        int row = int(std::lrint(-(w[y].num() - turning["playerY"].num()))) + 100;
+        EXPECT_EQ(shot[row * 320 + column], 23) << "wall 1's map line ends at (" << column << ", " << row << ")";
+    }
+}
+
+// A wall that goes behind straight from the middle of the picture keeps
+// corners on the screen, and still gets no outline.
+TEST(ReplayWalk, WallOnTheNearLineGetsNoOutline) {
+    // The wall (170,100)-(175,100) runs along the line of sight one to the
+    // right of it after a sidestep to the left (E): no collision. Nine steps
+    // up put its near end exactly on the near line, 1 ahead: behind, with the
+    // corners of the step before (2 ahead) in the middle of the screen.
+    Script s;
+    int release = DrawWalls(s, {{170, 100, 175, 100}});
+    int k = RefreshAt(release + 500);
+    s.At(AfterRefresh(k), "press e").At(AfterRefresh(k + 1), "release e");
+    s.At(AfterRefresh(k + 5), "press up").At(AfterRefresh(k + 14), "release up");
+    s.At(AfterRefresh(k + 20), "press space");
+    s.At(AfterRefresh(k + 25), "shot space.png").At(AfterRefresh(k + 25), "dump space");
+    s.At(AfterRefresh(k + 30), "release space");
+    s.At(AfterRefresh(k + 35), "press esc");
+    ReplayFolder folder;
+    ReplayResult result = folder.Run(s.Text());
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    Json state = folder.Dump("space");
+    EXPECT_EQ(state["playerX"].num(), 169);
+    EXPECT_EQ(state["playerY"].num(), 101);
+    EXPECT_EQ(state["keys"]["keySpace"].num(), 1);
+    const Json& w = state["walls"][0];
+    ASSERT_TRUE(w["behind"].boolean);
+    for (const char* field : {"screenX1", "screenX2"}) {
+        EXPECT_GT(w[field].num(), -160) << field;
+        EXPECT_LT(w[field].num(), 160) << field;
+    }
+    std::vector<uint8_t> shot = Shot(folder, "space.png");
+    EXPECT_EQ(std::count(shot.begin(), shot.end(), 15), 0) << "an outline was drawn";
 }
 
 // ---------------------------------------------------------------- motion
