@@ -20,6 +20,7 @@
 #include <ctime>
 #include <string>
 
+#include "hosts/window/full_screen.h"
 #include "hosts/window/keymap.h"
 #include "platform/machine.h"
 
@@ -314,9 +315,30 @@ void WindowHost::MovePointer(int windowX, int windowY) {
 }
 
 void WindowHost::ToggleFullScreen() {
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     redraw_ = true;
+    if (coverScreen_) {
+        coverScreen_ = false;
+        SDL_SetWindowSize(window_, windowedPlace_.w, windowedPlace_.h);
+        SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
+        return;
+    }
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (full || FullScreenOffered(window_)) {
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    // Nobody to ask (an X server without a window manager): asking anyway
+    // would leave the window as it is while SDL took it for the size of
+    // the screen, showing a corner of a picture too big for it. Instead the
+    // window itself is moved and sized to cover its display.
+    SDL_Rect bounds;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+    SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
+    SDL_GetWindowSize(window_, &windowedPlace_.w, &windowedPlace_.h);
+    coverScreen_ = true;
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
 }
 
 // ---- Picture ---------------------------------------------------------------------

@@ -81,6 +81,11 @@ private:
     bool havePicture_ = false;
     bool redraw_ = true;
 
+    // Full screen made by the host itself, where no window manager offers
+    // it: the window covers the display, and goes back to this place.
+    bool coverScreen_ = false;
+    SDL_Rect windowedPlace_{};
+
     bool pointerHidden_ = false;
     int pointerX_ = -1;
     int pointerY_ = -1;

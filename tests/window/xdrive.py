@@ -18,6 +18,8 @@ import time
 
 PICTURE_WIDTH = 320
 PICTURE_HEIGHT = 200
+# Where Window.resize puts the window.
+PLACE = (8, 8)
 
 
 class _XImage(ctypes.Structure):
@@ -183,9 +185,11 @@ class Window:
 
     def resize(self, width, height, timeout=10.0):
         """Resizes the window (as a user dragging its border would), moved
-        to the top-left corner of the screen so that all of it can be seen,
-        and waits until the server has done it."""
-        self.xlib.XMoveResizeWindow(self.display, self.window, 0, 0, width, height)
+        near the top-left corner of the screen so that all of it can be
+        seen, and waits until the server has done it. (Not to the corner
+        itself: SDL under no window manager takes a move to (0, 0) for no
+        move at all.)"""
+        self.xlib.XMoveResizeWindow(self.display, self.window, PLACE[0], PLACE[1], width, height)
         self.xlib.XSync(self.display, 0)
         deadline = time.monotonic() + timeout
         while self.size() != (width, height):
