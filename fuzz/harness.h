@@ -1,7 +1,7 @@
 // What the fuzz targets share: a headless host on a virtual clock, a reader
 // that takes the fuzzer's bytes from the front (so seeds are easy to write),
-// and a scratch folder that is the current directory, where the data files
-// of one run are laid before the program reads them.
+// and a scratch folder where the data files of one input are laid before
+// the program reads them.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/host.h"
@@ -71,18 +72,36 @@ private:
     std::size_t at_ = 0;
 };
 
-// Makes a scratch folder the current directory for the whole fuzzing run.
-inline void EnterScratchFolder() {
-    static std::string folder;
-    if (!folder.empty()) return;
-    char pattern[] = "/tmp/wallview-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
-}
+// While it lives, a scratch folder (made once a fuzzing run, removed at its
+// end) is the current directory, where the program looks for its data
+// files; the folder the fuzzer was started in comes back after each input,
+// so its corpus and artifact paths may be relative.
+class InScratchFolder {
+public:
+    InScratchFolder() {
+        static std::string folder;
+        if (folder.empty()) {
+            char pattern[] = "/tmp/wallview-fuzz-XXXXXX";
+            if (mkdtemp(pattern) == nullptr) std::abort();
+            folder = pattern;
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            });
+        }
+        previous_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (previous_ < 0 || chdir(folder.c_str()) != 0) std::abort();
+    }
+    ~InScratchFolder() {
+        if (fchdir(previous_) != 0) std::abort();
+        close(previous_);
+    }
+    InScratchFolder(const InScratchFolder&) = delete;
+    InScratchFolder& operator=(const InScratchFolder&) = delete;
+
+private:
+    int previous_;
+};
 
 // How a data file is laid for one run.
 enum class FileKind { Regular, Missing, Directory };

@@ -52,12 +52,8 @@ void Program() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::EnterScratchFolder();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    fuzz::InScratchFolder scratch;
     fuzz::Reader in(data, size);
     fuzz::FileKind kind = fuzz::KindFromByte(in.Byte());
     startOffset = static_cast<int16_t>(in.Word());

@@ -66,12 +66,12 @@ void Program() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::EnterScratchFolder();
     BuildAngleTables();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    fuzz::InScratchFolder scratch;
     fuzz::Reader in(data, size);
 
     for (int s = 1; s <= Slots; ++s) {
