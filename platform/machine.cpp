@@ -98,6 +98,13 @@ void WaitRefreshAndPresent() {
     uint64_t next = TickAt(host->NowUs()) + 1;
     if (next <= lastTick) next = lastTick + 1;
     host->WaitUntil(TickTimeUs(next));
+    // Input that fell due during the wait arrives during it, as the
+    // keyboard's interrupts would have: before the refresh is shown and the
+    // frame copied. A user break waits for the next poll.
+    if (!inInterrupt) {
+        host->PumpInput();
+        DeliverKeyboardBytes();
+    }
     PresentNow(next);
     activity = true;
 }

@@ -236,11 +236,12 @@ TEST(Soak, TwoHundredThousandFramesOfRandomKeysStayInRange) {
     EXPECT_GE(folder.Dump(soak.afterDarken)["brightnessOffset"].num(), 63);
     EXPECT_LE(folder.Dump(soak.afterBrighten)["brightnessOffset"].num(), -63);
 
-    // The final Escape ends the frame that takes it in.
+    // The final Escape arrives while the next frame copy waits, and ends that
+    // frame: its count goes up once more after the copy.
     Json end = folder.Dump("end");
     EXPECT_EQ(end["exitCode"].num(), 0);
     EXPECT_EQ(end["keyboardVector"].text, "system");
-    EXPECT_EQ(end["frameCount"].num(), firstCount + static_cast<double>(Tick(soak.escapeMs) - firstTick));
+    EXPECT_EQ(end["frameCount"].num(), firstCount + static_cast<double>(Tick(soak.escapeMs) - firstTick) + 1);
     EXPECT_GE(end["frameCount"].num(), 200000);
 }
 
