@@ -8,10 +8,13 @@
 // Nearest integer, ties to even; NaN gives 0; beyond int32 saturates.
 inline int32_t RoundToInt32(double value) {
     if (!(value == value)) return 0;
-    double r = std::nearbyint(value);
-    if (r >= 2147483647.0) return INT32_MAX;
-    if (r <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(r);
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    // Within these bounds, adding 1.5 x 2^52 rounds to the nearest integer
+    // with ties to even (the sum's last bit is worth 1) and taking it away
+    // again is exact: the same as std::nearbyint, without a library call.
+    constexpr double Shifter = 6755399441055744.0;
+    return static_cast<int32_t>((value + Shifter) - Shifter);
 }
 
 // The low 16 bits of a 32-bit value, as a signed 16-bit field receives them.

@@ -27,6 +27,19 @@ uint8_t AdjustedComponent(uint8_t component) {
     return v < 0 ? 0 : ComponentMax;
 }
 
+// Every component value 0..255 with the offset applied, for the offset
+// named in adjustedFor. The adjusted component depends only on the value
+// and the offset, so the table gives the same bytes as AdjustedComponent
+// and is built again only when the offset has changed.
+uint8_t adjusted[256];
+int32_t adjustedFor = INT32_MIN;  // no offset yet
+
+void BuildAdjustedTable() {
+    if (adjustedFor == brightnessOffset) return;
+    for (int c = 0; c < 256; ++c) adjusted[c] = AdjustedComponent(static_cast<uint8_t>(c));
+    adjustedFor = brightnessOffset;
+}
+
 }  // namespace
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
@@ -55,9 +68,9 @@ void ApplyBrightness() {
     if (KeyState.keyAlt) brightnessOffset = Saturate16(static_cast<int32_t>(brightnessOffset) + BrightnessStep);
     if (KeyState.keyCtrl) brightnessOffset = Saturate16(static_cast<int32_t>(brightnessOffset) - BrightnessStep);
 
+    BuildAdjustedTable();
     for (int n = 1; n <= 255; ++n) {
         const uint8_t* triple = PaletteTable[n - 1];
-        SetDacEntry(static_cast<uint8_t>(n), AdjustedComponent(triple[0]), AdjustedComponent(triple[1]),
-                    AdjustedComponent(triple[2]));
+        SetDacEntry(static_cast<uint8_t>(n), adjusted[triple[0]], adjusted[triple[1]], adjusted[triple[2]]);
     }
 }

@@ -12,15 +12,16 @@ namespace machine::detail {
 uint8_t video[VideoMemorySize];
 uint8_t dac[768];
 bool graphicsMode = false;
-static uint8_t dacWriteIndex = 0;
-static uint8_t dacComponent = 0;
+// Where the next byte on port 3C9h lands: three times the write index plus
+// the component (0 red, 1 green, 2 blue). After the blue of entry 255 the
+// index wraps to entry 0, as the 8-bit index register does.
+static uint32_t dacPosition = 0;
 
 void ResetVideo() { std::memset(video, 0, sizeof video); }
 
 void ResetDac() {
     std::memcpy(dac, DefaultPalette(), sizeof dac);
-    dacWriteIndex = 0;
-    dacComponent = 0;
+    dacPosition = 0;
 }
 
 }  // namespace machine::detail
@@ -90,16 +91,14 @@ using namespace machine::detail;
 
 uint8_t* VideoMemory() { return video; }
 
+// The palette is rewritten every frame (1020 writes), so a write is kept to
+// a store and a step of the position.
 void OutPortB(uint16_t port, uint8_t value) {
-    if (port == DacWriteIndexPort) {
-        dacWriteIndex = value;
-        dacComponent = 0;
-    } else if (port == DacDataPort) {
-        dac[dacWriteIndex * 3 + dacComponent] = value & 63;
-        if (++dacComponent == 3) {
-            dacComponent = 0;
-            ++dacWriteIndex;
-        }
+    if (port == DacDataPort) {
+        dac[dacPosition] = value & 63;
+        if (++dacPosition == sizeof dac) dacPosition = 0;
+    } else if (port == DacWriteIndexPort) {
+        dacPosition = value * 3u;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "app/program.h"
@@ -66,61 +67,142 @@ void FillColumnSpan(int16_t c, int16_t first, int16_t last, uint8_t colour) {
     }
 }
 
-void DrawWallSpan(int16_t c, int16_t top, int16_t bottom, int16_t w) {
-    const WallRecord& wall = WallTable[w];
-    const int slot = w % 6 + 1;
-    const TextureSlot& texture = TextureTable[slot];
-    const uint32_t width = texture.width;
-    const uint32_t height = texture.height;
+namespace {
 
-    const float texScale = Store(height / TextureWallHeight);
-    float h;
-    if (std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001) {
-        h = Store(playerY + static_cast<double>(focalLength) * (static_cast<double>(wall.viewX2) - playerX) /
-                                (c + 0.001));
-    } else {
-        h = Store((static_cast<double>(wall.depthBase) - c * static_cast<double>(wall.depthStep)) /
-                  (static_cast<double>(focalLength) - c * static_cast<double>(wall.lineSlope) + 0.001));
+// What the pass needs of one texture slot, worked out once per call.
+struct SlotSampling {
+    const uint8_t* data;  // null when the slot has no pixels to show
+    uint32_t width;
+    uint32_t height;
+    float texScale;       // texture rows per 1.0 of wall height
+    int64_t capacity;
+    int64_t imageEnd;     // one past the last byte that may be read
+    // When the whole image lies inside the slot's buffer, a column inside
+    // the image shows texture row min(row, H - 1), at byte offset
+    // rowOffset[row] from its top pixel.
+    bool imageFits;
+    uint32_t rowOffset[128];
+};
+
+void PrepareSlot(int slot, SlotSampling& sampling) {
+    const TextureSlot& texture = TextureTable[slot];
+    sampling.width = texture.width;
+    sampling.height = texture.height;
+    sampling.texScale = Store(sampling.height / TextureWallHeight);
+    sampling.data = (texture.data == nullptr || sampling.width == 0 || sampling.height == 0) ? nullptr : texture.data;
+    sampling.capacity = TextureCapacity(slot);
+    sampling.imageEnd =
+        std::min<int64_t>(ImageHeaderBytes + static_cast<int64_t>(sampling.width) * sampling.height, sampling.capacity);
+    sampling.imageFits =
+        sampling.data != nullptr &&
+        ImageHeaderBytes + static_cast<int64_t>(sampling.width) * sampling.height <= sampling.capacity;
+    if (!sampling.imageFits) return;
+    for (uint32_t row = 0; row < 128; ++row) {
+        sampling.rowOffset[row] = std::min(row, sampling.height - 1) * sampling.width;
     }
-    const float m = Store((static_cast<double>(h) - playerY) / focalLength);
-    const float hitX = Store(playerX + c * static_cast<double>(m));
+}
+
+// The floating-point set-up of columns c0 .. c0 + count - 1, all owned by
+// wall w, whose first texture rows are tops[0 .. count - 1]: per column the
+// texture column before rounding, the start of the vertical coordinate and
+// its step, both times 512 before rounding. Each loop does the same double
+// operations in the same order as the single-column formulas and rounds to
+// float where they store a float, so every lane gives the bits that column
+// would get on its own; written as plain loops over arrays, they run as
+// vector code (IEEE division and rounding are exact there too).
+constexpr int32_t MaxRun = 320;
+struct RunValues {
+    double u[MaxRun];
+    double v[MaxRun];
+    double step[MaxRun];
+};
+
+void SetUpRun(int32_t c0, int32_t count, int16_t w, const int16_t* tops, const SlotSampling& slot,
+              RunValues& out) {
+    const WallRecord& wall = WallTable[w];
+    const double viewerX = playerX;
+    const double viewerY = playerY;
+    const double focal = focalLength;
+    const double eye = eyeHeight;
+    const double texScale = slot.texScale;
+
+    // The depth of the wall on each column: the constant-X line through
+    // viewX2 when the clipped ends lie closer than 0.001 in view X,
+    // otherwise the wall's line.
+    float depth[MaxRun];
+    if (std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001) {
+        const double reach = focal * (static_cast<double>(wall.viewX2) - viewerX);
+        for (int32_t n = 0; n < count; ++n) depth[n] = Store(viewerY + reach / ((c0 + n) + 0.001));
+    } else {
+        const double base = wall.depthBase;
+        const double step = wall.depthStep;
+        const double slope = wall.lineSlope;
+        for (int32_t n = 0; n < count; ++n) {
+            const double c = c0 + n;
+            depth[n] = Store((base - c * step) / (focal - c * slope + 0.001));
+        }
+    }
+
+    // m, the size of one screen pixel at the hit point, and from it the
+    // vertical coordinate's start and step and the view X of the hit.
+    float hitX[MaxRun];
+    for (int32_t n = 0; n < count; ++n) {
+        const float m = Store((static_cast<double>(depth[n]) - viewerY) / focal);
+        hitX[n] = Store(viewerX + (c0 + n) * static_cast<double>(m));
+        const float vStart =
+            Store((tops[n] - HorizonRow) * static_cast<double>(m) + eye - TextureWallHeight + TextureEyeBias);
+        out.v[n] = static_cast<double>(vStart) * 512;
+        out.step[n] = static_cast<double>(m) * texScale * 512;
+    }
 
     // Texture column 0 lies at the wall's first endpoint and column W at its
     // second, measured on the whole wall even when it was clipped.
-    int32_t u = 0;
-    if (!(std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001)) {
-        u = RoundToInt32(width * (static_cast<double>(hitX) - wall.fullX1) /
-                         (static_cast<double>(wall.fullX2) - wall.fullX1));
+    if (std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001) {
+        for (int32_t n = 0; n < count; ++n) out.u[n] = 0.0;
+    } else {
+        const double width = slot.width;
+        const double start = wall.fullX1;
+        const double span = static_cast<double>(wall.fullX2) - wall.fullX1;
+        for (int32_t n = 0; n < count; ++n) out.u[n] = width * (static_cast<double>(hitX[n]) - start) / span;
     }
-    const float vStart =
-        Store((top - HorizonRow) * static_cast<double>(m) + eyeHeight - TextureWallHeight + TextureEyeBias);
-    uint16_t v = static_cast<uint16_t>(Low16(RoundToInt32(static_cast<double>(vStart) * 512)));
-    const uint16_t step =
-        static_cast<uint16_t>(Low16(RoundToInt32(static_cast<double>(m) * texScale * 512)));
+}
 
+// Texture rows top .. top + rows - 1 of column c, sampled at texture column
+// u from the vertical coordinate v (the step is added before each sample).
+void SampleColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, int32_t u, uint16_t v,
+                  uint16_t step) {
     uint8_t* pixel = FrameBuffer + top * ScreenWidth + (c + CentreColumn);
-    const int32_t rows = bottom - top + 1;
-
-    if (texture.data == nullptr || width == 0 || height == 0) {
+    if (slot.data == nullptr) {
         for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) *pixel = 0;
         return;
     }
-
-    TextureColumn column;
-    column.data = texture.data;
-    column.width = width;
-    column.height = height;
-    column.capacity = TextureCapacity(slot);
-    column.imageEnd = std::min<int64_t>(ImageHeaderBytes + static_cast<int64_t>(width) * height, column.capacity);
-    column.u = u;
-
-    // The usual case: the column lies inside the image, so every row up to a
-    // bound is read as it stands and rows past it take the bound's pixel.
+    const uint32_t width = slot.width;
     const int64_t firstIndex = static_cast<int64_t>(ImageHeaderBytes) + u;
-    if (u >= 0 && static_cast<uint32_t>(u) < width && firstIndex < column.imageEnd) {
-        const uint8_t* source = texture.data + firstIndex;
+    const bool insideImage = u >= 0 && static_cast<uint32_t>(u) < width && firstIndex < slot.imageEnd;
+
+    // The usual case: a column inside an image that lies wholly in its
+    // buffer. The coordinate is kept in the top 16 bits of a 32-bit value,
+    // so one addition wraps it modulo 2^16 and one shift gives its texture
+    // row (v >> 9). Unrolled, the loop keeps several samples in flight; as a
+    // one-sample loop it runs at half the speed or less.
+    if (insideImage && slot.imageFits) {
+        const uint8_t* source = slot.data + firstIndex;
+        uint32_t v32 = static_cast<uint32_t>(v) << 16;
+        const uint32_t step32 = static_cast<uint32_t>(step) << 16;
+#pragma GCC unroll 4
+        for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) {
+            v32 += step32;
+            *pixel = source[slot.rowOffset[v32 >> 25]];
+        }
+        return;
+    }
+
+    // A column inside an image cut short by its buffer: every row up to a
+    // bound is read as it stands and rows past it take the bound's pixel.
+    if (insideImage) {
+        const uint8_t* source = slot.data + firstIndex;
         const uint32_t lastRow =
-            static_cast<uint32_t>(std::min<int64_t>(height - 1, (column.imageEnd - 1 - firstIndex) / width));
+            static_cast<uint32_t>(std::min<int64_t>(slot.height - 1, (slot.imageEnd - 1 - firstIndex) / width));
         for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) {
             v = static_cast<uint16_t>(v + step);
             const uint32_t row = std::min<uint32_t>(v >> 9, lastRow);
@@ -131,20 +213,72 @@ void DrawWallSpan(int16_t c, int16_t top, int16_t bottom, int16_t w) {
 
     // A column beside the image (the wall's ends): the index may fall into a
     // neighbouring image row, or outside the image.
+    TextureColumn column;
+    column.data = slot.data;
+    column.width = width;
+    column.height = slot.height;
+    column.capacity = slot.capacity;
+    column.imageEnd = slot.imageEnd;
+    column.u = u;
     for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) {
         v = static_cast<uint16_t>(v + step);
-        *pixel = texture.data[column.Index(v >> 9)];
+        *pixel = slot.data[column.Index(v >> 9)];
     }
 }
 
+// The rounded texture column, vertical start and step of one set-up column.
+void SampleSetUpColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, const RunValues& run,
+                       int32_t n) {
+    const int32_t u = RoundToInt32(run.u[n]);
+    const uint16_t v = static_cast<uint16_t>(Low16(RoundToInt32(run.v[n])));
+    const uint16_t step = static_cast<uint16_t>(Low16(RoundToInt32(run.step[n])));
+    SampleColumn(c, top, rows, slot, u, v, step);
+}
+
+int SlotOfWall(int16_t w) { return w % 6 + 1; }
+
+}  // namespace
+
+void DrawWallSpan(int16_t c, int16_t top, int16_t bottom, int16_t w) {
+    SlotSampling slot;
+    PrepareSlot(SlotOfWall(w), slot);
+    static RunValues run;
+    SetUpRun(c, 1, w, &top, slot, run);
+    SampleSetUpColumn(c, top, bottom - top + 1, slot, run, 0);
+}
+
+// Each column is, in effect, ceiling on rows 0 .. top - 1, texture on rows
+// top .. bottom - 1 and floor on rows bottom .. 199 (an empty column: top =
+// bottom = 100), since the three spans are written in that order and the
+// later write wins on the rows they share. The same bytes are produced here
+// in a cheaper order: first the whole background of an empty picture,
+// ceiling rows 0 .. 99 and floor rows 100 .. 199, by whole rows; then per
+// wall column only what differs from it: ceiling on rows 100 .. top - 1 when
+// the wall starts below the horizon, floor on rows bottom .. 99 when it ends
+// above it, and the texture on rows top .. bottom - 1. The texture sample
+// that the plain order writes on row bottom is covered by the floor there,
+// so it is never written. The texture set-up is done for each run of
+// neighbouring columns of one wall at a time (SetUpRun).
 void DrawColumns() {
-    for (int32_t c = -CentreColumn; c < CentreColumn; ++c) {
-        const int16_t columnWall = DepthBuffer[c + CentreColumn].wall;
-        if (columnWall == 0 || WallTable[columnWall].behind) {
-            FillColumnSpan(static_cast<int16_t>(c), 0, HorizonRow, CeilingColour);
-            FillColumnSpan(static_cast<int16_t>(c), HorizonRow, LastRow, FloorColour);
-            continue;
-        }
+    std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
+    std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
+
+    SlotSampling slots[7];
+    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(slot, slots[slot]);
+
+    // Per screen column: the wall shown (0 for none), its first texture row
+    // and how many texture rows it has.
+    int16_t walls[ScreenWidth];
+    int16_t tops[ScreenWidth];
+    int32_t rows[ScreenWidth];
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
+        const int32_t c = x - CentreColumn;
+        int16_t columnWall = DepthBuffer[x].wall;
+        if (columnWall != 0 && WallTable[columnWall].behind) columnWall = 0;
+        walls[x] = columnWall;
+        tops[x] = 0;
+        rows[x] = 0;
+        if (columnWall == 0) continue;
         const WallRecord& wall = WallTable[columnWall];
         int64_t top = static_cast<int64_t>(RoundToInt32(c * static_cast<double>(wall.topSlope) + wall.topOffset)) +
                       HorizonRow;
@@ -154,8 +288,26 @@ void DrawColumns() {
         if (top > bottom) std::swap(top, bottom);
         const int16_t first = static_cast<int16_t>(ClampRow(top));
         const int16_t last = static_cast<int16_t>(ClampRow(bottom));
-        FillColumnSpan(static_cast<int16_t>(c), 0, first, CeilingColour);
-        DrawWallSpan(static_cast<int16_t>(c), first, last, columnWall);
-        FillColumnSpan(static_cast<int16_t>(c), last, LastRow, FloorColour);
+        if (first > HorizonRow) FillColumnSpan(static_cast<int16_t>(c), HorizonRow, first - 1, CeilingColour);
+        if (last < HorizonRow) FillColumnSpan(static_cast<int16_t>(c), last, HorizonRow - 1, FloorColour);
+        tops[x] = first;
+        rows[x] = last - first;
+    }
+
+    static RunValues run;
+    for (int32_t x = 0; x < ScreenWidth;) {
+        const int16_t w = walls[x];
+        int32_t end = x + 1;
+        while (end < ScreenWidth && walls[end] == w) ++end;
+        if (w != 0) {
+            const SlotSampling& slot = slots[SlotOfWall(w)];
+            SetUpRun(x - CentreColumn, end - x, w, tops + x, slot, run);
+            for (int32_t n = 0; n < end - x; ++n) {
+                if (rows[x + n] > 0) {
+                    SampleSetUpColumn(static_cast<int16_t>(x + n - CentreColumn), tops[x + n], rows[x + n], slot, run, n);
+                }
+            }
+        }
+        x = end;
     }
 }

@@ -27,17 +27,33 @@ void FillDepthForWall(int16_t w) {
     if (x2 < -160) x2 = -160;
     if (x2 > 159) x2 = 159;
 
-    const bool constantX = wall.lineSlope == SentinelSlope;
-    for (int32_t c = x1; c <= x2; ++c) {
-        float depth;
-        if (constantX) {
-            depth = Store(playerY + static_cast<double>(focalLength) *
-                                        (static_cast<double>(wall.viewX2) - playerX) / (c + 0.001));
-        } else {
-            depth = Store((static_cast<double>(wall.depthBase) - c * static_cast<double>(wall.depthStep)) /
-                          (static_cast<double>(focalLength) - c * static_cast<double>(wall.lineSlope) + 0.001));
+    // The depths of the whole span are worked out first, in a loop of plain
+    // arithmetic with no branch that the compiler turns into vector code:
+    // each lane does the same double operations in the same order as the
+    // scalar expression (IEEE division and rounding are exact in vector
+    // registers too), so every depth has the same bits. The tests and the
+    // entry updates follow in a second loop.
+    const int32_t count = x2 - x1 + 1;
+    float depths[320];
+    if (wall.lineSlope == SentinelSlope) {
+        const double reach = static_cast<double>(focalLength) * (static_cast<double>(wall.viewX2) - playerX);
+        const double viewerY = playerY;
+        for (int32_t n = 0; n < count; ++n) {
+            depths[n] = Store(viewerY + reach / ((x1 + n) + 0.001));
         }
-        DepthEntry& entry = DepthBuffer[c + 160];
+    } else {
+        const double base = wall.depthBase;
+        const double step = wall.depthStep;
+        const double focal = focalLength;
+        const double slope = wall.lineSlope;
+        for (int32_t n = 0; n < count; ++n) {
+            const double c = x1 + n;
+            depths[n] = Store((base - c * step) / (focal - c * slope + 0.001));
+        }
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        const float depth = depths[n];
+        DepthEntry& entry = DepthBuffer[x1 + n + 160];
         if (depth < entry.depth && depth > playerY) {
             entry.depth = depth;
             entry.wall = w;

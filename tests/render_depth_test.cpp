@@ -1,11 +1,15 @@
 // The column depth buffer: spans, clamping, the two depth formulas, ties and
 // the viewer's own depth.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/numbers.h"
+#include "render/angles.h"
 #include "render/depth.h"
 #include "render/prepare.h"
 #include "world/world.h"
@@ -213,6 +217,77 @@ TEST_F(DepthTest, SingleClampedColumnStillReplacesANearerEntry) {
     FillDepthForWall(1);
     FillDepthForWall(2);
     EXPECT_EQ(OwnedColumns(2), std::vector<int>{159});
+}
+
+// The fill written the plain way: one depth evaluation and one test per
+// column. The fill itself works out a whole span's depths first, as vector
+// code; the buffer must come out the same to the bit.
+void PlainFill(int16_t w, DepthEntry* buffer) {
+    const WallRecord& wall = WallTable[w];
+    int32_t x1 = std::min(wall.screenX1, wall.screenX2);
+    int32_t x2 = std::max(wall.screenX1, wall.screenX2);
+    x1 = std::min(std::max(x1, -160), 159);
+    x2 = std::min(std::max(x2, -160), 159);
+    for (int32_t c = x1; c <= x2; ++c) {
+        float depth;
+        if (wall.lineSlope == SentinelSlope) {
+            depth = static_cast<float>(playerY + static_cast<double>(focalLength) *
+                                                     (static_cast<double>(wall.viewX2) - playerX) / (c + 0.001));
+        } else {
+            depth = static_cast<float>((static_cast<double>(wall.depthBase) - c * static_cast<double>(wall.depthStep)) /
+                                       (static_cast<double>(focalLength) - c * static_cast<double>(wall.lineSlope) + 0.001));
+        }
+        DepthEntry& entry = buffer[c + 160];
+        if (depth < entry.depth && depth > playerY) entry = DepthEntry{depth, w};
+    }
+}
+
+// Random walls from random places, turned and zoomed; walls behind the
+// viewer keep the spans they last had, and some spans are set at random.
+TEST_F(DepthTest, SameBufferAsThePlainFill) {
+    const int16_t savedCount = wallCount;
+    const int16_t savedAngle = viewAngle;
+    const float savedEye = eyeHeight;
+    BuildAngleTables();
+    std::mt19937 random(11);
+    auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
+    for (int scene = 0; scene < 400; ++scene) {
+        SCOPED_TRACE(testing::Message() << "scene " << scene);
+        wallCount = static_cast<int16_t>(1 + below(below(3) == 0 ? 250 : 30));
+        for (int16_t i = 1; i <= wallCount; ++i) {
+            WallRecord& wall = WallTable[i];
+            wall.mapX1 = 5.0f * below(64);
+            wall.mapY1 = 5.0f * below(40);
+            wall.mapX2 = below(4) == 0 ? wall.mapX1 : 5.0f * below(64);
+            wall.mapY2 = below(4) == 0 ? wall.mapY1 : 5.0f * below(40);
+        }
+        playerX = 5.0f * below(64) + 0.25f * below(20);
+        playerY = 5.0f * below(40) + 0.25f * below(20);
+        viewAngle = static_cast<int16_t>(below(361));
+        focalLength = below(3) == 0 ? 1.0f + below(2000) : 165.993f;
+        for (int16_t i = 1; i <= wallCount; ++i) {
+            PrepareWall(i);
+            if (below(10) == 0) {
+                WallTable[i].screenX1 = static_cast<int16_t>(below(1200) - 600);
+                WallTable[i].screenX2 = static_cast<int16_t>(below(1200) - 600);
+            }
+        }
+        DepthEntry expected[320];
+        for (DepthEntry& entry : expected) entry = DepthEntry{EmptyDepth, 0};
+        ClearDepthBuffer();
+        for (int16_t i = 1; i <= wallCount; ++i) {
+            PlainFill(i, expected);
+            FillDepthForWall(i);
+        }
+        for (int c = 0; c < 320; ++c) {
+            ASSERT_EQ(std::memcmp(&DepthBuffer[c].depth, &expected[c].depth, sizeof(float)), 0)
+                << "column " << c - 160 << ": " << DepthBuffer[c].depth << " " << expected[c].depth;
+            ASSERT_EQ(DepthBuffer[c].wall, expected[c].wall) << "column " << c - 160;
+        }
+    }
+    wallCount = savedCount;
+    viewAngle = savedAngle;
+    eyeHeight = savedEye;
 }
 
 }  // namespace
