@@ -51,7 +51,7 @@ struct TextureColumn {
     }
 
     int64_t Index(int64_t row) const {
-        int64_t index = ImageHeaderBytes + u + row * width;
+        int64_t index = static_cast<int64_t>(ImageHeaderBytes) + u + row * width;
         if (index < static_cast<int64_t>(ImageHeaderBytes) || index >= imageEnd) return NearestPixel(row);
         return index;
     }

@@ -5,14 +5,17 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/program.h"
+#include "common/numbers.h"
 #include "display/textures.h"
 #include "render/columns.h"
 #include "render/depth.h"
+#include "render/angles.h"
 #include "render/prepare.h"
 #include "world/world.h"
 
@@ -298,6 +301,7 @@ TEST_F(ColumnsTest, SamplesBesideAndOutsideTheImage) {
     const Case cases[] = {
         {160, 180, 0}, {145, 165, 3}, {140, 160, 4},  {140, 156, 5},
         {165, 185, -1}, {150, 155, 8}, {260, 264, -100}, {150, 150.001f, 40330},
+        {169, 173, -9},  // rows 3 to 6 read the image's rows 0 to 3, from their right end
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "u " << k.u);
@@ -390,6 +394,164 @@ TEST_F(ColumnsTest, ConstantXWallOnTheCentreColumn) {
     for (int y = 0; y < 200; ++y) {
         ASSERT_EQ(Pixel(160, y), y < 70 ? CeilingColour : y < 130 ? 20 : FloorColour) << y;
     }
+}
+
+// ---------------------------------------------------------------- against the plain pass
+
+// The column pass written the plain way, column by column: ceiling rows
+// 0 .. top, the texture strip top .. bottom, then floor bottom .. 199, each
+// texture column set up on its own with the single-column formulas. The
+// pass itself writes the background by whole rows and sets columns up in
+// runs; its picture must be this one to the byte.
+namespace plain {
+
+void Fill(uint8_t* frame, int c, int first, int last, uint8_t colour) {
+    for (int y = first; y <= last; ++y) frame[y * 320 + c + 160] = colour;
+}
+
+uint8_t Sample(const TextureSlot& texture, int slot, int32_t u, uint16_t v) {
+    const int64_t width = texture.width, height = texture.height;
+    const int64_t capacity = TextureCapacity(slot);
+    const int64_t imageEnd = std::min<int64_t>(4 + width * height, capacity);
+    const int64_t row = v >> 9;
+    const int64_t firstIndex = 4 + static_cast<int64_t>(u);
+    if (u >= 0 && u < width && firstIndex < imageEnd) {
+        // Inside the image: rows past the last one in the buffer take it.
+        const int64_t lastRow = std::min<int64_t>(height - 1, (imageEnd - 1 - firstIndex) / width);
+        return texture.data[firstIndex + std::min(row, lastRow) * width];
+    }
+    const int64_t index = 4 + u + row * width;
+    if (index >= 4 && index < imageEnd) return texture.data[index];
+    // The nearest image pixel inside the buffer.
+    int64_t column = std::clamp<int64_t>(u, 0, width - 1);
+    column = std::min<int64_t>(column, capacity - 5);
+    const int64_t lastRow = std::min<int64_t>(height - 1, (capacity - 5 - column) / width);
+    return texture.data[4 + column + std::min(row, lastRow) * width];
+}
+
+void WallSpan(uint8_t* frame, int c, int top, int bottom, int16_t w) {
+    const WallRecord& wall = WallTable[w];
+    const int slot = w % 6 + 1;
+    const TextureSlot& texture = TextureTable[slot];
+    const float texScale = static_cast<float>(texture.height / 13.6);
+    float h;
+    if (std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001) {
+        h = static_cast<float>(playerY + static_cast<double>(focalLength) *
+                                             (static_cast<double>(wall.viewX2) - playerX) / (c + 0.001));
+    } else {
+        h = static_cast<float>((static_cast<double>(wall.depthBase) - c * static_cast<double>(wall.depthStep)) /
+                               (static_cast<double>(focalLength) - c * static_cast<double>(wall.lineSlope) + 0.001));
+    }
+    const float m = static_cast<float>((static_cast<double>(h) - playerY) / focalLength);
+    const float hitX = static_cast<float>(playerX + c * static_cast<double>(m));
+    int32_t u = 0;
+    if (!(std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001)) {
+        u = RoundToInt32(texture.width * (static_cast<double>(hitX) - wall.fullX1) /
+                         (static_cast<double>(wall.fullX2) - wall.fullX1));
+    }
+    const float vStart = static_cast<float>((top - 100) * static_cast<double>(m) + eyeHeight - 13.6 + 8.5);
+    uint16_t v = static_cast<uint16_t>(Low16(RoundToInt32(static_cast<double>(vStart) * 512)));
+    const uint16_t step = static_cast<uint16_t>(Low16(RoundToInt32(static_cast<double>(m) * texScale * 512)));
+    for (int y = top; y <= bottom; ++y) {
+        v = static_cast<uint16_t>(v + step);
+        const bool pixels = texture.data != nullptr && texture.width != 0 && texture.height != 0;
+        frame[y * 320 + c + 160] = pixels ? Sample(texture, slot, u, v) : 0;
+    }
+}
+
+void Columns(uint8_t* frame) {
+    for (int c = -160; c < 160; ++c) {
+        const int16_t w = DepthBuffer[c + 160].wall;
+        if (w == 0 || WallTable[w].behind) {
+            Fill(frame, c, 0, 100, CeilingColour);
+            Fill(frame, c, 100, 199, FloorColour);
+            continue;
+        }
+        const WallRecord& wall = WallTable[w];
+        int64_t top = static_cast<int64_t>(RoundToInt32(c * static_cast<double>(wall.topSlope) + wall.topOffset)) + 100;
+        int64_t bottom =
+            static_cast<int64_t>(RoundToInt32(c * static_cast<double>(wall.bottomSlope) + wall.bottomOffset)) + 100;
+        if (top > bottom) std::swap(top, bottom);
+        top = std::clamp<int64_t>(top, 0, 199);
+        bottom = std::clamp<int64_t>(bottom, 0, 199);
+        Fill(frame, c, 0, static_cast<int>(top), CeilingColour);
+        WallSpan(frame, c, static_cast<int>(top), static_cast<int>(bottom), w);
+        Fill(frame, c, static_cast<int>(bottom), 199, FloorColour);
+    }
+}
+
+}  // namespace plain
+
+// Random rooms seen from random places, eye heights and zooms, over random
+// textures (narrow, wide, taller than 128 rows, larger than their buffer, or
+// missing), with some columns handed to walls that are behind the viewer
+// or do not lie on them: every picture is the plain pass's picture.
+TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
+    const int16_t savedCount = wallCount;
+    const int16_t savedAngle = viewAngle;
+    BuildAngleTables();
+    std::mt19937 random(7);
+    auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
+    std::vector<uint8_t> expected(64000);
+    int wallColumns = 0, raised = 0, lowered = 0;
+    for (int scene = 0; scene < 300; ++scene) {
+        SCOPED_TRACE(testing::Message() << "scene " << scene);
+        for (int slot = 1; slot <= 6; ++slot) {
+            const uint32_t width = 1 + below(below(4) == 0 ? 8 : 260);
+            const uint32_t height = 1 + below(below(4) == 0 ? 200 : 60);
+            const uint8_t seed = static_cast<uint8_t>(below(256));
+            Texture(slot, width, height, [seed](int row, int col) { return static_cast<uint8_t>(seed + 7 * row + col); });
+            if (below(20) == 0) TextureTable[slot].data = nullptr;
+        }
+        wallCount = static_cast<int16_t>(1 + below(below(3) == 0 ? 250 : 20));
+        for (int16_t i = 1; i <= wallCount; ++i) {
+            WallRecord& wall = WallTable[i];
+            wall = WallRecord{};
+            wall.mapX1 = 5.0f * below(64);
+            wall.mapY1 = 5.0f * below(40);
+            wall.mapX2 = below(3) == 0 ? wall.mapX1 : 5.0f * below(64);
+            wall.mapY2 = 5.0f * below(40);
+        }
+        playerX = 5.0f * below(64) + 0.5f * below(10);
+        playerY = 5.0f * below(40) + 0.5f * below(10);
+        viewAngle = static_cast<int16_t>(below(361));
+        eyeHeight = below(3) == 0 ? -30.0f + below(90) : 9.52f + 2.0f * (below(7) - 3);
+        focalLength = below(3) == 0 ? 10.0f + below(900) : 165.993f;
+        for (int16_t i = 1; i <= wallCount; ++i) PrepareWall(i);
+        ClearDepthBuffer();
+        for (int16_t i = 1; i <= wallCount; ++i) FillDepthForWall(i);
+        for (int n = below(4) == 0 ? below(40) : 0; n > 0; --n) {
+            DepthBuffer[below(320)].wall = static_cast<int16_t>(below(wallCount + 1));
+        }
+
+        std::fill(expected.begin(), expected.end(), Unwritten);
+        plain::Columns(expected.data());
+        std::fill(frame.begin(), frame.end(), Unwritten);
+        DrawColumns();
+        int differing = 0, first = -1;
+        for (int i = 0; i < 64000; ++i) {
+            if (frame[i] != expected[i]) {
+                if (first < 0) first = i;
+                ++differing;
+            }
+        }
+        ASSERT_EQ(differing, 0) << "first at (" << first % 320 << ", " << first / 320 << ")";
+
+        for (int x = 0; x < 320; ++x) {
+            const int16_t w = DepthBuffer[x].wall;
+            if (w == 0 || WallTable[w].behind) continue;
+            ++wallColumns;
+            raised += expected[x + 100 * 320] == CeilingColour;
+            lowered += expected[x + 99 * 320] == FloorColour;
+        }
+    }
+    // The scenes reach the columns that differ from the background across
+    // the horizon both ways.
+    EXPECT_GT(wallColumns, 10000);
+    EXPECT_GT(raised, 100);
+    EXPECT_GT(lowered, 100);
+    wallCount = savedCount;
+    viewAngle = savedAngle;
 }
 
 }  // namespace
