@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Walls drawn with the real mouse in the window: the right button carries the
-# anchor, left clicks end walls at the snapped pointer, and the window shows,
-# pixel for pixel, the grid, the walls (a dot under a wall turns black, a
-# dot under two walls stays white) and the rubber band to the pointer.
-# Releasing Escape ends the editor; Escape in the walk-through ends the run
-# with exit code 0.
+# anchor, left clicks (a tap too) end walls at the snapped pointer, and the
+# window shows, pixel for pixel, the grid, the walls (a dot under a wall turns
+# black, a dot under two walls stays white) and the rubber band to the
+# pointer. Releasing Escape ends the editor; Escape in the walk-through ends
+# the run with exit code 0.
 # Usage: draw_walls.sh WALLVIEW RUN_FOLDER
 source "$(dirname "$0")/session.bash"
 
@@ -23,7 +23,9 @@ def test(session):
     editor.drag_anchor(62, 43)
     editor.click(203, 41)   # level, to (200, 40)
     editor.click(204, 144)  # upright, to (200, 140)
-    editor.click(140, 80)   # diagonal, to (140, 80)
+    # Diagonal, to (140, 80), by a tap: press and release reach the window
+    # together, and the click still counts.
+    editor.click(140, 80, hold=0)
     editor.point(142, 163)  # the rubber band down to (140, 160)
     shot = editor.wait_picture("the grid, three walls and the rubber band")
     session.keep(shot, "walls")

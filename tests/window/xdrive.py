@@ -482,7 +482,8 @@ class Editor:
         self.point(px, py)
         time.sleep(0.05)
         self.window.button(1, True)
-        time.sleep(hold)
+        if hold:
+            time.sleep(hold)
         self.window.button(1, False)
         self.walls.append((self.anchor, self.pointer))
         self.anchor = self.pointer
