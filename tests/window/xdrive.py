@@ -57,6 +57,7 @@ def _libraries():
     xlib.XGetImage.argtypes = [p, u, i, i, ctypes.c_uint, ctypes.c_uint, u, i]
     xlib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
     xlib.XMoveResizeWindow.argtypes = [p, u, i, i, ctypes.c_uint, ctypes.c_uint]
+    xlib.XSetInputFocus.argtypes = [p, u, i, u]
     xlib.XSetErrorHandler.restype = p
     xlib.XSetErrorHandler.argtypes = [p]
     xtst.XTestFakeMotionEvent.argtypes = [p, i, i, i, u]
@@ -94,6 +95,19 @@ def picture_span(pixel, start, extent, pixels):
     return start + first, start + last
 
 
+_CENTRES = {}
+
+
+def _centres(rect):
+    """For a picture at rect: the window column at the middle of each
+    picture column, and the window row at the middle of each picture row."""
+    if rect not in _CENTRES:
+        xs = [sum(picture_span(px, rect[0], rect[2], PICTURE_WIDTH)) // 2 for px in range(PICTURE_WIDTH)]
+        ys = [sum(picture_span(py, rect[1], rect[3], PICTURE_HEIGHT)) // 2 for py in range(PICTURE_HEIGHT)]
+        _CENTRES[rect] = (xs, ys)
+    return _CENTRES[rect]
+
+
 def palette(run_folder):
     """The colours of the 256 indexes as the window shows them during the
     editor (and in the walk-through at the start brightness)."""
@@ -127,21 +141,8 @@ class Shot:
     def pixel(self, px, py):
         """The colour the window shows for picture pixel (px, py), taken
         at the middle of the window pixels that show it."""
-        x0, x1 = picture_span(px, self.rect[0], self.rect[2], PICTURE_WIDTH)
-        y0, y1 = picture_span(py, self.rect[1], self.rect[3], PICTURE_HEIGHT)
-        return self.window_pixel((x0 + x1) // 2, (y0 + y1) // 2)
-
-    def block_is(self, px, py, colour):
-        """Whether every window pixel that shows picture pixel (px, py) has
-        this colour (the picture is scaled without smoothing)."""
-        x0, x1 = picture_span(px, self.rect[0], self.rect[2], PICTURE_WIDTH)
-        y0, y1 = picture_span(py, self.rect[1], self.rect[3], PICTURE_HEIGHT)
-        return all(self.window_pixel(x, y) == colour
-                   for y in range(y0, y1 + 1) for x in range(x0, x1 + 1))
-
-    def picture(self):
-        """The 320 x 200 picture as rows of colours."""
-        return [[self.pixel(px, py) for px in range(PICTURE_WIDTH)] for py in range(PICTURE_HEIGHT)]
+        xs, ys = _centres(self.rect)
+        return self.window_pixel(xs[px], ys[py])
 
     def save(self, path):
         with open(path, "wb") as f:
@@ -198,6 +199,14 @@ class Window:
             time.sleep(0.02)
 
     # ---- input
+    def focus(self, here):
+        """Gives the keyboard focus to the window (here) or takes it away
+        (to no window, as when a window manager hands it to another
+        program: the keys then reach none of ours)."""
+        revert_to_pointer_root = 1
+        self.xlib.XSetInputFocus(self.display, self.window if here else 0, revert_to_pointer_root, 0)
+        self.xlib.XSync(self.display, 0)
+
     def move_window(self, x, y):
         """The pointer to window position (x, y)."""
         ox, oy = self.origin()
@@ -419,11 +428,25 @@ def differences(shot, expected, colours):
     """Picture pixels whose colour in the shot is not that of the colour
     index expected there: a list of ((x, y), index)."""
     wrong = []
+    xs, ys = _centres(shot.rect)
     for y in range(PICTURE_HEIGHT):
+        row = shot.rows[ys[y] - shot.top]
+        want = expected[y]
         for x in range(PICTURE_WIDTH):
-            if shot.pixel(x, y) != colours[expected[y][x]]:
-                wrong.append(((x, y), expected[y][x]))
+            at = 3 * (xs[x] - shot.left)
+            if row[at:at + 3] != colours_bytes(colours)[want[x]]:
+                wrong.append(((x, y), want[x]))
     return wrong
+
+
+_BYTES = {}
+
+
+def colours_bytes(colours):
+    key = id(colours)
+    if key not in _BYTES:
+        _BYTES[key] = [bytes(c) for c in colours]
+    return _BYTES[key]
 
 
 def outside_picture_black(shot):
@@ -441,9 +464,11 @@ def outside_picture_black(shot):
 
 class Editor:
     """Draws walls as a user would, keeping the anchor and the walls drawn
-    so far to predict the picture. Each move waits until the rubber band
-    shows that the program has the pointer where it was put, so that a click
-    after it lands there however slowly the program runs."""
+    so far to predict the picture. Each move waits until the window shows
+    the predicted picture, rubber band included: the program then has the
+    pointer where it was put, and a click after it lands there however
+    slowly the program runs. (Walls and rubber bands are kept level, upright
+    or diagonal, whose pixels are known.)"""
 
     def __init__(self, session):
         self.session = session
@@ -462,20 +487,11 @@ class Editor:
             "the editor's grid")
 
     def point(self, px, py):
-        """The pointer to picture pixel (px, py); waits for the rubber band
-        to reach it from the anchor."""
+        """The pointer to picture pixel (px, py); waits until the window
+        shows the rubber band from the anchor to it."""
         self.window.move(px, py)
-        target = (snap(px), snap(py))
-        self.pointer = target
-        if target == self.anchor:
-            time.sleep(0.2)
-            return
-        # The band's pixel next to its end: off the grid, so white under it.
-        sx = (target[0] > self.anchor[0]) - (target[0] < self.anchor[0])
-        sy = (target[1] > self.anchor[1]) - (target[1] < self.anchor[1])
-        near = (target[0] - sx, target[1] - sy)
-        self.window.wait_for(lambda s: s.pixel(*near) == self.white,
-                             "the rubber band from %s to %s" % (self.anchor, target))
+        self.pointer = (snap(px), snap(py))
+        self.wait_picture("the rubber band from %s to %s" % (self.anchor, self.pointer))
 
     def click(self, px, py, hold=0.08):
         """A left click at picture pixel (px, py): a wall from the anchor."""
@@ -495,18 +511,10 @@ class Editor:
         self.window.button(3, True)
         time.sleep(0.08)
         self.window.move(px, py)
-        target = (snap(px), snap(py))
-        old = self.anchor
-        black = self.session.colours[0]
-        # A band of one pixel: the target's dot turned black, the old
-        # anchor's dot back to white.
-        self.window.wait_for(
-            lambda s: s.pixel(*target) == black and (old == target or s.pixel(*old) == self.white),
-            "the anchor to follow the pointer to %s" % (target,))
+        self.anchor = self.pointer = (snap(px), snap(py))
+        self.wait_picture("the anchor to follow the pointer to %s" % (self.anchor,))
         time.sleep(0.05)
         self.window.button(3, False)
-        self.anchor = target
-        self.pointer = target
         time.sleep(0.05)
 
     def expected(self):
