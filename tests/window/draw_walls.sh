@@ -3,8 +3,8 @@
 # anchor, left clicks (a tap too) end walls at the snapped pointer, and the
 # window shows, pixel for pixel, the grid, the walls (a dot under a wall turns
 # black, a dot under two walls stays white) and the rubber band to the
-# pointer. Releasing Escape ends the editor; Escape in the walk-through ends
-# the run with exit code 0.
+# pointer, also after another window has covered it. Releasing Escape ends
+# the editor; Escape in the walk-through ends the run with exit code 0.
 # Usage: draw_walls.sh WALLVIEW RUN_FOLDER
 source "$(dirname "$0")/session.bash"
 
@@ -33,6 +33,9 @@ def test(session):
     white = session.colours[15]
     xdrive.check(shot.pixel(200, 40) == white and shot.pixel(200, 140) == white,
                  "the dots where walls meet are not white", shot)
+    # Covered by another window and uncovered: drawn again.
+    session.window.cover(0.3)
+    editor.wait_picture("the picture drawn again after another window covered it")
     editor.end()
     shot = session.window.wait_for(xdrive.in_walk_through(session), "the walk-through")
     session.keep(shot, "walk-through")

@@ -97,11 +97,7 @@ def test(session):
         session.keep(before, key)
 
     # The focus elsewhere while Left is held: the window lets the key go.
-    def picture(shot):
-        """The picture but for the frame-rate figure's place."""
-        return [shot.pixel(x, y) for y in range(0, 200, 2) for x in range(0, 320, 2)
-                if not (y in range(18, 30) and x >= 278)]
-
+    picture = xdrive.view
     still = picture(before)
     window.key("Left", True)
     try:

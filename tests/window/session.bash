@@ -64,7 +64,9 @@ start_wallview() {
 }
 
 drive() {
-  PYTHONPATH="$here" timeout "$1" python3 - "$window" "$work/run" || fail "driving the window ended with code $?"
+  # Run from this folder: Python looks for modules in the current one first.
+  (cd "$here" && PYTHONPATH="$here" timeout "$1" python3 - "$window" "$work/run") ||
+    fail "driving the window ended with code $?"
 }
 
 wait_for_end() {

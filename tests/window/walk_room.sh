@@ -4,8 +4,8 @@
 # stops the viewer (the wall then covers more rows and the top-down map shows
 # it nearer), Left turns (another picture), Space shows the wall outlines in
 # colour 15 (and from then on the centre marker is filled in colour 1), the
-# frame-rate figure shows at (280, 20), and Escape ends the run with exit
-# code 0.
+# frame-rate figure shows at (280, 20), the picture comes back after another
+# window has covered it, and Escape ends the run with exit code 0.
 # Usage: walk_room.sh WALLVIEW RUN_FOLDER
 source "$(dirname "$0")/session.bash"
 
@@ -104,6 +104,12 @@ def test(session):
     plain = window.shot()
     session.keep(plain, "turned")
     print("frame-rate figures seen while turning: %s" % ", ".join(sorted(figures, key=int)))
+
+    # Covered by another window and uncovered while nothing moves: the
+    # same picture is drawn again.
+    window.cover(0.3)
+    window.wait_for(lambda s: xdrive.view(s) == xdrive.view(plain),
+                    "the picture drawn again after another window covered it")
 
     # Space: outlines in colour 15 over the picture, and the marker now in
     # colour 1 (the outline routine leaves solid colour 1 as the fill).

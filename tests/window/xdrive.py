@@ -58,6 +58,10 @@ def _libraries():
     xlib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
     xlib.XMoveResizeWindow.argtypes = [p, u, i, i, ctypes.c_uint, ctypes.c_uint]
     xlib.XSetInputFocus.argtypes = [p, u, i, u]
+    xlib.XCreateSimpleWindow.restype = u
+    xlib.XCreateSimpleWindow.argtypes = [p, u, i, i, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, u, u]
+    xlib.XMapRaised.argtypes = [p, u]
+    xlib.XDestroyWindow.argtypes = [p, u]
     xlib.XSetErrorHandler.restype = p
     xlib.XSetErrorHandler.argtypes = [p]
     xtst.XTestFakeMotionEvent.argtypes = [p, i, i, i, u]
@@ -197,6 +201,18 @@ class Window:
             if time.monotonic() > deadline:
                 raise RuntimeError("window stays %dx%d" % self.size())
             time.sleep(0.02)
+
+    def cover(self, seconds):
+        """Another window over this one for a while, then gone: the server
+        keeps nothing of what it hid, the program must draw it again."""
+        x, y = self.origin()
+        width, height = self.size()
+        other = self.xlib.XCreateSimpleWindow(self.display, self.root, x, y, width, height, 0, 0, 0x808080)
+        self.xlib.XMapRaised(self.display, other)
+        self.xlib.XSync(self.display, 0)
+        time.sleep(seconds)
+        self.xlib.XDestroyWindow(self.display, other)
+        self.xlib.XSync(self.display, 0)
 
     # ---- input
     def focus(self, here):
@@ -557,3 +573,10 @@ def wall_rows(shot, column, colours):
     """Rows of a picture column that are neither ceiling nor floor."""
     return sum(1 for y in range(PICTURE_HEIGHT)
                if shot.pixel(column, y) not in (colours[CEILING], colours[FLOOR]))
+
+
+def view(shot, step=2):
+    """The picture's pixels (every step-th of each row and column) but for
+    the frame-rate figure's place, which changes on its own."""
+    return [shot.pixel(x, y) for y in range(0, PICTURE_HEIGHT, step) for x in range(0, PICTURE_WIDTH, step)
+            if not (18 <= y < 30 and x >= 278)]
