@@ -167,11 +167,70 @@ void SetUpRun(int32_t c0, int32_t count, int16_t w, const int16_t* tops, const S
     }
 }
 
+// A column on the usual path: inside an image that lies wholly in its
+// slot's buffer, so that texture row r of the column is the byte at
+// source[rowOffset[r]]. The vertical coordinate v is kept in the top 16 bits
+// of a 32-bit value, so one addition wraps it modulo 2^16 and one shift
+// gives its texture row (v >> 9).
+struct UsualColumn {
+    const uint8_t* source;  // null: the column is not on the usual path
+    const uint32_t* rowOffset;
+    uint32_t v32;
+    uint32_t step32;
+    int32_t top;
+    int32_t rows;
+};
+
+uint8_t* PixelAt(int32_t x, int32_t y) { return FrameBuffer + y * ScreenWidth + x; }
+
+// The next rows of one usual column, going down from pixel (the step is
+// added before each sample). Unrolled, the loop keeps several samples in
+// flight; as a one-sample loop it runs at half the speed or less.
+// The column's fields are read into locals first: the byte stores could
+// otherwise change them, as far as the compiler knows, and it would read
+// them again for every pixel.
+void SampleRows(uint8_t* pixel, int32_t rows, UsualColumn& column) {
+    const uint8_t* const source = column.source;
+    const uint32_t* const rowOffset = column.rowOffset;
+    const uint32_t step32 = column.step32;
+    uint32_t v32 = column.v32;
+#pragma GCC unroll 4
+    for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) {
+        v32 += step32;
+        *pixel = source[rowOffset[v32 >> 25]];
+    }
+    column.v32 = v32;
+}
+
+// The next rows of two neighbouring usual columns at once, the left one
+// going down from pixel: two independent samples a row go faster than one.
+void SampleRowPairs(uint8_t* pixel, int32_t rows, UsualColumn& left, UsualColumn& right) {
+    const uint8_t* const leftSource = left.source;
+    const uint8_t* const rightSource = right.source;
+    const uint32_t* const leftOffset = left.rowOffset;
+    const uint32_t* const rightOffset = right.rowOffset;
+    const uint32_t leftStep = left.step32;
+    const uint32_t rightStep = right.step32;
+    uint32_t leftV = left.v32;
+    uint32_t rightV = right.v32;
+#pragma GCC unroll 2
+    for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) {
+        leftV += leftStep;
+        rightV += rightStep;
+        pixel[0] = leftSource[leftOffset[leftV >> 25]];
+        pixel[1] = rightSource[rightOffset[rightV >> 25]];
+    }
+    left.v32 = leftV;
+    right.v32 = rightV;
+}
+
 // Texture rows top .. top + rows - 1 of column c, sampled at texture column
 // u from the vertical coordinate v (the step is added before each sample).
+// A column on the usual path is only described in *usual when that is
+// given, for the caller to sample; otherwise every column is sampled here.
 void SampleColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, int32_t u, uint16_t v,
-                  uint16_t step) {
-    uint8_t* pixel = FrameBuffer + top * ScreenWidth + (c + CentreColumn);
+                  uint16_t step, UsualColumn* usual) {
+    uint8_t* pixel = PixelAt(c + CentreColumn, top);
     if (slot.data == nullptr) {
         for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) *pixel = 0;
         return;
@@ -180,19 +239,13 @@ void SampleColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot
     const int64_t firstIndex = static_cast<int64_t>(ImageHeaderBytes) + u;
     const bool insideImage = u >= 0 && static_cast<uint32_t>(u) < width && firstIndex < slot.imageEnd;
 
-    // The usual case: a column inside an image that lies wholly in its
-    // buffer. The coordinate is kept in the top 16 bits of a 32-bit value,
-    // so one addition wraps it modulo 2^16 and one shift gives its texture
-    // row (v >> 9). Unrolled, the loop keeps several samples in flight; as a
-    // one-sample loop it runs at half the speed or less.
     if (insideImage && slot.imageFits) {
-        const uint8_t* source = slot.data + firstIndex;
-        uint32_t v32 = static_cast<uint32_t>(v) << 16;
-        const uint32_t step32 = static_cast<uint32_t>(step) << 16;
-#pragma GCC unroll 4
-        for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) {
-            v32 += step32;
-            *pixel = source[slot.rowOffset[v32 >> 25]];
+        UsualColumn column{slot.data + firstIndex, slot.rowOffset, static_cast<uint32_t>(v) << 16,
+                           static_cast<uint32_t>(step) << 16, top, rows};
+        if (usual != nullptr) {
+            *usual = column;
+        } else {
+            SampleRows(pixel, rows, column);
         }
         return;
     }
@@ -228,11 +281,38 @@ void SampleColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot
 
 // The rounded texture column, vertical start and step of one set-up column.
 void SampleSetUpColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, const RunValues& run,
-                       int32_t n) {
+                       int32_t n, UsualColumn* usual) {
     const int32_t u = RoundToInt32(run.u[n]);
     const uint16_t v = static_cast<uint16_t>(Low16(RoundToInt32(run.v[n])));
     const uint16_t step = static_cast<uint16_t>(Low16(RoundToInt32(run.step[n])));
-    SampleColumn(c, top, rows, slot, u, v, step);
+    SampleColumn(c, top, rows, slot, u, v, step, usual);
+}
+
+// Samples the usual columns of the screen, two neighbours at a time on the
+// rows they share. Every column gets exactly the samples it would get on
+// its own: the rows of each are visited in order, each step added once.
+void SampleUsualColumns(UsualColumn* columns) {
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
+        UsualColumn& left = columns[x];
+        if (left.source == nullptr) continue;
+        const int32_t leftEnd = left.top + left.rows;
+        if (x + 1 < ScreenWidth && columns[x + 1].source != nullptr) {
+            UsualColumn& right = columns[x + 1];
+            const int32_t rightEnd = right.top + right.rows;
+            const int32_t shared = std::max(left.top, right.top);
+            const int32_t sharedEnd = std::min(leftEnd, rightEnd);
+            if (shared < sharedEnd) {
+                SampleRows(PixelAt(x, left.top), shared - left.top, left);
+                SampleRows(PixelAt(x + 1, right.top), shared - right.top, right);
+                SampleRowPairs(PixelAt(x, shared), sharedEnd - shared, left, right);
+                SampleRows(PixelAt(x, sharedEnd), leftEnd - sharedEnd, left);
+                SampleRows(PixelAt(x + 1, sharedEnd), rightEnd - sharedEnd, right);
+                ++x;
+                continue;
+            }
+        }
+        SampleRows(PixelAt(x, left.top), left.rows, left);
+    }
 }
 
 int SlotOfWall(int16_t w) { return w % 6 + 1; }
@@ -244,7 +324,7 @@ void DrawWallSpan(int16_t c, int16_t top, int16_t bottom, int16_t w) {
     PrepareSlot(SlotOfWall(w), slot);
     static RunValues run;
     SetUpRun(c, 1, w, &top, slot, run);
-    SampleSetUpColumn(c, top, bottom - top + 1, slot, run, 0);
+    SampleSetUpColumn(c, top, bottom - top + 1, slot, run, 0, nullptr);
 }
 
 // Each column is, in effect, ceiling on rows 0 .. top - 1, texture on rows
@@ -295,19 +375,23 @@ void DrawColumns() {
     }
 
     static RunValues run;
+    UsualColumn usual[ScreenWidth];
     for (int32_t x = 0; x < ScreenWidth;) {
         const int16_t w = walls[x];
         int32_t end = x + 1;
         while (end < ScreenWidth && walls[end] == w) ++end;
+        for (int32_t n = x; n < end; ++n) usual[n].source = nullptr;
         if (w != 0) {
             const SlotSampling& slot = slots[SlotOfWall(w)];
             SetUpRun(x - CentreColumn, end - x, w, tops + x, slot, run);
             for (int32_t n = 0; n < end - x; ++n) {
                 if (rows[x + n] > 0) {
-                    SampleSetUpColumn(static_cast<int16_t>(x + n - CentreColumn), tops[x + n], rows[x + n], slot, run, n);
+                    SampleSetUpColumn(static_cast<int16_t>(x + n - CentreColumn), tops[x + n], rows[x + n], slot, run,
+                                      n, &usual[x + n]);
                 }
             }
         }
         x = end;
     }
+    SampleUsualColumns(usual);
 }
