@@ -18,8 +18,9 @@ constexpr int KeyCount = sizeof walkKeys / sizeof walkKeys[0];
 
 // The refresh, and so every frame, is 1/70 s. Within a frame the program
 // polls only just after the frame copy (at most two 5 ms collision beeps
-// and a few polls later); a script event timed from 11.5 ms into a refresh
-// on is therefore taken in at the first poll after the next frame copy.
+// and a few polls later), then waits for the next refresh to copy the next
+// frame; a script event timed from 11.5 ms into a refresh on therefore
+// arrives during that wait, just before the next frame copy.
 uint64_t Tick(uint64_t ms) { return ms * 70 / 1000; }
 bool QuietPhase(uint64_t ms) { return ms * 70 % 1000 >= 805 && ms * 70 % 1000 <= 950; }
 uint64_t NextQuiet(uint64_t ms) {
