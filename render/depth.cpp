@@ -51,12 +51,15 @@ void FillDepthForWall(int16_t w) {
             depths[n] = Store((base - c * step) / (focal - c * slope + 0.001));
         }
     }
+    // Every entry of the span is written back, with its own values where
+    // the wall is not nearer: the same contents without a branch that the
+    // overlapping walls of a scene would keep mispredicting.
+    const float viewerDepth = playerY;
     for (int32_t n = 0; n < count; ++n) {
         const float depth = depths[n];
         DepthEntry& entry = DepthBuffer[x1 + n + 160];
-        if (depth < entry.depth && depth > playerY) {
-            entry.depth = depth;
-            entry.wall = w;
-        }
+        const bool nearer = depth < entry.depth && depth > viewerDepth;
+        entry.depth = nearer ? depth : entry.depth;
+        entry.wall = nearer ? w : entry.wall;
     }
 }

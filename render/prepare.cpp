@@ -92,6 +92,20 @@ void ProjectCorner(float x, float height, float y, int16_t& column, int16_t& row
     row = ScreenValue((static_cast<double>(eyeHeight) - height) * t);
 }
 
+namespace {
+
+// The two corners over one endpoint, the top at the wall height and the foot
+// on the floor: what ProjectCorner gives for each of them, with the column
+// and the scale they share worked out once.
+void ProjectEndpoint(float x, float y, int16_t& column, int16_t& topRow, int16_t& footRow) {
+    float t = Store(focalLength / (static_cast<double>(y) - playerY));
+    column = ScreenValue((static_cast<double>(x) - playerX) * t);
+    topRow = ScreenValue((static_cast<double>(eyeHeight) - WallHeight) * t);
+    footRow = ScreenValue((static_cast<double>(eyeHeight) - 0.0f) * t);
+}
+
+}  // namespace
+
 void PrepareWall(int16_t i) {
     WallRecord& wall = WallTable[i];
     wall.viewX1 = wall.mapX1;
@@ -105,9 +119,7 @@ void PrepareWall(int16_t i) {
     ClipWallAtNearLine(i);
     if (wall.behind) return;
 
-    ProjectCorner(wall.viewX1, WallHeight, wall.viewY1, wall.screenX1, wall.topY1);
-    ProjectCorner(wall.viewX1, 0.0f, wall.viewY1, wall.screenX1, wall.bottomY1);
-    ProjectCorner(wall.viewX2, 0.0f, wall.viewY2, wall.screenX2, wall.bottomY2);
-    ProjectCorner(wall.viewX2, WallHeight, wall.viewY2, wall.screenX2, wall.topY2);
+    ProjectEndpoint(wall.viewX1, wall.viewY1, wall.screenX1, wall.topY1, wall.bottomY1);
+    ProjectEndpoint(wall.viewX2, wall.viewY2, wall.screenX2, wall.topY2, wall.bottomY2);
     ComputeEdgeLines(wall);
 }
