@@ -7,8 +7,8 @@ positions are mapped to pixels of the 320 x 200 picture the way the window
 host maps them: the picture fills the largest 4:3 rectangle centred in the
 window, and each window pixel shows the picture pixel under its centre.
 
-Used by the window tests: python3 -c 'import xdrive' with this folder on
-sys.path (PYTHONPATH).
+The window tests run their Python through session.bash, which makes this
+module importable.
 """
 import ctypes
 import os
@@ -344,7 +344,10 @@ def _font():
             rows = [int(v, 16) for v in re.findall(r"0x([0-9A-Fa-f]{2})", match.group(3))]
             if len(rows) == 8:
                 glyphs[match.group(2)] = rows
-        _FONT = {c: glyphs[c] for c in "0123456789-" if c in glyphs}
+        missing = [c for c in "0123456789-" if c not in glyphs]
+        if missing:
+            raise RuntimeError("no glyphs for %s in %s" % ("".join(missing), source))
+        _FONT = {c: glyphs[c] for c in "0123456789-"}
     return _FONT
 
 
@@ -445,24 +448,15 @@ def differences(shot, expected, colours):
     index expected there: a list of ((x, y), index)."""
     wrong = []
     xs, ys = _centres(shot.rect)
+    as_bytes = [bytes(c) for c in colours]
     for y in range(PICTURE_HEIGHT):
         row = shot.rows[ys[y] - shot.top]
         want = expected[y]
         for x in range(PICTURE_WIDTH):
             at = 3 * (xs[x] - shot.left)
-            if row[at:at + 3] != colours_bytes(colours)[want[x]]:
+            if row[at:at + 3] != as_bytes[want[x]]:
                 wrong.append(((x, y), want[x]))
     return wrong
-
-
-_BYTES = {}
-
-
-def colours_bytes(colours):
-    key = id(colours)
-    if key not in _BYTES:
-        _BYTES[key] = [bytes(c) for c in colours]
-    return _BYTES[key]
 
 
 def outside_picture_black(shot):
