@@ -64,8 +64,9 @@ start_wallview() {
 }
 
 drive() {
-  # Run from this folder: Python looks for modules in the current one first.
-  (cd "$here" && PYTHONPATH="$here" timeout "$1" python3 - "$window" "$work/run") ||
+  # Run from this folder (Python looks for modules in the current one
+  # first), leaving no compiled module behind in it.
+  (cd "$here" && PYTHONPATH="$here" PYTHONDONTWRITEBYTECODE=1 timeout "$1" python3 - "$window" "$work/run") ||
     fail "driving the window ended with code $?"
 }
 
