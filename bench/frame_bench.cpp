@@ -219,6 +219,7 @@ BENCHMARK(RandomWalls250)->Repetitions(5)->ComputeStatistics("fastest", Fastest)
 // end (or the time of its single run, when run with other options).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -238,11 +239,14 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // Colours only on a terminal.
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                 : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto base = reporter.times.find("Baseline");
     if (base != reporter.times.end() && base->second > 0) {
-        std::printf("\nRatio to the baseline (write and copy 64000 bytes, %.0f ns):\n", base->second);
+        std::printf("\nRatio to the baseline (write and copy 64000 bytes, %.0f ns), fastest of 5 runs each:\n",
+                    base->second);
         for (const auto& [name, time] : reporter.times) {
             if (name != "Baseline") std::printf("  %-20s %8.2f   (%.0f ns)\n", name.c_str(), time / base->second, time);
         }
