@@ -1,7 +1,9 @@
 // The column rasteriser: every column of the off-screen frame gets ceiling,
 // a vertical strip of its nearest wall's texture, and floor. All floating
 // point happens once per column; the per-pixel loop is a 16-bit fixed-point
-// step (9 fraction bits), a shift, a bound and a byte copy.
+// step (9 fraction bits), a shift, a look-up of the texture row and a byte
+// copy. DrawColumns gives the picture of the plain column-by-column pass in
+// a cheaper order; the comments at each fast path say why the bytes agree.
 #include "render/columns.h"
 
 #include <algorithm>
