@@ -29,6 +29,8 @@ void InitialiseModules() {
     ClearKeyState();
 }
 
+}  // namespace
+
 void SetViewerDefaults() {
     playerX = 160.0f;
     playerY = 100.0f;
@@ -37,8 +39,6 @@ void SetViewerDefaults() {
     heading = 0;
     DeriveViewFromHeading();
 }
-
-}  // namespace
 
 void RunFrame() {
     uint16_t discarded;

@@ -9,3 +9,5 @@ extern int32_t frameCount;
 void ProgramMain();
 // One pass of the walk-through's frame loop, without its end test.
 void RunFrame();
+// The viewer's start values, and the view angle and step derived from them.
+void SetViewerDefaults();

@@ -166,12 +166,7 @@ void SetUpProgram(int scene) {
         for (int i = 0; i < 250; ++i) AddWall(next(), next() * 0.625f, next(), next() * 0.625f);
     }
     InstallKeyboardHandler();
-    playerX = 160.0f;
-    playerY = 100.0f;
-    eyeHeight = 9.52f;
-    focalLength = 165.993f;
-    heading = 0;
-    DeriveViewFromHeading();
+    SetViewerDefaults();
     LoadTextures();
     FrameBuffer = static_cast<uint8_t*>(GetMem(64000));
     frameCount = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/program.h"
 #include "input/keyboard.h"
 #include "input/motion.h"
 #include "platform/machine.h"
@@ -24,12 +25,7 @@ protected:
         ClearKeyState();
         std::memset(WallTable, 0, sizeof WallTable);
         wallCount = 0;
-        playerX = 160.0f;
-        playerY = 100.0f;
-        eyeHeight = 9.52f;
-        focalLength = 165.993f;
-        heading = 0;
-        DeriveViewFromHeading();
+        SetViewerDefaults();
     }
 
     // The last byte the keyboard sent, as the view keys read it.
