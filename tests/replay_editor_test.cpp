@@ -11,25 +11,7 @@
 
 namespace {
 
-// Script lines in time order, built by the test.
-struct Script {
-    std::string text;
-    Script& At(int ms, const std::string& what) {
-        text += "at " + std::to_string(ms) + " " + what + "\n";
-        return *this;
-    }
-    // Pointer to (x, y); the button goes down 30 ms later (after the editor
-    // has read the pointer there) and up 50 ms after that. Returns the time
-    // for the next action.
-    int Press(int ms, int x, int y, const char* button) {
-        At(ms, "mouse " + std::to_string(x) + " " + std::to_string(y));
-        At(ms + 30, std::string("down ") + button);
-        At(ms + 80, std::string("up ") + button);
-        return ms + 100;
-    }
-    int Click(int ms, int x, int y) { return Press(ms, x, y, "left"); }
-    int Drag(int ms, int x, int y) { return Press(ms, x, y, "right"); }
-};
+using Script = ReplayScript;
 
 struct Wall {
     double x1, y1, x2, y2;
@@ -82,9 +64,9 @@ TEST(ReplayEditor, EscapeAtOnceLeavesNoWallsAndTheWalkThroughGoesOn) {
     s.At(100, "press esc").At(100, "release esc");
     s.At(1100, "dump walking");
     s.At(1600, "press esc");
-    s.text += "atexit end\n";
+    s.extra += "atexit end\n";
     ReplayFolder folder;
-    ReplayResult result = folder.Run(s.text);
+    ReplayResult result = folder.Run(s.Text());
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     Json walking = folder.Dump("walking");
     EXPECT_EQ(walking["wallCount"].num(), 0);
@@ -104,7 +86,7 @@ TEST(ReplayEditor, SquareRoomOfFourClicks) {
     s.At(ms + 500, "dump room");
     s.At(ms + 1000, "press esc");
     ReplayFolder folder;
-    ReplayResult result = folder.Run(s.text);
+    ReplayResult result = folder.Run(s.Text());
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     Json room = folder.Dump("room");
     EXPECT_EQ(room["wallCount"].num(), 4);
@@ -138,7 +120,7 @@ TEST(ReplayEditor, PictureWhileDrawing) {
     s.At(ms + 100, "press esc").At(ms + 150, "release esc");
     s.At(ms + 500, "press esc");
     ReplayFolder folder;
-    ReplayResult result = folder.Run(s.text);
+    ReplayResult result = folder.Run(s.Text());
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     std::vector<uint8_t> shot, palette;
     ASSERT_TRUE(ReadShot(folder / "editor.png", shot, palette));
@@ -199,9 +181,9 @@ TEST(ReplayEditor, FullTableRefusesFurtherClicksWithAnotherTone) {
     s.At(ms, "press esc").At(ms + 50, "release esc");
     s.At(ms + 500, "dump full");
     s.At(ms + 1000, "press esc");
-    s.text += "atexit end\n";
+    s.extra += "atexit end\n";
     ReplayFolder folder;
-    ReplayResult result = folder.Run(s.text);
+    ReplayResult result = folder.Run(s.Text());
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     Json full = folder.Dump("full");
     EXPECT_EQ(full["wallCount"].num(), 250);

@@ -1,6 +1,7 @@
 // Running wallview-replay in a fresh folder that holds the default data
 // files, and reading back what it wrote.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,39 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// A replay script built by a test: lines in time order (lines of one time in
+// the order they were added), after any lines of its own in extra.
+struct ReplayScript {
+    struct Line {
+        int ms;
+        std::string what;
+    };
+    std::vector<Line> lines;
+    std::string extra;  // lines before the timed ones (nomouse, heap, atexit ...)
+    ReplayScript& At(int ms, const std::string& what) {
+        lines.push_back({ms, what});
+        return *this;
+    }
+    // Pointer to (x, y); the button goes down 30 ms later (after the editor
+    // has read the pointer there) and up 50 ms after that. Returns the time
+    // for the next action.
+    int Press(int ms, int x, int y, const char* button) {
+        At(ms, "mouse " + std::to_string(x) + " " + std::to_string(y));
+        At(ms + 30, std::string("down ") + button);
+        At(ms + 80, std::string("up ") + button);
+        return ms + 100;
+    }
+    int Click(int ms, int x, int y) { return Press(ms, x, y, "left"); }
+    int Drag(int ms, int x, int y) { return Press(ms, x, y, "right"); }
+    std::string Text() const {
+        std::vector<Line> sorted = lines;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Line& a, const Line& b) { return a.ms < b.ms; });
+        std::string text = extra;
+        for (const Line& l : sorted) text += "at " + std::to_string(l.ms) + " " + l.what + "\n";
+        return text;
+    }
 };
 
 // Reads a 320 x 200 paletted PNG written by the replay into indexes, with

@@ -18,32 +18,7 @@ namespace {
 constexpr int CeilingColour = 53;
 constexpr int FloorColour = 67;
 
-// Script lines, written out in time order (lines of the same time in the
-// order they were added).
-struct Script {
-    struct Line {
-        int ms;
-        std::string what;
-    };
-    std::vector<Line> lines;
-    Script& At(int ms, const std::string& what) {
-        lines.push_back({ms, what});
-        return *this;
-    }
-    int Press(int ms, int x, int y, const char* button) {
-        At(ms, "mouse " + std::to_string(x) + " " + std::to_string(y));
-        At(ms + 30, std::string("down ") + button);
-        At(ms + 80, std::string("up ") + button);
-        return ms + 100;
-    }
-    std::string Text() const {
-        std::vector<Line> sorted = lines;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Line& a, const Line& b) { return a.ms < b.ms; });
-        std::string text;
-        for (const Line& l : sorted) text += "at " + std::to_string(l.ms) + " " + l.what + "\n";
-        return text;
-    }
-};
+using Script = ReplayScript;
 
 // A few milliseconds after refresh k (70 a second from the start), well
 // before the next one.

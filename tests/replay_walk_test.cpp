@@ -16,33 +16,7 @@ namespace {
 constexpr float StartEyeHeight = 9.52f;
 constexpr float StartFocalLength = 165.993f;
 
-// Script lines, written out in time order (lines of the same time in the
-// order they were added).
-struct Script {
-    struct Line {
-        int ms;
-        std::string what;
-    };
-    std::vector<Line> lines;
-    std::string extra;
-    Script& At(int ms, const std::string& what) {
-        lines.push_back({ms, what});
-        return *this;
-    }
-    int Press(int ms, int x, int y, const char* button) {
-        At(ms, "mouse " + std::to_string(x) + " " + std::to_string(y));
-        At(ms + 30, std::string("down ") + button);
-        At(ms + 80, std::string("up ") + button);
-        return ms + 100;
-    }
-    std::string Text() const {
-        std::vector<Line> sorted = lines;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Line& a, const Line& b) { return a.ms < b.ms; });
-        std::string text = extra;
-        for (const Line& l : sorted) text += "at " + std::to_string(l.ms) + " " + l.what + "\n";
-        return text;
-    }
-};
+using Script = ReplayScript;
 
 struct Segment {
     int x1, y1, x2, y2;
