@@ -2,44 +2,10 @@
 # Closing the window, as a window manager asks it to (WM_DELETE_WINDOW), is a
 # user break: the run ends with exit code 255.
 # Usage: window_close.sh WALLVIEW RUN_FOLDER
-set -u
-wallview=$1
-run_folder=$2
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed"
-  exit 0
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/session.bash" "$1" "$2"
+start_xvfb 1280x1024
 
-work=$(mktemp -d)
-xvfb=""
-app=""
-cleanup() {
-  [ -n "$app" ] && kill -KILL "$app" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -s "$work/stderr" ] && { echo "--- wallview stderr:"; cat "$work/stderr"; }
-  exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-
-mkdir "$work/run"
-cp -r "$run_folder"/. "$work/run"
-cd "$work/run" || fail "no run folder"
-"$wallview" 2>"$work/stderr" &
-app=$!
-
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^wallview$' | head -n 1)
-[ -n "$window" ] || fail "no window titled wallview"
+start_wallview
 sleep 0.5
 
 # What a window manager sends when the close button is clicked. (Destroying
@@ -54,17 +20,14 @@ xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
 xlib.XInternAtom.restype = ctypes.c_ulong
 xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 
-
 class ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
                 ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
                 ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
                 ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
 
-
 class Event(ctypes.Union):
     _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
 
 xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
                             ctypes.c_long, ctypes.POINTER(Event)]
@@ -87,9 +50,6 @@ xlib.XFlush(display)
 xlib.XCloseDisplay(display)
 PY
 
-timeout 20 tail --pid="$app" -f /dev/null || fail "wallview still running after the window was closed"
-wait "$app"
-rc=$?
-app=""
+wait_for_end 20
 [ "$rc" -eq 255 ] || fail "exit code $rc, expected 255"
 echo "PASS"
