@@ -27,30 +27,17 @@
 #include "input/keyboard.h"
 #include "input/motion.h"
 #include "platform/graphics.h"
-#include "platform/host.h"
+#include "hosts/headless_host.h"
 #include "platform/machine.h"
 #include "render/angles.h"
 #include "world/world.h"
 
 namespace {
 
-// A host whose clock only moves when the machine waits: nothing sleeps.
-class BenchHost : public Host {
+// The machine on a virtual clock: nothing sleeps. Console lines (an error
+// stop while setting up) are shown.
+class BenchHost : public HeadlessHost {
 public:
-    uint64_t now = 0;
-    uint64_t NowUs() override { return now; }
-    uint32_t StartTimeOfDay() override { return 12u * 360000u; }
-    void WaitUntil(uint64_t untilUs) override {
-        if (untilUs > now) now = untilUs;
-    }
-    void Idle(uint64_t) override {}
-    void PollCost() override { now += 10; }
-    void PumpInput() override {}
-    bool OpenDisplay(char*, uint32_t) override { return true; }
-    void Present(const uint8_t*, const uint8_t*) override {}
-    void ToneOn(uint16_t) override {}
-    void ToneOff() override {}
-    void ConsoleClear() override {}
     void ConsoleLine(const char* text) override { std::fprintf(stderr, "%s\n", text); }
 };
 

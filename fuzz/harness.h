@@ -12,31 +12,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/host.h"
+#include "hosts/headless_host.h"
 #include "platform/machine.h"
 
 namespace fuzz {
 
-class HeadlessHost : public Host {
-public:
-    uint64_t NowUs() override { return nowUs_; }
-    uint32_t StartTimeOfDay() override { return 12u * 360000u; }
-    void WaitUntil(uint64_t untilUs) override {
-        if (untilUs > nowUs_) nowUs_ = untilUs;
-    }
-    void Idle(uint64_t) override {}
-    void PollCost() override { nowUs_ += 10; }
-    void PumpInput() override {}
-    bool OpenDisplay(char*, uint32_t) override { return true; }
-    void Present(const uint8_t*, const uint8_t*) override {}
-    void ToneOn(uint16_t) override {}
-    void ToneOff() override {}
-    void ConsoleClear() override {}
-    void ConsoleLine(const char*) override {}
-
-private:
-    uint64_t nowUs_ = 0;
-};
+using HeadlessHost = ::HeadlessHost;
 
 // Reads the input from the front; past its end every value is 0.
 class Reader {

@@ -1,5 +1,5 @@
-// A headless host for unit tests: a virtual clock that only moves when the
-// machine waits or polls, input queued by the test, console lines kept.
+// A headless host for unit tests: input pushed by the test at each poll,
+// console lines and presented pictures kept.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "hosts/headless_host.h"
 #include "platform/machine.h"
 
-class TestHost : public Host {
+class TestHost : public HeadlessHost {
 public:
-    uint64_t nowUs = 0;
-    uint32_t startTimeOfDay = 12 * 360000;  // 12:00:00.00
     bool displayAvailable = true;
     std::vector<std::string> console;
     uint32_t presents = 0;
@@ -21,13 +19,6 @@ public:
     // Called from PumpInput with the clock: push input into the machine here.
     std::function<void(uint64_t)> onPump;
 
-    uint64_t NowUs() override { return nowUs; }
-    uint32_t StartTimeOfDay() override { return startTimeOfDay; }
-    void WaitUntil(uint64_t untilUs) override {
-        if (untilUs > nowUs) nowUs = untilUs;
-    }
-    void Idle(uint64_t) override {}
-    void PollCost() override { nowUs += 10; }
     void PumpInput() override {
         if (onPump) onPump(nowUs);
     }
@@ -41,9 +32,6 @@ public:
         ++presents;
         lastPresented.assign(pixels, pixels + 64000);
     }
-    void ToneOn(uint16_t) override {}
-    void ToneOff() override {}
-    void ConsoleClear() override {}
     void ConsoleLine(const char* text) override { console.emplace_back(text); }
 };
 

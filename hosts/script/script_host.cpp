@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/host.h"
+#include "hosts/headless_host.h"
 #include "platform/machine.h"
 
 namespace {
@@ -14,24 +14,15 @@ namespace {
 // a user break.
 constexpr uint64_t RunOnAfterLastEventUs = 10ull * 1000 * 1000;
 
-class ScriptHost : public Host {
+class ScriptHost : public HeadlessHost {
 public:
     explicit ScriptHost(const Script& script) : script_(script) {
+        startTimeOfDay = script.startTimeOfDay;
         endUs_ = (script.events.empty() ? 0 : script.events.back().timeUs) + RunOnAfterLastEventUs;
     }
 
-    bool failed() const { return failed_; }
-
-    uint64_t NowUs() override { return nowUs_; }
-    uint32_t StartTimeOfDay() override { return script_.startTimeOfDay; }
-    void WaitUntil(uint64_t untilUs) override {
-        if (untilUs > nowUs_) nowUs_ = untilUs;
-    }
-    void Idle(uint64_t) override {}
-    void PollCost() override { nowUs_ += 10; }
-
     void PumpInput() override {
-        while (next_ < script_.events.size() && script_.events[next_].timeUs <= nowUs_) {
+        while (next_ < script_.events.size() && script_.events[next_].timeUs <= nowUs) {
             const ScriptEvent& event = script_.events[next_++];
             switch (event.kind) {
             case EventKind::Mouse: machine::MouseMove(event.x, event.y); break;
@@ -53,10 +44,8 @@ public:
             static const uint8_t noFrame[64000] = {};
             FlushDumps(noFrame);
         }
-        if (nowUs_ >= endUs_) machine::UserBreak();
+        if (nowUs >= endUs_) machine::UserBreak();
     }
-
-    bool OpenDisplay(char*, uint32_t) override { return true; }
 
     void Present(const uint8_t* pixels, const uint8_t* dac) override {
         for (const std::string& path : pendingShots_) {
@@ -65,9 +54,6 @@ public:
         pendingShots_.clear();
     }
 
-    void ToneOn(uint16_t) override {}
-    void ToneOff() override {}
-    void ConsoleClear() override {}
     void ConsoleLine(const char* text) override { std::fprintf(stderr, "%s\n", text); }
 
     void FrameCopy(const uint8_t* frame) override { FlushDumps(frame); }
@@ -81,16 +67,13 @@ private:
     }
     void Fail(const std::string& why) {
         std::fprintf(stderr, "wallview-replay: %s\n", why.c_str());
-        failed_ = true;
     }
 
     const Script& script_;
     std::size_t next_ = 0;
-    uint64_t nowUs_ = 0;
     uint64_t endUs_ = 0;
     std::vector<std::string> pendingShots_;
     std::vector<std::string> pendingDumps_;
-    bool failed_ = false;
 };
 
 }  // namespace
