@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "hosts/window/quiet_stderr.h"
+
 namespace {
 
 constexpr int SampleRate = 44100;
@@ -16,39 +18,59 @@ SpeakerAudio::~SpeakerAudio() { Close(); }
 void SpeakerAudio::Open() {
     if (tried_) return;
     tried_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    SDL_AudioSpec want{};
-    want.freq = SampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = BufferSamples;
-    want.callback = Callback;
-    want.userdata = this;
+    opener_ = std::thread(&SpeakerAudio::OpenDevice, this);
+}
+
+// On the opener thread. The sound libraries' complaints about devices they
+// cannot find stay off standard error.
+void SpeakerAudio::OpenDevice() {
+    SDL_AudioDeviceID device = 0;
     SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        SDL_AudioSpec want{};
+        want.freq = SampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = BufferSamples;
+        want.callback = Callback;
+        want.userdata = this;
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return;
+        }
     }
-    sampleRate_ = have.freq;
-    SDL_PauseAudioDevice(device_, 0);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sampleRate_ = have.freq;
+        playing_ = true;
+        if (currentHz_ != 0) segments_.push_back({currentHz_, true, 0, 0});
+    }
+    device_ = device;
+    SDL_PauseAudioDevice(device, 0);
 }
 
 void SpeakerAudio::Close() {
+    if (opener_.joinable()) opener_.join();
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
         device_ = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    playing_ = false;
+    segments_.clear();
 }
 
 void SpeakerAudio::Set(uint16_t frequencyHz, uint64_t nowUs) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (frequencyHz == currentHz_) return;
     uint64_t lengthUs = nowUs - segmentStartUs_;
     currentHz_ = frequencyHz;
     segmentStartUs_ = nowUs;
-    if (device_ == 0) return;
-    SDL_LockAudioDevice(device_);
+    if (!playing_) return;
     if (!segments_.empty() && segments_.back().open) {
         Segment& last = segments_.back();
         last.open = false;
@@ -59,7 +81,6 @@ void SpeakerAudio::Set(uint16_t frequencyHz, uint64_t nowUs) {
     // timeline grow without end: the oldest segments go first.
     while (segments_.size() >= MaxSegments) segments_.pop_front();
     segments_.push_back({frequencyHz, true, 0, 0});
-    SDL_UnlockAudioDevice(device_);
 }
 
 void SpeakerAudio::Callback(void* self, Uint8* stream, int length) {
@@ -68,6 +89,7 @@ void SpeakerAudio::Callback(void* self, Uint8* stream, int length) {
 }
 
 void SpeakerAudio::Fill(int16_t* out, int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
     int done = 0;
     while (done < count) {
         // Closed segments that have already been played out (the callback

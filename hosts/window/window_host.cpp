@@ -11,7 +11,6 @@
 // when the window is closed during such a block.
 #include "hosts/window/window_host.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,8 +19,8 @@
 #include <ctime>
 #include <string>
 
-#include "hosts/window/full_screen.h"
 #include "hosts/window/keymap.h"
+#include "hosts/window/x_server.h"
 #include "platform/machine.h"
 
 volatile std::sig_atomic_t WindowHost::interrupted = 0;
@@ -121,22 +120,6 @@ bool HeadlessVideoDriver(const char* name) {
 }
 
 }  // namespace
-
-QuietStderr::QuietStderr() {
-    std::fflush(stderr);
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-}
-
-QuietStderr::~QuietStderr() {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-    }
-}
 
 WindowHost::WindowHost() {
     startNs_ = MonotonicNs();
@@ -397,31 +380,34 @@ bool WindowHost::OpenDisplay(char* reason, uint32_t reasonSize) {
         SDL_GetMouseState(&x, &y);
         MovePointer(x, y);
     }
-    speaker_.Open();
     return true;
 }
 
 bool WindowHost::ChooseRenderer() {
+    // Whatever draws into the window surface (the host itself, or SDL's
+    // software renderer) hands it straight to the display server, not
+    // through a texture of an OpenGL renderer made for the purpose.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     if (named != nullptr && named[0] != '\0') {
         // The user named a renderer: take it as it is.
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    } else {
+        return renderer_ != nullptr && CreateTexture();
+    }
+    // Without direct rendering OpenGL would be drawn by the processor:
+    // not worth loading (the software OpenGL libraries alone are some 50 MB
+    // resident). With it, the renderer itself says what draws it.
+    if (DirectRenderingOffered(window_)) {
         // The machine paces the presents, so no vertical sync.
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (renderer_ != nullptr && IsSoftwareOpenGl(renderer_)) {
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
         }
+        if (renderer_ != nullptr) return CreateTexture();
     }
-    if (renderer_ != nullptr) {
-        return CreateTexture();
-    }
-    if (named != nullptr && named[0] != '\0') return false;
     // No renderer worth its cost: the host scales the picture into the
-    // window's own surface, which goes straight to the display server (not
-    // through a texture of another renderer).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // window's own surface.
     return SDL_GetWindowSurface(window_) != nullptr;
 }
 
@@ -449,6 +435,8 @@ void WindowHost::Present(const uint8_t* pixels, const uint8_t* dac) {
     } else {
         DrawToSurface(whole);
     }
+    // The sound device is looked for once the first picture is out.
+    if (!speaker_.Tried()) speaker_.Open();
 }
 
 void WindowHost::DrawWithRenderer() {
@@ -562,20 +550,19 @@ void WindowHost::DrawToOddSurface(SDL_Surface* surface) {
 // ---- Speaker and console ------------------------------------------------------------
 
 void WindowHost::ToneOn(uint16_t frequencyHz) {
-    if (!speaker_.Tried()) {
-        QuietStderr quiet;
-        speaker_.Open();
-    }
+    speaker_.Open();
     speaker_.Set(frequencyHz, NowUs());
 }
 
 void WindowHost::ToneOff() { speaker_.Set(0, NowUs()); }
 
 void WindowHost::ConsoleClear() {
+    StderrWriter writer;
     if (isatty(STDERR_FILENO)) std::fputs("\x1b[H\x1b[2J", stderr);
 }
 
 void WindowHost::ConsoleLine(const char* text) {
+    StderrWriter writer;
     std::fputs(text, stderr);
     std::fputc('\n', stderr);
 }

@@ -7,20 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "hosts/window/quiet_stderr.h"
 #include "hosts/window/speaker_audio.h"
 #include "platform/host.h"
-
-// Standard error sent to /dev/null for as long as it lives.
-class QuietStderr {
-public:
-    QuietStderr();
-    ~QuietStderr();
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_;
-};
 
 class WindowHost : public Host {
 public:

@@ -1,0 +1,17 @@
+// Questions for the X server behind a window. Elsewhere (Wayland, another
+// system) and whenever the answer cannot be had, each says what lets the
+// host go on as if it were never asked.
+#pragma once
+#include <SDL.h>
+
+// False on an X display with no window manager that offers full screen (a
+// bare X server, or a manager of the older kind): asked for it there, the
+// window stays as it is while SDL takes it to be the size of the screen.
+// True elsewhere and whenever it cannot be told.
+bool FullScreenOffered(SDL_Window* window);
+
+// False on an X display that offers no direct rendering (none of the DRI3,
+// DRI2 or NV-GLX extensions, as with a virtual X server or a remote
+// display): OpenGL there can only be drawn by the processor, so there is no
+// point in loading it. True elsewhere and whenever it cannot be told.
+bool DirectRenderingOffered(SDL_Window* window);
