@@ -394,9 +394,10 @@ bool WindowHost::ChooseRenderer() {
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         return renderer_ != nullptr && CreateTexture();
     }
-    // Without direct rendering OpenGL would be drawn by the processor:
-    // not worth loading (the software OpenGL libraries alone are some 50 MB
-    // resident). With it, the renderer itself says what draws it.
+    // Without direct rendering OpenGL would be drawn by the processor: not
+    // worth loading (under a virtual X server the software OpenGL stack
+    // makes up some 70 of the program's 87 MB resident). With it, the
+    // renderer itself says what draws it.
     if (DirectRenderingOffered(window_)) {
         // The machine paces the presents, so no vertical sync.
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
