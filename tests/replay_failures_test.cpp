@@ -13,10 +13,7 @@
 #include <regex>
 #include <sys/stat.h>
 
-#include "platform/graphics.h"
-#include "platform/machine.h"
 #include "tests/replay_support.h"
-#include "tests/test_host.h"
 
 namespace {
 
@@ -64,26 +61,13 @@ constexpr int CornerWidth = 65;
 constexpr int CornerHeight = 9;
 
 std::vector<uint8_t> Corner(const std::vector<uint8_t>& picture) {
-    std::vector<uint8_t> corner;
-    for (int y = 0; y < CornerHeight; ++y) {
-        for (int x = 0; x < CornerWidth; ++x) corner.push_back(picture[y * 320 + x]);
-    }
-    return corner;
+    return Crop(picture, 0, 0, CornerWidth, CornerHeight);
 }
 
 // The message as the graphics library draws it: colour 15 (the editor's, the
 // colour in force when the textures load) on a colour-0 box.
 std::vector<uint8_t> MessageCorner(const std::string& text) {
-    TestHost host;
-    AttachTestMachine(host);
-    int16_t driver = Detect, mode = 0;
-    InstallUserDriver("svga256", []() -> int16_t { return 0; });
-    InitGraph(driver, mode, "");
-    SetColor(15);
-    OutTextXY(0, 0, text.c_str());
-    std::vector<uint8_t> picture(VideoMemory(), VideoMemory() + 64000);
-    for (uint8_t& pixel : picture) pixel = pixel == 15 ? 15 : 0;
-    return Corner(picture);
+    return Corner(TextAsDrawn(0, 0, text.c_str(), 15));
 }
 
 // The editor's grid of colour-15 dots, 5 pixels apart, untouched.

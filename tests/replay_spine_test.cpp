@@ -4,10 +4,7 @@
 
 #include <map>
 
-#include "platform/graphics.h"
-#include "platform/machine.h"
 #include "tests/replay_support.h"
-#include "tests/test_host.h"
 
 namespace {
 
@@ -56,18 +53,7 @@ TEST(ReplaySpine, UserBreakEndsWith255AndPutsTheKeyboardBack) {
 // The figure as the graphics library writes it: colour 14 on a colour-0 box
 // from (280, 20) to (296, 28).
 std::vector<uint8_t> FigureAt280By20(const char* text) {
-    TestHost host;
-    AttachTestMachine(host);
-    int16_t driver = Detect, mode = 0;
-    InstallUserDriver("svga256", []() -> int16_t { return 0; });
-    InitGraph(driver, mode, "");
-    SetColor(14);
-    OutTextXY(280, 20, text);
-    std::vector<uint8_t> box;
-    for (int y = 20; y <= 28; ++y) {
-        for (int x = 280; x <= 296; ++x) box.push_back(VideoMemory()[y * 320 + x] == 14 ? 14 : 0);
-    }
-    return box;
+    return Crop(TextAsDrawn(280, 20, text, 14), 280, 20, 17, 9);
 }
 
 TEST(ReplaySpine, FrameRateFigureAt280By20) {
@@ -85,10 +71,7 @@ TEST(ReplaySpine, FrameRateFigureAt280By20) {
     for (int ms = 3000; ms < 4000; ms += 14) {
         std::vector<uint8_t> pixels, palette;
         ASSERT_TRUE(ReadShot(folder / ("s" + std::to_string(ms) + ".png"), pixels, palette));
-        std::vector<uint8_t> box;
-        for (int y = 20; y <= 28; ++y) {
-            for (int x = 280; x <= 296; ++x) box.push_back(pixels[y * 320 + x]);
-        }
+        std::vector<uint8_t> box = Crop(pixels, 280, 20, 17, 9);
         for (const auto& [text, figure] : figures) {
             if (box == figure) ++seen[text];
         }

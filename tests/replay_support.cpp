@@ -2,6 +2,10 @@
 
 #include <png.h>
 
+#include "platform/graphics.h"
+#include "platform/pc.h"
+#include "tests/test_host.h"
+
 bool ReadShot(const std::filesystem::path& file, std::vector<uint8_t>& pixels, std::vector<uint8_t>& palette) {
     FILE* in = std::fopen(file.c_str(), "rb");
     if (in == nullptr) return false;
@@ -32,4 +36,25 @@ bool ReadShot(const std::filesystem::path& file, std::vector<uint8_t>& pixels, s
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(in);
     return ok;
+}
+
+std::vector<uint8_t> TextAsDrawn(int16_t x, int16_t y, const char* text, uint8_t colour) {
+    TestHost host;
+    AttachTestMachine(host);
+    int16_t driver = Detect, mode = 0;
+    InstallUserDriver("svga256", []() -> int16_t { return 0; });
+    InitGraph(driver, mode, "");
+    SetColor(colour);
+    OutTextXY(x, y, text);
+    std::vector<uint8_t> picture(VideoMemory(), VideoMemory() + 64000);
+    for (uint8_t& pixel : picture) pixel = pixel == colour ? colour : 0;
+    return picture;
+}
+
+std::vector<uint8_t> Crop(const std::vector<uint8_t>& picture, int left, int top, int width, int height) {
+    std::vector<uint8_t> box;
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x) box.push_back(picture[y * 320 + x]);
+    }
+    return box;
 }

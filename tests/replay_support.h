@@ -105,6 +105,13 @@ struct ReplayScript {
     }
 };
 
+// A picture in which text drawn by the graphics library at (x, y) in colour
+// is that colour and everything else 0: what a text over a colour-0 box
+// looks like where the box covers it.
+std::vector<uint8_t> TextAsDrawn(int16_t x, int16_t y, const char* text, uint8_t colour);
+// The pixels of the rectangle from (left, top), width x height, row by row.
+std::vector<uint8_t> Crop(const std::vector<uint8_t>& picture, int left, int top, int width, int height);
+
 // Reads a 320 x 200 paletted PNG written by the replay into indexes, with
 // its palette as 8-bit triples.
 bool ReadShot(const std::filesystem::path& file, std::vector<uint8_t>& pixels, std::vector<uint8_t>& palette);

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
 #include "tests/replay_support.h"
-#include "tests/test_host.h"
 
 namespace {
 
@@ -52,20 +50,7 @@ std::set<int> TextureColours(const ReplayFolder& folder, int slot) {
 
 // A text as the graphics library writes it at the top-left corner in colour
 // 15 over a colour-0 box: 65 x 9 pixels, row by row.
-std::vector<uint8_t> MessageBox(const char* text) {
-    TestHost host;
-    AttachTestMachine(host);
-    int16_t driver = Detect, mode = 0;
-    InstallUserDriver("svga256", []() -> int16_t { return 0; });
-    InitGraph(driver, mode, "");
-    SetColor(15);
-    OutTextXY(0, 0, text);
-    std::vector<uint8_t> box;
-    for (int y = 0; y <= 8; ++y) {
-        for (int x = 0; x <= 64; ++x) box.push_back(VideoMemory()[y * 320 + x] == 15 ? 15 : 0);
-    }
-    return box;
-}
+std::vector<uint8_t> MessageBox(const char* text) { return Crop(TextAsDrawn(0, 0, text, 15), 0, 0, 65, 9); }
 
 int Slot(int wall) { return wall % 6 + 1; }
 

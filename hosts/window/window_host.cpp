@@ -136,16 +136,20 @@ WindowHost::WindowHost() {
 
 WindowHost::~WindowHost() { Shutdown(); }
 
-void WindowHost::Shutdown() {
-    speaker_.Close();
-    if (staging_ != nullptr) SDL_FreeSurface(staging_);
-    staging_ = nullptr;
+void WindowHost::DestroyWindow() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+}
+
+void WindowHost::Shutdown() {
+    speaker_.Close();
+    if (staging_ != nullptr) SDL_FreeSurface(staging_);
+    staging_ = nullptr;
+    DestroyWindow();
     SDL_Quit();
     videoUp_ = false;
 }
@@ -360,12 +364,7 @@ bool WindowHost::OpenDisplay(char* reason, uint32_t reasonSize) {
                                scale * 240, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr || !ChooseRenderer()) {
         CopyReason(reason, reasonSize, SDL_GetError());
-        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-        if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
-        texture_ = nullptr;
-        renderer_ = nullptr;
-        window_ = nullptr;
+        DestroyWindow();
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);

@@ -45,6 +45,8 @@ private:
     void DrawWithRenderer();
     void DrawToSurface(bool whole);
     void DrawToOddSurface(SDL_Surface* surface);
+    // The window with its renderer and texture, if any.
+    void DestroyWindow();
     void Shutdown();
 
     uint64_t startNs_ = 0;
