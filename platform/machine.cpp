@@ -111,8 +111,6 @@ void WaitRefreshAndPresent() {
 
 void Poll() { PollPoint(true); }
 
-uint64_t NowUs() { return host->NowUs(); }
-
 const uint8_t* Video() { return video; }
 const uint8_t* Dac() { return dac; }
 bool GraphicsMode() { return graphicsMode; }

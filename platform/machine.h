@@ -54,8 +54,6 @@ bool GraphicsMode();
 InterruptVector CurrentKeyboardVector();
 uint32_t TypeAheadCount();
 const ToneRecord* Tones(uint32_t& count);
-bool ToneSounding();
-uint64_t NowUs();
 
 // The standard palette of the 256-colour mode (16 EGA colours, 16 greys,
 // hue ramps), 768 six-bit values.

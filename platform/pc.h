@@ -61,7 +61,6 @@ constexpr uint16_t dosFileNotFound = 2;
 constexpr uint16_t dosPathNotFound = 3;
 constexpr uint16_t dosTooManyOpenFiles = 4;
 constexpr uint16_t dosAccessDenied = 5;
-constexpr uint16_t dosInvalidHandle = 6;
 constexpr uint16_t dosReadPastEnd = 100;
 constexpr uint16_t dosHeapOverflow = 203;
 
@@ -74,7 +73,7 @@ uint16_t FileOpen(DosFile& file, const char* name, uint16_t recordSize);
 // Reads count whole records into buffer (capacity bytes at most). Returns 0,
 // or 100 when the file holds fewer records, or another error code.
 uint16_t FileRead(DosFile& file, void* buffer, uint32_t count, uint32_t capacity);
-// Size of the file in records, or -1 with error in result.
+// The size of the file in whole records. Returns 0 or a DOS error code.
 uint16_t FileSize(DosFile& file, uint32_t& records);
 uint16_t FileClose(DosFile& file);
 

@@ -35,7 +35,6 @@ const ToneRecord* Tones(uint32_t& count) {
     return tones.data();
 }
 
-bool ToneSounding() { return sounding; }
 
 }  // namespace machine
 
