@@ -160,12 +160,14 @@ bool ParseScript(const std::string& text, Script& script, std::string& error) {
         } else if (what == "press" || what == "release") {
             if (args != 1) return fail("expected 'at MS " + what + " KEY'");
             if (w[3] == "pause") {
+                // The Pause key sends its whole burst on the press and
+                // nothing on the release.
                 if (what == "release") {
-                    event.kind = EventKind::Pause;
-                    event.byte = 0xFF;  // the Pause key sends nothing on release
-                } else {
-                    event.kind = EventKind::Pause;
+                    sawEvent = true;
+                    lastTimeUs = event.timeUs;
+                    continue;
                 }
+                event.kind = EventKind::Pause;
             } else {
                 if (!LookUpKey(w[3], event.scanCode, event.extended)) return fail("unknown key '" + w[3] + "'");
                 event.kind = what == "press" ? EventKind::KeyPress : EventKind::KeyRelease;

@@ -29,9 +29,7 @@ public:
             case EventKind::Button: machine::MouseButton(event.button, event.down); break;
             case EventKind::KeyPress: machine::KeyDown(event.scanCode, event.extended); break;
             case EventKind::KeyRelease: machine::KeyUp(event.scanCode, event.extended); break;
-            case EventKind::Pause:
-                if (event.byte != 0xFF) machine::PauseKey();
-                break;
+            case EventKind::Pause: machine::PauseKey(); break;
             case EventKind::Byte: machine::KeyboardByte(event.byte); break;
             case EventKind::Shot: pendingShots_.push_back(event.path); break;
             case EventKind::Dump: pendingDumps_.push_back(event.path); break;
