@@ -3,6 +3,10 @@
 // baseline that writes and copies 64000 bytes. Every case is run five times
 // and its fastest run counts (other work on the machine only ever slows a
 // run down); the ratio of each case to the baseline is printed at the end.
+// The library's own options work as usual: --benchmark_filter picks cases
+// (Baseline, Frame/NoWalls, Frame/Room12, Frame/Maze250,
+// Frame/RandomWalls250), --benchmark_format=json or csv changes what goes to
+// standard output, --benchmark_out=FILE writes a report file as well.
 //
 // Scenes: no walls; a twelve-sided room seen from inside; a maze of 250
 // walls round the viewer (the most walls the table holds, laid out as a
@@ -14,9 +18,13 @@
 #include <cstdio>
 #include <iterator>
 #include <vector>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -171,12 +179,14 @@ void Baseline(benchmark::State& state) {
         benchmark::DoNotOptimize(screen);
         benchmark::ClobberMemory();
     }
+    // Every case has the same counters, as the CSV format needs.
+    state.counters["walls"] = 0;
 }
 double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
 BENCHMARK(Baseline)->Repetitions(5)->ComputeStatistics("fastest", Fastest)->DisplayAggregatesOnly();
 
-void RunScene(benchmark::State& state, int scene) {
+void Frame(benchmark::State& state, int scene) {
     SetUpProgram(scene);
     for (auto _ : state) {
         RunFrame();
@@ -185,53 +195,145 @@ void RunScene(benchmark::State& state, int scene) {
     state.counters["walls"] = wallCount;
 }
 
-void WholeFrame(benchmark::State& state) { RunScene(state, static_cast<int>(state.range(0))); }
-BENCHMARK(WholeFrame)
-    ->Arg(EmptyScene)
-    ->Arg(RoomScene)
-    ->Arg(MazeScene)
+// Named for --benchmark_filter: Frame/NoWalls, Frame/Room12, Frame/Maze250,
+// Frame/RandomWalls250.
+BENCHMARK_CAPTURE(Frame, NoWalls, EmptyScene)
+    ->Repetitions(5)
+    ->ComputeStatistics("fastest", Fastest)
+    ->DisplayAggregatesOnly();
+BENCHMARK_CAPTURE(Frame, Room12, RoomScene)->Repetitions(5)->ComputeStatistics("fastest", Fastest)->DisplayAggregatesOnly();
+BENCHMARK_CAPTURE(Frame, Maze250, MazeScene)
+    ->Repetitions(5)
+    ->ComputeStatistics("fastest", Fastest)
+    ->DisplayAggregatesOnly();
+BENCHMARK_CAPTURE(Frame, RandomWalls250, RandomScene)
     ->Repetitions(5)
     ->ComputeStatistics("fastest", Fastest)
     ->DisplayAggregatesOnly();
 
-void RandomWalls250(benchmark::State& state) { RunScene(state, RandomScene); }
-BENCHMARK(RandomWalls250)->Repetitions(5)->ComputeStatistics("fastest", Fastest)->DisplayAggregatesOnly();
+// The display options the library itself reads: --benchmark_format,
+// --benchmark_color and --benchmark_counters_tabular (its flags are not
+// visible from outside it, so they are read here the same way).
+struct DisplayOptions {
+    std::string format = "console";
+    std::string color = "auto";
+    bool tabular = false;
+};
 
-// Collects each case's fastest time so that the ratios can be printed at the
-// end (or the time of its single run, when run with other options).
-class RatioReporter : public benchmark::ConsoleReporter {
+bool FlagValue(const char* argument, const char* name, std::string& value) {
+    const char* text = argument;
+    if (*text != '-') return false;
+    ++text;
+    if (*text == '-') ++text;
+    const size_t length = std::strlen(name);
+    if (std::strncmp(text, name, length) != 0) return false;
+    text += length;
+    if (*text == '\0') {
+        value = "true";  // a bare boolean flag
+        return true;
+    }
+    if (*text != '=') return false;
+    value = text + 1;
+    return true;
+}
+
+bool IsTrue(const std::string& value) {
+    std::string lower;
+    for (char ch : value) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower == "true" || lower == "yes" || lower == "1" || lower == "t" || lower == "y" || lower == "on";
+}
+
+DisplayOptions ReadDisplayOptions(int argc, char** argv) {
+    DisplayOptions options;
+    for (int n = 1; n < argc; ++n) {
+        std::string value;
+        if (FlagValue(argv[n], "benchmark_format", value)) options.format = value;
+        if (FlagValue(argv[n], "benchmark_color", value)) options.color = value;
+        if (FlagValue(argv[n], "benchmark_counters_tabular", value)) options.tabular = IsTrue(value);
+    }
+    return options;
+}
+
+bool ColourTerminal() {
+    if (!isatty(STDOUT_FILENO)) return false;
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+// A reporter of the chosen format that also keeps each case's fastest time
+// (or the time of its single run, when run with other options) for the
+// ratios printed at the end.
+template <class Base>
+class Collecting : public Base {
 public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
+    using Base::Base;
+    std::map<std::string, double>* times = nullptr;
+    void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override {
+        using Run = benchmark::BenchmarkReporter::Run;
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "fastest") {
                 const std::string& args = run.run_name.args;
-                times[run.run_name.function_name + (args.empty() ? "" : "/" + args)] = run.GetAdjustedRealTime();
+                (*times)[run.run_name.function_name + (args.empty() ? "" : "/" + args)] = run.GetAdjustedRealTime();
             } else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                (*times)[run.benchmark_name()] = run.GetAdjustedRealTime();
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        Base::ReportRuns(runs);
     }
 };
 
+std::unique_ptr<benchmark::BenchmarkReporter> MakeReporter(const DisplayOptions& options,
+                                                           std::map<std::string, double>& times) {
+    if (options.format == "json") {
+        auto reporter = std::make_unique<Collecting<benchmark::JSONReporter>>();
+        reporter->times = &times;
+        return reporter;
+    }
+    if (options.format == "csv") {
+        // Still offered by the library, though marked for removal.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        auto reporter = std::make_unique<Collecting<benchmark::CSVReporter>>();
+#pragma GCC diagnostic pop
+        reporter->times = &times;
+        return reporter;
+    }
+    int flags = benchmark::ConsoleReporter::OO_None;
+    if (options.color == "auto" ? ColourTerminal() : IsTrue(options.color)) flags |= benchmark::ConsoleReporter::OO_Color;
+    if (options.tabular) flags |= benchmark::ConsoleReporter::OO_Tabular;
+    auto reporter = std::make_unique<Collecting<benchmark::ConsoleReporter>>(
+        static_cast<benchmark::ConsoleReporter::OutputOptions>(flags));
+    reporter->times = &times;
+    return reporter;
+}
+
 }  // namespace
 
+// The ratio table follows the console output on standard output; with JSON
+// or CSV there it goes to standard error, so that the output stays one
+// document a tool can read.
 int main(int argc, char** argv) {
+    const DisplayOptions options = ReadDisplayOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
-    // Colours only on a terminal.
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                 : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto base = reporter.times.find("Baseline");
-    if (base != reporter.times.end() && base->second > 0) {
-        std::printf("\nRatio to the baseline (write and copy 64000 bytes, %.0f ns), fastest of 5 runs each:\n",
-                    base->second);
-        for (const auto& [name, time] : reporter.times) {
-            if (name != "Baseline") std::printf("  %-20s %8.2f   (%.0f ns)\n", name.c_str(), time / base->second, time);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::map<std::string, double> times;
+    std::unique_ptr<benchmark::BenchmarkReporter> reporter = MakeReporter(options, times);
+    benchmark::RunSpecifiedBenchmarks(reporter.get());
+    std::fflush(stdout);
+    std::cout.flush();
+    FILE* table = options.format == "console" ? stdout : stderr;
+    auto base = times.find("Baseline");
+    if (base != times.end() && base->second > 0) {
+        std::fprintf(table, "\nRatio to the baseline (write and copy 64000 bytes, %.0f ns), fastest of 5 runs each:\n",
+                     base->second);
+        for (const auto& [name, time] : times) {
+            if (name != "Baseline") {
+                std::fprintf(table, "  %-22s %8.2f   (%.0f ns)\n", name.c_str(), time / base->second, time);
+            }
         }
+    } else if (!times.empty()) {
+        std::fprintf(table, "\nNo ratios: the baseline was not run (add Baseline to --benchmark_filter).\n");
     }
     benchmark::Shutdown();
     return 0;
