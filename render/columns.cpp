@@ -11,6 +11,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "app/program.h"
 #include "common/numbers.h"
 #include "display/textures.h"
@@ -82,12 +86,15 @@ struct SlotSampling {
     // When the whole image lies inside the slot's buffer, a column inside
     // the image shows texture row min(row, H - 1), at byte offset
     // rowOffset[row] from its top pixel.
-    bool imageFits;
+    bool imageFits = false;
     uint32_t rowOffset[128];
 };
 
+// The row offsets depend on the image's size alone, so a slot whose size
+// is the one they were worked out for keeps them.
 void PrepareSlot(int slot, SlotSampling& sampling) {
     const TextureSlot& texture = TextureTable[slot];
+    const bool sameSize = sampling.imageFits && sampling.width == texture.width && sampling.height == texture.height;
     sampling.width = texture.width;
     sampling.height = texture.height;
     sampling.texScale = Store(sampling.height / TextureWallHeight);
@@ -98,7 +105,7 @@ void PrepareSlot(int slot, SlotSampling& sampling) {
     sampling.imageFits =
         sampling.data != nullptr &&
         ImageHeaderBytes + static_cast<int64_t>(sampling.width) * sampling.height <= sampling.capacity;
-    if (!sampling.imageFits) return;
+    if (!sampling.imageFits || sameSize) return;
     for (uint32_t row = 0; row < 128; ++row) {
         sampling.rowOffset[row] = std::min(row, sampling.height - 1) * sampling.width;
     }
@@ -181,6 +188,10 @@ struct UsualColumn {
     uint32_t step32;
     int32_t top;
     int32_t rows;
+    // rowOffset[r] is min(r, lastRow) * width, below 2^16 since the image
+    // fits in its slot's buffer.
+    uint16_t lastRow;
+    uint16_t width;
 };
 
 uint8_t* PixelAt(int32_t x, int32_t y) { return FrameBuffer + y * ScreenWidth + x; }
@@ -226,6 +237,57 @@ void SampleRowPairs(uint8_t* pixel, int32_t rows, UsualColumn& left, UsualColumn
     right.v32 = rightV;
 }
 
+// The next rows of eight neighbouring usual columns at once, the leftmost
+// going down from pixel, one 8-byte store a row. The eight vertical
+// coordinates, their steps, texture rows and row offsets are worked out
+// side by side in 16-bit lanes, with the same wrap modulo 2^16 and the same
+// row offsets as the table holds; only the samples are read one by one.
+constexpr int32_t BlockColumns = 8;
+
+void SampleRowBlock(uint8_t* pixel, int32_t rows, UsualColumn* columns) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    alignas(16) uint16_t v[BlockColumns], step[BlockColumns], lastRow[BlockColumns], width[BlockColumns];
+    for (int32_t k = 0; k < BlockColumns; ++k) {
+        v[k] = static_cast<uint16_t>(columns[k].v32 >> 16);
+        step[k] = static_cast<uint16_t>(columns[k].step32 >> 16);
+        lastRow[k] = columns[k].lastRow;
+        width[k] = columns[k].width;
+    }
+    __m128i vs = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+    const __m128i steps = _mm_load_si128(reinterpret_cast<const __m128i*>(step));
+    const __m128i lastRows = _mm_load_si128(reinterpret_cast<const __m128i*>(lastRow));
+    const __m128i widths = _mm_load_si128(reinterpret_cast<const __m128i*>(width));
+    const uint8_t* const s0 = columns[0].source;
+    const uint8_t* const s1 = columns[1].source;
+    const uint8_t* const s2 = columns[2].source;
+    const uint8_t* const s3 = columns[3].source;
+    const uint8_t* const s4 = columns[4].source;
+    const uint8_t* const s5 = columns[5].source;
+    const uint8_t* const s6 = columns[6].source;
+    const uint8_t* const s7 = columns[7].source;
+    for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) {
+        vs = _mm_add_epi16(vs, steps);
+        // Texture rows are 0 .. 127 and the last rows at most 2^16 - 1
+        // over any width of 1 or more, so the signed minimum is the
+        // unsigned one here.
+        const __m128i textureRows = _mm_min_epi16(_mm_srli_epi16(vs, 9), lastRows);
+        const __m128i offsets = _mm_mullo_epi16(textureRows, widths);
+        const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(offsets));
+        const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(offsets, offsets)));
+        const uint64_t samples =
+            static_cast<uint64_t>(s0[low & 0xFFFF]) | static_cast<uint64_t>(s1[(low >> 16) & 0xFFFF]) << 8 |
+            static_cast<uint64_t>(s2[(low >> 32) & 0xFFFF]) << 16 | static_cast<uint64_t>(s3[low >> 48]) << 24 |
+            static_cast<uint64_t>(s4[high & 0xFFFF]) << 32 | static_cast<uint64_t>(s5[(high >> 16) & 0xFFFF]) << 40 |
+            static_cast<uint64_t>(s6[(high >> 32) & 0xFFFF]) << 48 | static_cast<uint64_t>(s7[high >> 48]) << 56;
+        std::memcpy(pixel, &samples, sizeof samples);
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), vs);
+    for (int32_t k = 0; k < BlockColumns; ++k) columns[k].v32 = static_cast<uint32_t>(v[k]) << 16;
+#else
+    for (int32_t k = 0; k < BlockColumns; ++k) SampleRows(pixel + k, rows, columns[k]);
+#endif
+}
+
 // Texture rows top .. top + rows - 1 of column c, sampled at texture column
 // u from the vertical coordinate v (the step is added before each sample).
 // A column on the usual path is only described in *usual when that is
@@ -242,8 +304,14 @@ void SampleColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot
     const bool insideImage = u >= 0 && static_cast<uint32_t>(u) < width && firstIndex < slot.imageEnd;
 
     if (insideImage && slot.imageFits) {
-        UsualColumn column{slot.data + firstIndex, slot.rowOffset, static_cast<uint32_t>(v) << 16,
-                           static_cast<uint32_t>(step) << 16, top, rows};
+        UsualColumn column{slot.data + firstIndex,
+                           slot.rowOffset,
+                           static_cast<uint32_t>(v) << 16,
+                           static_cast<uint32_t>(step) << 16,
+                           top,
+                           rows,
+                           static_cast<uint16_t>(slot.height - 1),
+                           static_cast<uint16_t>(width)};
         if (usual != nullptr) {
             *usual = column;
         } else {
@@ -290,13 +358,38 @@ void SampleSetUpColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling&
     SampleColumn(c, top, rows, slot, u, v, step, usual);
 }
 
-// Samples the usual columns of the screen, two neighbours at a time on the
-// rows they share. Every column gets exactly the samples it would get on
-// its own: the rows of each are visited in order, each step added once.
+// Samples the usual columns of the screen, eight or two neighbours at a
+// time on the rows they share. Every column gets exactly the samples it
+// would get on its own: the rows of each are visited in order, each step
+// added once.
 void SampleUsualColumns(UsualColumn* columns) {
     for (int32_t x = 0; x < ScreenWidth; ++x) {
         UsualColumn& left = columns[x];
         if (left.source == nullptr) continue;
+        if (x + BlockColumns <= ScreenWidth) {
+            // Eight usual neighbours: the rows all of them have as one
+            // block, the rest of each column on its own.
+            int32_t shared = left.top;
+            int32_t sharedEnd = left.top + left.rows;
+            int32_t k = 1;
+            for (; k < BlockColumns && columns[x + k].source != nullptr; ++k) {
+                shared = std::max(shared, columns[x + k].top);
+                sharedEnd = std::min(sharedEnd, columns[x + k].top + columns[x + k].rows);
+            }
+            if (k == BlockColumns && sharedEnd - shared >= 2) {
+                for (k = 0; k < BlockColumns; ++k) {
+                    UsualColumn& column = columns[x + k];
+                    SampleRows(PixelAt(x + k, column.top), shared - column.top, column);
+                }
+                SampleRowBlock(PixelAt(x, shared), sharedEnd - shared, columns + x);
+                for (k = 0; k < BlockColumns; ++k) {
+                    UsualColumn& column = columns[x + k];
+                    SampleRows(PixelAt(x + k, sharedEnd), column.top + column.rows - sharedEnd, column);
+                }
+                x += BlockColumns - 1;
+                continue;
+            }
+        }
         const int32_t leftEnd = left.top + left.rows;
         if (x + 1 < ScreenWidth && columns[x + 1].source != nullptr) {
             UsualColumn& right = columns[x + 1];
@@ -345,7 +438,7 @@ void DrawColumns() {
     std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
     std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
 
-    SlotSampling slots[7];
+    static SlotSampling slots[7];
     for (int slot = 1; slot <= 6; ++slot) PrepareSlot(slot, slots[slot]);
 
     // Per screen column: the wall shown (0 for none), its first texture row
