@@ -5,6 +5,8 @@
 // colour table is rewritten from the file's triples, shifted and clamped.
 #include "display/palette.h"
 
+#include <cstring>
+
 #include "input/keyboard.h"
 #include "platform/pc.h"
 #include "render/angles.h"
@@ -40,6 +42,13 @@ void BuildAdjustedTable() {
     adjustedFor = brightnessOffset;
 }
 
+// The components written for entries 1..255, worked out from the triples
+// in componentsFrom with the offset componentsFor, and kept while neither
+// changes.
+uint8_t components[255 * 3];
+uint8_t componentsFrom[255][3];
+int32_t componentsFor = INT32_MIN;  // none yet
+
 }  // namespace
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
@@ -68,9 +77,18 @@ void ApplyBrightness() {
     if (KeyState.keyAlt) brightnessOffset = Saturate16(static_cast<int32_t>(brightnessOffset) + BrightnessStep);
     if (KeyState.keyCtrl) brightnessOffset = Saturate16(static_cast<int32_t>(brightnessOffset) - BrightnessStep);
 
+    // Entries 1..255 one after another: the index is written once and the
+    // colour table steps on by itself after each blue, so the table ends as
+    // with SetDacEntry for each entry.
     BuildAdjustedTable();
-    for (int n = 1; n <= 255; ++n) {
-        const uint8_t* triple = PaletteTable[n - 1];
-        SetDacEntry(static_cast<uint8_t>(n), adjusted[triple[0]], adjusted[triple[1]], adjusted[triple[2]]);
+    if (std::memcmp(componentsFrom, PaletteTable, sizeof componentsFrom) != 0 || componentsFor != adjustedFor) {
+        for (int n = 1; n <= 255; ++n) {
+            const uint8_t* triple = PaletteTable[n - 1];
+            for (int k = 0; k < 3; ++k) components[(n - 1) * 3 + k] = adjusted[triple[k]];
+        }
+        std::memcpy(componentsFrom, PaletteTable, sizeof componentsFrom);
+        componentsFor = adjustedFor;
     }
+    OutPortB(DacWriteIndexPort, 1);
+    OutPortBytes(DacDataPort, components, sizeof components);
 }

@@ -14,6 +14,9 @@ constexpr uint16_t DacDataPort = 0x3C9;
 uint8_t InPortB(uint16_t port);
 // Port 3C8h: DAC write index; port 3C9h: red, green, blue, then next index.
 void OutPortB(uint16_t port, uint8_t value);
+// count bytes from data to one port, one after another, as a repeated
+// string output does: the same as count OutPortB calls.
+void OutPortBytes(uint16_t port, const uint8_t* data, uint32_t count);
 
 // ---- Interrupt vectors ---------------------------------------------------
 constexpr uint8_t KeyboardInterrupt = 9;

@@ -3,6 +3,7 @@
 // written through port 3C8h (write index) and port 3C9h (red, green, blue,
 // then on to the next index). Values are masked to 6 bits as the hardware
 // does. Entering the mode loads the mode's standard palette.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/machine_state.h"
@@ -99,6 +100,23 @@ void OutPortB(uint16_t port, uint8_t value) {
         if (++dacPosition == sizeof dac) dacPosition = 0;
     } else if (port == DacWriteIndexPort) {
         dacPosition = value * 3u;
+    }
+}
+
+void OutPortBytes(uint16_t port, const uint8_t* data, uint32_t count) {
+    if (port != DacDataPort) {
+        for (uint32_t n = 0; n < count; ++n) OutPortB(port, data[n]);
+        return;
+    }
+    // Up to the end of the table, then on from entry 0.
+    while (count > 0) {
+        const uint32_t part = std::min<uint32_t>(count, sizeof dac - dacPosition);
+        uint8_t* to = dac + dacPosition;
+        for (uint32_t n = 0; n < part; ++n) to[n] = data[n] & 63;
+        dacPosition += part;
+        if (dacPosition == sizeof dac) dacPosition = 0;
+        data += part;
+        count -= part;
     }
 }
 

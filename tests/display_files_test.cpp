@@ -182,6 +182,19 @@ TEST_F(BrightnessTest, ComponentsShiftByTheOffsetClampedTo0To63) {
     }
 }
 
+// The colour table follows the triples every frame, also when only they
+// change and the offset stays.
+TEST_F(BrightnessTest, NewTriplesShowAtTheNextFrame) {
+    Frames(2);
+    ExpectDac(6, PaletteTable[5][0], PaletteTable[5][1], PaletteTable[5][2]);
+    PaletteTable[5][1] = 33;
+    PaletteTable[254][2] = 1;
+    Frames(1);
+    ExpectDac(6, PaletteTable[5][0], 33, PaletteTable[5][2]);
+    ExpectDac(255, PaletteTable[254][0], PaletteTable[254][1], 1);
+    ExpectFileColours();
+}
+
 TEST_F(BrightnessTest, OffsetStopsAtThe16BitLimits) {
     struct Case { int16_t start; bool alt; int16_t after; uint8_t shown; } cases[] = {
         {32766, true, 32767, 0},

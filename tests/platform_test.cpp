@@ -45,6 +45,40 @@ TEST_F(PlatformTest, DacPortsWriteTriplesMaskedToSixBits) {
     EXPECT_EQ(dac[0], 10);
 }
 
+// A string of bytes to the data port leaves the table as the same bytes
+// written one by one: masked, stepping on, wrapping past entry 255, and
+// ending at the same place for the byte after them.
+TEST_F(PlatformTest, ByteStringToTheDacPortIsBytesOneByOne) {
+    uint8_t bytes[1600];
+    for (uint32_t n = 0; n < sizeof bytes; ++n) bytes[n] = static_cast<uint8_t>(n * 37 + 11);
+    struct Case { uint8_t index; uint32_t count; } cases[] = {{0, 0}, {1, 765}, {5, 3}, {200, 400}, {254, 1600}};
+    auto scramble = [] {
+        OutPortB(DacWriteIndexPort, 0);
+        for (int n = 0; n < 768; ++n) OutPortB(DacDataPort, static_cast<uint8_t>(n % 61));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "index " << int(c.index) << ", " << c.count << " bytes");
+        scramble();
+        OutPortB(DacWriteIndexPort, c.index);
+        for (uint32_t n = 0; n < c.count; ++n) OutPortB(DacDataPort, bytes[n]);
+        OutPortB(DacDataPort, 0x2A);
+        uint8_t expected[768];
+        std::memcpy(expected, machine::Dac(), sizeof expected);
+
+        scramble();
+        OutPortB(DacWriteIndexPort, c.index);
+        OutPortBytes(DacDataPort, bytes, c.count);
+        OutPortB(DacDataPort, 0x2A);
+        EXPECT_EQ(std::memcmp(machine::Dac(), expected, sizeof expected), 0);
+    }
+    // Other ports take the bytes one by one too: the index port keeps the
+    // last.
+    const uint8_t indices[] = {9, 3};
+    OutPortBytes(DacWriteIndexPort, indices, 2);
+    OutPortB(DacDataPort, 17);
+    EXPECT_EQ(machine::Dac()[9], 17);
+}
+
 TEST_F(PlatformTest, DefaultPaletteOfTheMode) {
     const uint8_t* p = machine::DefaultPalette();
     struct Case { int index, r, g, b; } cases[] = {
