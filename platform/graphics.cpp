@@ -120,6 +120,50 @@ inline void Plot(int32_t x, int32_t y, uint8_t color) {
     }
 }
 
+// Lines whose steps along the longer axis, and whose first visited step,
+// are below this many take the fixed-point path of StepLine.
+constexpr int64_t LongLine = int64_t{1} << 16;
+
+// Steps from .. to of a line along its longer axis a, for the minor offset
+// q(k) = floor((2 dMinor k + dMajor) / (2 dMajor)) at step k = a - a1, with
+// dMajor and k below 2^16. q(k) is found as the top bits of k S + 2^46 with
+// S = dMinor 2^47 / dMajor rounded up: that sum exceeds the exact
+// (k dMinor / dMajor + 1 / 2) 2^47 by less than k, that is by less than
+// 2^-31 of a step, while a fraction (2 dMinor k + dMajor) / (2 dMajor) that
+// is not a whole number lies at least 1 / (2 dMajor) > 2^-17 below the next
+// one, so both have the same whole part. No branch depends on the error
+// term, and the write mode is settled once for the line.
+template <bool XMajor, bool Xor>
+void StepLineIn(int32_t a1, int32_t b1, int32_t sign, int64_t dMajor, int64_t dMinor, int32_t from, int32_t to,
+                int32_t bLimit, uint8_t color) {
+    const uint64_t slope = ((static_cast<uint64_t>(dMinor) << 47) + static_cast<uint64_t>(dMajor) - 1) /
+                           static_cast<uint64_t>(dMajor);
+    uint64_t sum = static_cast<uint64_t>(from - a1) * slope + (uint64_t{1} << 46);
+    uint8_t* const video = VideoMemory();
+    for (int32_t a = from; a <= to; ++a, sum += slope) {
+        const int32_t b = b1 + sign * static_cast<int32_t>(sum >> 47);
+        if (static_cast<uint32_t>(b) > static_cast<uint32_t>(bLimit)) continue;
+        uint8_t& pixel = XMajor ? video[b * ScreenWidth + a] : video[a * ScreenWidth + b];
+        if constexpr (Xor) {
+            pixel ^= color;
+        } else {
+            pixel = color;
+        }
+    }
+}
+
+void StepLine(bool xMajor, int32_t a1, int32_t b1, int32_t sign, int64_t dMajor, int64_t dMinor, int32_t from,
+              int32_t to, int32_t bLimit, uint8_t color) {
+    const bool xorMode = writeMode == XORPut;
+    if (xMajor) {
+        (xorMode ? StepLineIn<true, true> : StepLineIn<true, false>)(a1, b1, sign, dMajor, dMinor, from, to, bLimit,
+                                                                       color);
+    } else {
+        (xorMode ? StepLineIn<false, true> : StepLineIn<false, false>)(a1, b1, sign, dMajor, dMinor, from, to, bLimit,
+                                                                         color);
+    }
+}
+
 // The pixels of the line from (x1, y1) to (x2, y2), both ends included, one
 // pixel per step along the longer axis. The ends are first put in a fixed
 // order (increasing along the longer axis), so a line and its reverse light
@@ -153,6 +197,10 @@ void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) {
     if (from > to) return;
     if (dMajor == 0) {  // a single point
         if (b1 >= 0 && b1 <= bLimit) Plot(xMajor ? a1 : b1, xMajor ? b1 : a1, color);
+        return;
+    }
+    if (dMajor < LongLine && from - a1 < LongLine) {
+        StepLine(xMajor, a1, b1, sign, dMajor, dMinor, from, to, bLimit, color);
         return;
     }
     // Minor offset at the first visited step: quotient q and remainder r of

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -215,76 +216,119 @@ void SampleRows(uint8_t* pixel, int32_t rows, UsualColumn& column) {
     column.v32 = v32;
 }
 
-// The next rows of two neighbouring usual columns at once, the left one
-// going down from pixel: two independent samples a row go faster than one.
-void SampleRowPairs(uint8_t* pixel, int32_t rows, UsualColumn& left, UsualColumn& right) {
-    const uint8_t* const leftSource = left.source;
-    const uint8_t* const rightSource = right.source;
-    const uint32_t* const leftOffset = left.rowOffset;
-    const uint32_t* const rightOffset = right.rowOffset;
-    const uint32_t leftStep = left.step32;
-    const uint32_t rightStep = right.step32;
-    uint32_t leftV = left.v32;
-    uint32_t rightV = right.v32;
-#pragma GCC unroll 2
-    for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) {
-        leftV += leftStep;
-        rightV += rightStep;
-        pixel[0] = leftSource[leftOffset[leftV >> 25]];
-        pixel[1] = rightSource[rightOffset[rightV >> 25]];
-    }
-    left.v32 = leftV;
-    right.v32 = rightV;
-}
-
-// The next rows of eight neighbouring usual columns at once, the leftmost
-// going down from pixel, one 8-byte store a row. The eight vertical
-// coordinates, their steps, texture rows and row offsets are worked out
-// side by side in 16-bit lanes, with the same wrap modulo 2^16 and the same
-// row offsets as the table holds; only the samples are read one by one.
+// The usual columns x0 .. x0 + 7 of one block of eight (a column that is
+// not usual has a null source), sampled together from the first row any
+// of them has to the last, one 8-byte write a row: each row's samples
+// replace the frame's bytes on the columns whose texture rows include it
+// and leave the others as they are. The vertical coordinates, texture rows
+// and row offsets of the eight are worked out side by side in 16-bit
+// lanes, a coordinate stepping only on its own column's rows, with the same
+// wrap modulo 2^16 and the same offsets as the row table holds; only the
+// samples are read one by one. A column outside its rows reads a sample it
+// does not show, always from within its image.
 constexpr int32_t BlockColumns = 8;
 
-void SampleRowBlock(uint8_t* pixel, int32_t rows, UsualColumn* columns) {
-#if defined(__SSE2__) && defined(__x86_64__)
-    alignas(16) uint16_t v[BlockColumns], step[BlockColumns], lastRow[BlockColumns], width[BlockColumns];
+void SampleBlock(int32_t x0, UsualColumn* columns) {
+    // The rows any of the columns shows, and those all of them show.
+    int32_t first = LastRow + 1;
+    int32_t end = 0;
+    int32_t sharedFirst = 0;
+    int32_t sharedEnd = LastRow + 1;
     for (int32_t k = 0; k < BlockColumns; ++k) {
-        v[k] = static_cast<uint16_t>(columns[k].v32 >> 16);
-        step[k] = static_cast<uint16_t>(columns[k].step32 >> 16);
-        lastRow[k] = columns[k].lastRow;
-        width[k] = columns[k].width;
+        if (columns[k].source == nullptr) {
+            sharedEnd = 0;
+            continue;
+        }
+        first = std::min(first, columns[k].top);
+        end = std::max(end, columns[k].top + columns[k].rows);
+        sharedFirst = std::max(sharedFirst, columns[k].top);
+        sharedEnd = std::min(sharedEnd, columns[k].top + columns[k].rows);
     }
-    __m128i vs = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
-    const __m128i steps = _mm_load_si128(reinterpret_cast<const __m128i*>(step));
-    const __m128i lastRows = _mm_load_si128(reinterpret_cast<const __m128i*>(lastRow));
-    const __m128i widths = _mm_load_si128(reinterpret_cast<const __m128i*>(width));
-    const uint8_t* const s0 = columns[0].source;
-    const uint8_t* const s1 = columns[1].source;
-    const uint8_t* const s2 = columns[2].source;
-    const uint8_t* const s3 = columns[3].source;
-    const uint8_t* const s4 = columns[4].source;
-    const uint8_t* const s5 = columns[5].source;
-    const uint8_t* const s6 = columns[6].source;
-    const uint8_t* const s7 = columns[7].source;
-    for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) {
-        vs = _mm_add_epi16(vs, steps);
-        // Texture rows are 0 .. 127 and the last rows at most 2^16 - 1
-        // over any width of 1 or more, so the signed minimum is the
-        // unsigned one here.
-        const __m128i textureRows = _mm_min_epi16(_mm_srli_epi16(vs, 9), lastRows);
-        const __m128i offsets = _mm_mullo_epi16(textureRows, widths);
-        const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(offsets));
-        const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(offsets, offsets)));
-        const uint64_t samples =
-            static_cast<uint64_t>(s0[low & 0xFFFF]) | static_cast<uint64_t>(s1[(low >> 16) & 0xFFFF]) << 8 |
-            static_cast<uint64_t>(s2[(low >> 32) & 0xFFFF]) << 16 | static_cast<uint64_t>(s3[low >> 48]) << 24 |
-            static_cast<uint64_t>(s4[high & 0xFFFF]) << 32 | static_cast<uint64_t>(s5[(high >> 16) & 0xFFFF]) << 40 |
-            static_cast<uint64_t>(s6[(high >> 32) & 0xFFFF]) << 48 | static_cast<uint64_t>(s7[high >> 48]) << 56;
-        std::memcpy(pixel, &samples, sizeof samples);
+    if (first >= end) return;
+#if defined(__SSE2__) && defined(__x86_64__)
+    static const uint8_t nothing = 0;
+    alignas(16) int16_t v[BlockColumns], step[BlockColumns], lastRow[BlockColumns], width[BlockColumns],
+        top[BlockColumns], bottom[BlockColumns];
+    const uint8_t* source[BlockColumns];
+    for (int32_t k = 0; k < BlockColumns; ++k) {
+        const UsualColumn& column = columns[k];
+        const bool usual = column.source != nullptr;
+        v[k] = usual ? static_cast<int16_t>(column.v32 >> 16) : 0;
+        step[k] = usual ? static_cast<int16_t>(column.step32 >> 16) : 0;
+        lastRow[k] = usual ? static_cast<int16_t>(column.lastRow) : 0;
+        width[k] = usual ? static_cast<int16_t>(column.width) : 0;
+        // Rows top .. bottom of the column are sampled (none when not usual).
+        top[k] = static_cast<int16_t>(usual ? column.top : 1);
+        bottom[k] = static_cast<int16_t>(usual ? column.top + column.rows - 1 : 0);
+        source[k] = usual ? column.source : &nothing;
+    }
+    const auto load = [](const int16_t* lanes) { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes)); };
+    __m128i vs = load(v);
+    const __m128i steps = load(step);
+    const __m128i lastRows = load(lastRow);
+    const __m128i widths = load(width);
+    const __m128i tops = load(top);
+    const __m128i bottoms = load(bottom);
+    const uint8_t* const s0 = source[0];
+    const uint8_t* const s1 = source[1];
+    const uint8_t* const s2 = source[2];
+    const uint8_t* const s3 = source[3];
+    const uint8_t* const s4 = source[4];
+    const uint8_t* const s5 = source[5];
+    const uint8_t* const s6 = source[6];
+    const uint8_t* const s7 = source[7];
+    // Rows from first to end, each kept only where the column shows it;
+    // on the rows that all eight columns show, nothing needs keeping.
+    const auto rows = [&](int32_t from, int32_t to, auto masked) {
+        uint8_t* pixel = PixelAt(x0, from);
+        __m128i row = _mm_set1_epi16(static_cast<int16_t>(from));
+        const __m128i one = _mm_set1_epi16(1);
+        for (int32_t y = from; y < to; ++y, pixel += ScreenWidth) {
+            __m128i shown = _mm_set1_epi16(-1);
+            if constexpr (masked.value) {
+                shown = _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi16(row, tops), _mm_cmpgt_epi16(row, bottoms)), shown);
+                row = _mm_add_epi16(row, one);
+                vs = _mm_add_epi16(vs, _mm_and_si128(steps, shown));
+            } else {
+                vs = _mm_add_epi16(vs, steps);
+            }
+            // Texture rows are 0 .. 127 and the last rows at most 2^15 - 1
+            // (a row offset is below 2^16 with a width of 1 or more), so the
+            // signed minimum is the unsigned one here.
+            const __m128i textureRows = _mm_min_epi16(_mm_srli_epi16(vs, 9), lastRows);
+            const __m128i offsets = _mm_mullo_epi16(textureRows, widths);
+            const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(offsets));
+            const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(offsets, offsets)));
+            uint64_t samples =
+                static_cast<uint64_t>(s0[low & 0xFFFF]) | static_cast<uint64_t>(s1[(low >> 16) & 0xFFFF]) << 8 |
+                static_cast<uint64_t>(s2[(low >> 32) & 0xFFFF]) << 16 | static_cast<uint64_t>(s3[low >> 48]) << 24 |
+                static_cast<uint64_t>(s4[high & 0xFFFF]) << 32 | static_cast<uint64_t>(s5[(high >> 16) & 0xFFFF]) << 40 |
+                static_cast<uint64_t>(s6[(high >> 32) & 0xFFFF]) << 48 | static_cast<uint64_t>(s7[high >> 48]) << 56;
+            if constexpr (masked.value) {
+                const uint64_t mask = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi16(shown, shown)));
+                uint64_t bytes;
+                std::memcpy(&bytes, pixel, sizeof bytes);
+                samples = (samples & mask) | (bytes & ~mask);
+            }
+            std::memcpy(pixel, &samples, sizeof samples);
+        }
+    };
+    if (sharedFirst < sharedEnd) {
+        rows(first, sharedFirst, std::true_type{});
+        rows(sharedFirst, sharedEnd, std::false_type{});
+        rows(sharedEnd, end, std::true_type{});
+    } else {
+        rows(first, end, std::true_type{});
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(v), vs);
-    for (int32_t k = 0; k < BlockColumns; ++k) columns[k].v32 = static_cast<uint32_t>(v[k]) << 16;
+    for (int32_t k = 0; k < BlockColumns; ++k) {
+        if (columns[k].source != nullptr) columns[k].v32 = static_cast<uint32_t>(static_cast<uint16_t>(v[k])) << 16;
+    }
 #else
-    for (int32_t k = 0; k < BlockColumns; ++k) SampleRows(pixel + k, rows, columns[k]);
+    for (int32_t k = 0; k < BlockColumns; ++k) {
+        UsualColumn& column = columns[k];
+        if (column.source != nullptr) SampleRows(PixelAt(x0 + k, column.top), column.rows, column);
+    }
 #endif
 }
 
@@ -358,56 +402,11 @@ void SampleSetUpColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling&
     SampleColumn(c, top, rows, slot, u, v, step, usual);
 }
 
-// Samples the usual columns of the screen, eight or two neighbours at a
-// time on the rows they share. Every column gets exactly the samples it
-// would get on its own: the rows of each are visited in order, each step
-// added once.
+// Samples the usual columns of the screen, a block of eight neighbours at a
+// time. Every column gets exactly the samples it would get on its own: its
+// rows are visited in order, each step added once.
 void SampleUsualColumns(UsualColumn* columns) {
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
-        UsualColumn& left = columns[x];
-        if (left.source == nullptr) continue;
-        if (x + BlockColumns <= ScreenWidth) {
-            // Eight usual neighbours: the rows all of them have as one
-            // block, the rest of each column on its own.
-            int32_t shared = left.top;
-            int32_t sharedEnd = left.top + left.rows;
-            int32_t k = 1;
-            for (; k < BlockColumns && columns[x + k].source != nullptr; ++k) {
-                shared = std::max(shared, columns[x + k].top);
-                sharedEnd = std::min(sharedEnd, columns[x + k].top + columns[x + k].rows);
-            }
-            if (k == BlockColumns && sharedEnd - shared >= 2) {
-                for (k = 0; k < BlockColumns; ++k) {
-                    UsualColumn& column = columns[x + k];
-                    SampleRows(PixelAt(x + k, column.top), shared - column.top, column);
-                }
-                SampleRowBlock(PixelAt(x, shared), sharedEnd - shared, columns + x);
-                for (k = 0; k < BlockColumns; ++k) {
-                    UsualColumn& column = columns[x + k];
-                    SampleRows(PixelAt(x + k, sharedEnd), column.top + column.rows - sharedEnd, column);
-                }
-                x += BlockColumns - 1;
-                continue;
-            }
-        }
-        const int32_t leftEnd = left.top + left.rows;
-        if (x + 1 < ScreenWidth && columns[x + 1].source != nullptr) {
-            UsualColumn& right = columns[x + 1];
-            const int32_t rightEnd = right.top + right.rows;
-            const int32_t shared = std::max(left.top, right.top);
-            const int32_t sharedEnd = std::min(leftEnd, rightEnd);
-            if (shared < sharedEnd) {
-                SampleRows(PixelAt(x, left.top), shared - left.top, left);
-                SampleRows(PixelAt(x + 1, right.top), shared - right.top, right);
-                SampleRowPairs(PixelAt(x, shared), sharedEnd - shared, left, right);
-                SampleRows(PixelAt(x, sharedEnd), leftEnd - sharedEnd, left);
-                SampleRows(PixelAt(x + 1, sharedEnd), rightEnd - sharedEnd, right);
-                ++x;
-                continue;
-            }
-        }
-        SampleRows(PixelAt(x, left.top), left.rows, left);
-    }
+    for (int32_t x = 0; x < ScreenWidth; x += BlockColumns) SampleBlock(x, columns + x);
 }
 
 int SlotOfWall(int16_t w) { return w % 6 + 1; }
@@ -438,17 +437,25 @@ void DrawColumns() {
     std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
     std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
 
-    static SlotSampling slots[7];
-    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(slot, slots[slot]);
-
     // Per screen column: the wall shown (0 for none), its first texture row
-    // and how many texture rows it has.
+    // and how many texture rows it has. A picture without walls is the
+    // background alone.
     int16_t walls[ScreenWidth];
     int16_t tops[ScreenWidth];
     int32_t rows[ScreenWidth];
+    int16_t anyWall = 0;
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
+        walls[x] = DepthBuffer[x].wall;
+        anyWall |= walls[x];
+    }
+    if (anyWall == 0) return;
+
+    static SlotSampling slots[7];
+    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(slot, slots[slot]);
+
     for (int32_t x = 0; x < ScreenWidth; ++x) {
         const int32_t c = x - CentreColumn;
-        int16_t columnWall = DepthBuffer[x].wall;
+        int16_t columnWall = walls[x];
         if (columnWall != 0 && WallTable[columnWall].behind) columnWall = 0;
         walls[x] = columnWall;
         tops[x] = 0;

@@ -2,6 +2,7 @@
 // its line of sight, found on each wall's infinite supporting line.
 #include "render/depth.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/numbers.h"
@@ -9,6 +10,13 @@
 #include "world/world.h"
 
 DepthEntry DepthBuffer[320];
+
+namespace {
+
+// The span of a wall is taken in runs of this many columns.
+constexpr int32_t RunColumns = 16;
+
+}  // namespace
 
 void ClearDepthBuffer() {
     for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{EmptyDepth, 0};
@@ -27,39 +35,89 @@ void FillDepthForWall(int16_t w) {
     if (x2 < -160) x2 = -160;
     if (x2 > 159) x2 = 159;
 
-    // The depths of the whole span are worked out first, in a loop of plain
-    // arithmetic with no branch that the compiler turns into vector code:
-    // each lane does the same double operations in the same order as the
-    // scalar expression (IEEE division and rounding are exact in vector
-    // registers too), so every depth has the same bits. The tests and the
-    // entry updates follow in a second loop.
     const int32_t count = x2 - x1 + 1;
-    float depths[320];
+    DepthEntry* const entries = DepthBuffer + x1 + 160;
+    const float viewerDepth = playerY;
     if (wall.lineSlope == SentinelSlope) {
+        // The depths of the whole span first, in a loop the compiler turns
+        // into vector code: each lane does the same double operations in
+        // the same order as the scalar expression (IEEE division and
+        // rounding are exact in vector registers too), so every depth has
+        // the same bits. The tests and the entry updates follow.
+        float depths[320];
         const double reach = static_cast<double>(focalLength) * (static_cast<double>(wall.viewX2) - playerX);
         const double viewerY = playerY;
         for (int32_t n = 0; n < count; ++n) {
             depths[n] = Store(viewerY + reach / ((x1 + n) + 0.001));
         }
-    } else {
-        const double base = wall.depthBase;
-        const double step = wall.depthStep;
-        const double focal = focalLength;
-        const double slope = wall.lineSlope;
         for (int32_t n = 0; n < count; ++n) {
-            const double c = x1 + n;
-            depths[n] = Store((base - c * step) / (focal - c * slope + 0.001));
+            const float depth = depths[n];
+            DepthEntry& entry = entries[n];
+            const bool nearer = depth < entry.depth && depth > viewerDepth;
+            entry.depth = nearer ? depth : entry.depth;
+            entry.wall = nearer ? w : entry.wall;
         }
+        return;
     }
-    // Every entry of the span is written back, with its own values where
-    // the wall is not nearer: the same contents without a branch that the
-    // overlapping walls of a scene would keep mispredicting.
-    const float viewerDepth = playerY;
-    for (int32_t n = 0; n < count; ++n) {
-        const float depth = depths[n];
-        DepthEntry& entry = DepthBuffer[x1 + n + 160];
-        const bool nearer = depth < entry.depth && depth > viewerDepth;
-        entry.depth = nearer ? depth : entry.depth;
-        entry.wall = nearer ? w : entry.wall;
+
+    // On the wall's line the depth of column c is a / b, with
+    // a = depthBase - c depthStep and b = focalLength - c lineSlope + 0.001,
+    // rounded to double and then to float. Over a run of columns a and b
+    // each only grow or only shrink (every step of them keeps the order of
+    // values), so where b has one sign at both ends of the run, each
+    // column's a / b lies between the least and the greatest quotient of
+    // an end value of a by an end value of b, and after rounding so does
+    // its depth. A run whose least such depth is not below any entry's, or
+    // whose greatest is not beyond the viewer, keeps every entry, and is
+    // left out; the other runs are worked out column by column as always.
+    const double base = wall.depthBase;
+    const double step = wall.depthStep;
+    const double focal = focalLength;
+    const double slope = wall.lineSlope;
+    const auto kept = [&](int32_t from, int32_t to) {  // columns from .. to - 1 of the span
+        const double cFirst = x1 + from;
+        const double cLast = x1 + to - 1;
+        const double aFirst = base - cFirst * step;
+        const double aLast = base - cLast * step;
+        const double bFirst = focal - cFirst * slope + 0.001;
+        const double bLast = focal - cLast * slope + 0.001;
+        if (!((bFirst > 0 && bLast > 0) || (bFirst < 0 && bLast < 0))) return false;
+        const float q[4] = {Store(aFirst / bFirst), Store(aFirst / bLast), Store(aLast / bFirst),
+                            Store(aLast / bLast)};
+        float least = q[0];
+        float greatest = q[0];
+        for (float value : q) {
+            if (value != value) return false;
+            least = std::min(least, value);
+            greatest = std::max(greatest, value);
+        }
+        if (greatest <= viewerDepth) return true;
+        for (int32_t n = from; n < to; ++n) {
+            if (entries[n].depth > least) return false;
+        }
+        return true;
+    };
+    // Every entry of a run is written back, with its own values where the
+    // wall is not nearer: the same contents without a branch that the
+    // overlapping walls of a scene would keep mispredicting. The depths
+    // are worked out first, in a loop the compiler turns into vector code.
+    const auto enter = [&](int32_t from, int32_t to) {
+        float depths[RunColumns];
+        for (int32_t n = from; n < to; ++n) {
+            const double c = x1 + n;
+            depths[n - from] = Store((base - c * step) / (focal - c * slope + 0.001));
+        }
+        for (int32_t n = from; n < to; ++n) {
+            const float depth = depths[n - from];
+            DepthEntry& entry = entries[n];
+            const bool nearer = depth < entry.depth && depth > viewerDepth;
+            entry.depth = nearer ? depth : entry.depth;
+            entry.wall = nearer ? w : entry.wall;
+        }
+    };
+    if (count > RunColumns && kept(0, count)) return;
+    for (int32_t from = 0; from < count; from += RunColumns) {
+        const int32_t to = std::min(from + RunColumns, count);
+        if (!kept(from, to)) enter(from, to);
     }
 }

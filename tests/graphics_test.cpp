@@ -3,8 +3,10 @@
 // its presentation, bars, polygons and text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -280,6 +282,41 @@ TEST_F(Graphics, LinesLightTheirOwnPixelsOnlyAndClipWithoutChangingThem) {
         EXPECT_EQ(GetX(), 0);
         EXPECT_EQ(GetY(), 0);
     }
+}
+
+// Random lines of every length and direction, on the screen, crossing its
+// edges and far off it, in both write modes: each lights the reference's
+// pixels, and XOR twice gives back the screen.
+TEST_F(Graphics, RandomLinesLightTheReferencePixels) {
+    Open();
+    SetColor(9);
+    std::mt19937 random(5);
+    auto coordinate = [&random](int kind) {
+        switch (kind) {
+            case 0: return static_cast<int>(random() % 330) - 5;              // on and just off the screen
+            case 1: return static_cast<int>(random() % 1400) - 500;           // a few screens around it
+            default: return static_cast<int>(random() % 65536) - 32768;       // anywhere
+        }
+    };
+    for (int n = 0; n < 3000; ++n) {
+        const int kind = n % 3;
+        int x1 = coordinate(kind), y1 = coordinate(kind);
+        int x2 = coordinate(kind), y2 = coordinate(kind);
+        if (n % 7 == 0) x2 = x1 + static_cast<int>(random() % 9) - 4;  // short and steep
+        if (n % 11 == 0) y2 = y1 + static_cast<int>(random() % 9) - 4;  // short and shallow
+        auto clamp16 = [](int value) { return std::clamp(value, -32768, 32767); };
+        x1 = clamp16(x1), y1 = clamp16(y1), x2 = clamp16(x2), y2 = clamp16(y2);
+        SCOPED_TRACE(testing::Message() << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")");
+        std::memset(VideoMemory(), 0, VideoMemorySize);
+        SetWriteMode(n % 2 == 0 ? CopyPut : XORPut);
+        Line(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2));
+        ASSERT_EQ(LitPixels(), ReferenceLine(x1, y1, x2, y2));
+        if (n % 2 == 1) {
+            Line(static_cast<int16_t>(x2), static_cast<int16_t>(y2), static_cast<int16_t>(x1), static_cast<int16_t>(y1));
+            ASSERT_TRUE(LitPixels().empty());
+        }
+    }
+    SetWriteMode(CopyPut);
 }
 
 TEST_F(Graphics, LineEndsAreLitWithOnePixelPerStep) {
