@@ -127,17 +127,20 @@ constexpr int64_t LongLine = int64_t{1} << 16;
 // Steps from .. to of a line along its longer axis a, for the minor offset
 // q(k) = floor((2 dMinor k + dMajor) / (2 dMajor)) at step k = a - a1, with
 // dMajor and k below 2^16. q(k) is found as the top bits of k S + 2^46 with
-// S = dMinor 2^47 / dMajor rounded up: that sum exceeds the exact
-// (k dMinor / dMajor + 1 / 2) 2^47 by less than k, that is by less than
-// 2^-31 of a step, while a fraction (2 dMinor k + dMajor) / (2 dMajor) that
-// is not a whole number lies at least 1 / (2 dMajor) > 2^-17 below the next
-// one, so both have the same whole part. No branch depends on the error
-// term, and the write mode is settled once for the line.
+// S at least dMinor 2^47 / dMajor and at most 3 above it: that sum is not
+// below the exact (k dMinor / dMajor + 1 / 2) 2^47 and exceeds it by at
+// most 3 k, less than 2^-29 of a step, while a fraction
+// (2 dMinor k + dMajor) / (2 dMajor) that is not a whole number lies at
+// least 1 / (2 dMajor) > 2^-17 below the next one, so both have the same
+// whole part. No branch depends on the error term, and the write mode is
+// settled once for the line.
 template <bool XMajor, bool Xor>
 void StepLineIn(int32_t a1, int32_t b1, int32_t sign, int64_t dMajor, int64_t dMinor, int32_t from, int32_t to,
                 int32_t bLimit, uint8_t color) {
-    const uint64_t slope = ((static_cast<uint64_t>(dMinor) << 47) + static_cast<uint64_t>(dMajor) - 1) /
-                           static_cast<uint64_t>(dMajor);
+    // A little above dMinor 2^47 / dMajor, by at most 3 (the double quotient
+    // is within 2^-5 of it), without a slow 64-bit division.
+    const uint64_t slope =
+        static_cast<uint64_t>(static_cast<double>(dMinor) * 0x1p47 / static_cast<double>(dMajor)) + 2;
     uint64_t sum = static_cast<uint64_t>(from - a1) * slope + (uint64_t{1} << 46);
     uint8_t* const video = VideoMemory();
     for (int32_t a = from; a <= to; ++a, sum += slope) {

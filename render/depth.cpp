@@ -3,7 +3,12 @@
 #include "render/depth.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "common/numbers.h"
 #include "render/prepare.h"
@@ -15,6 +20,27 @@ namespace {
 
 // The span of a wall is taken in runs of this many columns.
 constexpr int32_t RunColumns = 16;
+
+// Whether any of count entries lies deeper than depth.
+bool AnyDeeper(const DepthEntry* entries, int32_t count, float depth) {
+    int32_t n = 0;
+#if defined(__SSE2__)
+    // Four entries at a time: their depths are lanes 0 and 2 of two loads.
+    static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, depth) == 0);
+    const __m128 bound = _mm_set1_ps(depth);
+    for (; n + 4 <= count; n += 4) {
+        const float* first = &entries[n].depth;
+        const __m128 low = _mm_loadu_ps(first);
+        const __m128 high = _mm_loadu_ps(first + 4);
+        const __m128 depths = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        if (_mm_movemask_ps(_mm_cmpgt_ps(depths, bound)) != 0) return true;
+    }
+#endif
+    for (; n < count; ++n) {
+        if (entries[n].depth > depth) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -92,10 +118,7 @@ void FillDepthForWall(int16_t w) {
             greatest = std::max(greatest, value);
         }
         if (greatest <= viewerDepth) return true;
-        for (int32_t n = from; n < to; ++n) {
-            if (entries[n].depth > least) return false;
-        }
-        return true;
+        return !AnyDeeper(entries + from, to - from, least);
     };
     // Every entry of a run is written back, with its own values where the
     // wall is not nearer: the same contents without a branch that the
