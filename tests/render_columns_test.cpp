@@ -17,6 +17,7 @@
 #include "render/depth.h"
 #include "render/angles.h"
 #include "render/prepare.h"
+#include "tests/random_walls.h"
 #include "world/world.h"
 
 namespace {
@@ -494,7 +495,9 @@ TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
     std::vector<uint8_t> expected(64000);
     int wallColumns = 0, raised = 0, lowered = 0;
-    for (int scene = 0; scene < 300; ++scene) {
+    // Scenes 300 on: many short walls round the viewer, or walls crossing
+    // the viewer's position.
+    for (int scene = 0; scene < 500; ++scene) {
         SCOPED_TRACE(testing::Message() << "scene " << scene);
         for (int slot = 1; slot <= 6; ++slot) {
             const uint32_t width = 1 + below(below(4) == 0 ? 8 : 260);
@@ -514,6 +517,9 @@ TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
         }
         playerX = 5.0f * below(64) + 0.5f * below(10);
         playerY = 5.0f * below(40) + 0.5f * below(10);
+        if (scene >= 300) {
+            LayWallsRoundTheViewer(random, scene % 2 == 0 ? WallLayout::ShortWalls : WallLayout::CrossingTheViewer);
+        }
         viewAngle = static_cast<int16_t>(below(361));
         eyeHeight = below(3) == 0 ? -30.0f + below(90) : 9.52f + 2.0f * (below(7) - 3);
         focalLength = below(3) == 0 ? 10.0f + below(900) : 165.993f;

@@ -12,6 +12,7 @@
 #include "render/angles.h"
 #include "render/depth.h"
 #include "render/prepare.h"
+#include "tests/random_walls.h"
 #include "world/world.h"
 
 namespace {
@@ -251,7 +252,9 @@ TEST_F(DepthTest, SameBufferAsThePlainFill) {
     BuildAngleTables();
     std::mt19937 random(11);
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
-    for (int scene = 0; scene < 400; ++scene) {
+    // Scenes 400 on: many short walls round the viewer, or walls crossing
+    // the viewer's position.
+    for (int scene = 0; scene < 600; ++scene) {
         SCOPED_TRACE(testing::Message() << "scene " << scene);
         wallCount = static_cast<int16_t>(1 + below(below(3) == 0 ? 250 : 30));
         for (int16_t i = 1; i <= wallCount; ++i) {
@@ -263,6 +266,9 @@ TEST_F(DepthTest, SameBufferAsThePlainFill) {
         }
         playerX = 5.0f * below(64) + 0.25f * below(20);
         playerY = 5.0f * below(40) + 0.25f * below(20);
+        if (scene >= 400) {
+            LayWallsRoundTheViewer(random, scene % 2 == 0 ? WallLayout::ShortWalls : WallLayout::CrossingTheViewer);
+        }
         viewAngle = static_cast<int16_t>(below(361));
         focalLength = below(3) == 0 ? 1.0f + below(2000) : 165.993f;
         for (int16_t i = 1; i <= wallCount; ++i) {
