@@ -143,6 +143,30 @@ void StepLineIn(int32_t a1, int32_t b1, int32_t sign, int64_t dMajor, int64_t dM
         static_cast<uint64_t>(static_cast<double>(dMinor) * 0x1p47 / static_cast<double>(dMajor)) + 2;
     uint64_t sum = static_cast<uint64_t>(from - a1) * slope + (uint64_t{1} << 46);
     uint8_t* const video = VideoMemory();
+    // The minor offset only grows or only shrinks along the line: when it
+    // is on the screen at both visited ends, it is on every step between,
+    // and the steps need no test.
+    const int32_t steps = to - from;
+    const int32_t bFrom = b1 + sign * static_cast<int32_t>(sum >> 47);
+    const int32_t bTo = b1 + sign * static_cast<int32_t>((sum + static_cast<uint64_t>(steps) * slope) >> 47);
+    if (static_cast<uint32_t>(bFrom) <= static_cast<uint32_t>(bLimit) &&
+        static_cast<uint32_t>(bTo) <= static_cast<uint32_t>(bLimit)) {
+        const int32_t majorStride = XMajor ? 1 : ScreenWidth;
+        const int32_t minorStride = sign * (XMajor ? ScreenWidth : 1);
+        uint8_t* const first = XMajor ? video + bFrom * ScreenWidth + from : video + from * ScreenWidth + bFrom;
+        // Counted from the first visited step: the whole part taken away
+        // leaves the fraction, and each step's whole part less the first.
+        sum &= (uint64_t{1} << 47) - 1;
+        for (int32_t n = 0; n <= steps; ++n, sum += slope) {
+            uint8_t& pixel = first[n * majorStride + static_cast<int32_t>(sum >> 47) * minorStride];
+            if constexpr (Xor) {
+                pixel ^= color;
+            } else {
+                pixel = color;
+            }
+        }
+        return;
+    }
     for (int32_t a = from; a <= to; ++a, sum += slope) {
         const int32_t b = b1 + sign * static_cast<int32_t>(sum >> 47);
         if (static_cast<uint32_t>(b) > static_cast<uint32_t>(bLimit)) continue;
@@ -158,12 +182,14 @@ void StepLineIn(int32_t a1, int32_t b1, int32_t sign, int64_t dMajor, int64_t dM
 void StepLine(bool xMajor, int32_t a1, int32_t b1, int32_t sign, int64_t dMajor, int64_t dMinor, int32_t from,
               int32_t to, int32_t bLimit, uint8_t color) {
     const bool xorMode = writeMode == XORPut;
-    if (xMajor) {
-        (xorMode ? StepLineIn<true, true> : StepLineIn<true, false>)(a1, b1, sign, dMajor, dMinor, from, to, bLimit,
-                                                                       color);
+    if (xMajor && !xorMode) {
+        StepLineIn<true, false>(a1, b1, sign, dMajor, dMinor, from, to, bLimit, color);
+    } else if (!xorMode) {
+        StepLineIn<false, false>(a1, b1, sign, dMajor, dMinor, from, to, bLimit, color);
+    } else if (xMajor) {
+        StepLineIn<true, true>(a1, b1, sign, dMajor, dMinor, from, to, bLimit, color);
     } else {
-        (xorMode ? StepLineIn<false, true> : StepLineIn<false, false>)(a1, b1, sign, dMajor, dMinor, from, to, bLimit,
-                                                                         color);
+        StepLineIn<false, true>(a1, b1, sign, dMajor, dMinor, from, to, bLimit, color);
     }
 }
 
