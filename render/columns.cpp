@@ -189,8 +189,9 @@ struct UsualColumn {
     uint32_t step32;
     int32_t top;
     int32_t rows;
-    // rowOffset[r] is min(r, lastRow) * width, below 2^16 since the image
-    // fits in its slot's buffer.
+    // rowOffset[r] is min(r, lastRow) * width for the texture rows r of
+    // 0 .. 127 (lastRow is the image's last row, or 127 if that is less),
+    // below 2^16 since the image fits in its slot's buffer.
     uint16_t lastRow;
     uint16_t width;
 };
@@ -292,9 +293,8 @@ void SampleBlock(int32_t x0, UsualColumn* columns) {
             } else {
                 vs = _mm_add_epi16(vs, steps);
             }
-            // Texture rows are 0 .. 127 and the last rows at most 2^15 - 1
-            // (a row offset is below 2^16 with a width of 1 or more), so the
-            // signed minimum is the unsigned one here.
+                // Texture rows and last rows are 0 .. 127, so the signed
+            // minimum is the unsigned one.
             const __m128i textureRows = _mm_min_epi16(_mm_srli_epi16(vs, 9), lastRows);
             const __m128i offsets = _mm_mullo_epi16(textureRows, widths);
             const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(offsets));
@@ -354,7 +354,7 @@ void SampleColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot
                            static_cast<uint32_t>(step) << 16,
                            top,
                            rows,
-                           static_cast<uint16_t>(slot.height - 1),
+                           static_cast<uint16_t>(std::min<uint32_t>(slot.height - 1, 127)),
                            static_cast<uint16_t>(width)};
         if (usual != nullptr) {
             *usual = column;
