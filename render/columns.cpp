@@ -444,10 +444,7 @@ void DrawColumns() {
     int16_t tops[ScreenWidth];
     int32_t rows[ScreenWidth];
     int16_t anyWall = 0;
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
-        walls[x] = DepthBuffer[x].wall;
-        anyWall |= walls[x];
-    }
+    for (const DepthEntry& entry : DepthBuffer) anyWall |= entry.wall;
     if (anyWall == 0) return;
 
     static SlotSampling slots[7];
@@ -455,7 +452,7 @@ void DrawColumns() {
 
     for (int32_t x = 0; x < ScreenWidth; ++x) {
         const int32_t c = x - CentreColumn;
-        int16_t columnWall = walls[x];
+        int16_t columnWall = DepthBuffer[x].wall;
         if (columnWall != 0 && WallTable[columnWall].behind) columnWall = 0;
         walls[x] = columnWall;
         tops[x] = 0;

@@ -3,7 +3,9 @@
 #include "render/depth.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -44,8 +46,15 @@ bool AnyDeeper(const DepthEntry* entries, int32_t count, float depth) {
 
 }  // namespace
 
+// Copied from a buffer of empty entries: whole 8-byte entries, padding
+// included, in a few wide stores.
 void ClearDepthBuffer() {
-    for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{EmptyDepth, 0};
+    static const auto empty = [] {
+        std::array<DepthEntry, 320> entries;
+        entries.fill(DepthEntry{EmptyDepth, 0});
+        return entries;
+    }();
+    std::memcpy(DepthBuffer, empty.data(), sizeof DepthBuffer);
 }
 
 // Walls are entered in increasing index order and only a strictly nearer
