@@ -432,7 +432,8 @@ void DrawWallSpan(int16_t c, int16_t top, int16_t bottom, int16_t w) {
 // above it, and the texture on rows top .. bottom - 1. The texture sample
 // that the plain order writes on row bottom is covered by the floor there,
 // so it is never written. The texture set-up is done for each run of
-// neighbouring columns of one wall at a time (SetUpRun).
+// neighbouring columns of one wall at a time (SetUpRun); the columns inside
+// their images are sampled last, in blocks of eight (SampleBlock).
 void DrawColumns() {
     std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
     std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
