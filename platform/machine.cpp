@@ -94,6 +94,8 @@ int Run(void (*programEntry)()) {
 
 void UserBreak() { breakPending = true; }
 
+void Stop(uint8_t exitCode) { Halt(exitCode); }
+
 void WaitRefreshAndPresent() {
     uint64_t next = TickAt(host->NowUs()) + 1;
     if (next <= lastTick) next = lastTick + 1;

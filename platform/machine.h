@@ -45,6 +45,10 @@ void MouseMove(int16_t x, int16_t y);
 void MouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
 // The user break: the program ends with exit code 255 at its next poll.
 void UserBreak();
+// The host cannot go on (a file it must write has failed): the program ends
+// at once with the exit code, after its exit procedures, as Halt ends it.
+// Called from the host's calls (Present, FrameCopy, PumpInput).
+[[noreturn]] void Stop(uint8_t exitCode);
 
 // ---- State, read by hosts and tests ----------------------------------------
 const uint8_t* Video();

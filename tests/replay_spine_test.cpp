@@ -89,7 +89,11 @@ TEST(ReplaySpine, BadScriptsAreRefusedWithTheirLineNumber) {
         {"time backwards", "at 100 press a\nat 50 release a\n", "line 2"},
         {"missing number", "at 10 mouse 5\n", "line 1"},
         {"bad key", "at 10 press nokey\n", "line 1"},
-        {"unwritable shot", "at 10 shot /nonexistent/folder/x.png\n", "line 1"},
+        {"unwritable shot", "at 10 shot /nonexistent/folder/x.png\n",
+         "line 1: cannot write /nonexistent/folder/x.png: No such file or directory"},
+        {"dump name too long", "at 10 dump d\nat 20 dump nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\n",
+         "line 2: cannot write nnnnnnnnnn"},
+        {"a folder as the shot", "at 10 shot /tmp\n", "line 1: cannot write /tmp: Is a directory"},
         {"late nomouse", "at 10 press a\nnomouse\n", "line 2"},
         {"bad byte", "at 10 byte 12\n", "line 1"},
     };

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <png.h>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "display/palette.h"
 #include "hosts/script/script_host.h"
+#include "hosts/shared/output_file.h"
 #include "input/keyboard.h"
 #include "platform/machine.h"
 #include "world/world.h"
@@ -52,20 +54,42 @@ const char* VectorName(InterruptVector vector) {
     return "other";
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
+// libpng's output, gathered in memory.
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
 }
 
-bool WriteBytes(const std::string& path, const uint8_t* bytes, std::size_t size) {
-    return WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), size));
+void FlushNothing(png_structp) {}
+
+// The picture as a 320 x 200 paletted PNG file's bytes.
+bool EncodePng(const uint8_t* pixels, const uint8_t* dac, std::vector<uint8_t>& bytes) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &bytes, AppendPngBytes, FlushNothing);
+    png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i].red = machine::Dac6To8(dac[i * 3]);
+        colours[i].green = machine::Dac6To8(dac[i * 3 + 1]);
+        colours[i].blue = machine::Dac6To8(dac[i * 3 + 2]);
+    }
+    png_set_PLTE(png, info, colours, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < 200; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * 320));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 }  // namespace
 
-bool WriteDump(const std::string& name, const uint8_t* frame) {
+bool WriteDump(const std::string& name, const uint8_t* frame, std::string& error) {
     std::string j = "{";
     auto key = [&](const char* k) {
         if (j.size() > 1) j += ", ";
@@ -130,41 +154,25 @@ bool WriteDump(const std::string& name, const uint8_t* frame) {
         j += "[" + std::to_string(tones[i].frequencyHz) + ", " + std::to_string(tones[i].lengthMs) + "]";
     }
     j += "]}\n";
-    return WriteFile(name + ".json", j) && WriteBytes(name + ".frame", frame, 64000) &&
-           WriteBytes(name + ".dac", machine::Dac(), 768);
+    return WriteFilesWhole({{name + ".json", j.data(), j.size()},
+                            {name + ".frame", frame, 64000},
+                            {name + ".dac", machine::Dac(), 768}},
+                           error);
 }
 
-bool WriteExitDump(const std::string& name, int exitCode) {
+bool WriteExitDump(const std::string& name, int exitCode, std::string& error) {
     std::string j = "{\"exitCode\": " + std::to_string(exitCode) + ", \"keyboardVector\": \"" +
                      VectorName(machine::CurrentKeyboardVector()) + "\", \"graphicsMode\": " +
                      (machine::GraphicsMode() ? "true" : "false") + ", \"frameCount\": " +
                      std::to_string(frameCount) + ", \"wallCount\": " + std::to_string(wallCount) + "}\n";
-    return WriteFile(name + ".json", j);
+    return WriteFileWhole(name + ".json", j.data(), j.size(), error);
 }
 
-bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
+bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!EncodePng(pixels, dac, bytes)) {
+        error = "cannot write " + path + ": the picture could not be encoded";
         return false;
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[256];
-    for (int i = 0; i < 256; ++i) {
-        colours[i].red = machine::Dac6To8(dac[i * 3]);
-        colours[i].green = machine::Dac6To8(dac[i * 3 + 1]);
-        colours[i].blue = machine::Dac6To8(dac[i * 3 + 2]);
-    }
-    png_set_PLTE(png, info, colours, 256);
-    png_write_info(png, info);
-    for (int y = 0; y < 200; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * 320));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return WriteFileWhole(path, bytes.data(), bytes.size(), error);
 }

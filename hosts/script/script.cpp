@@ -4,7 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <sstream>
-#include <unistd.h>
+
+#include "hosts/shared/output_file.h"
 
 namespace {
 
@@ -74,14 +75,6 @@ bool ParseClock(const std::string& word, uint32_t& hundredths) {
     return true;
 }
 
-// The folder an output file goes to must exist and be writable.
-bool Writable(const std::string& path) {
-    if (path.empty()) return false;
-    std::string::size_type slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    return access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
 }  // namespace
 
 bool LookUpKey(const std::string& name, uint8_t& scanCode, bool& extended) {
@@ -131,7 +124,8 @@ bool ParseScript(const std::string& text, Script& script, std::string& error) {
         }
         if (w[0] == "atexit") {
             if (w.size() != 2) return fail("expected 'atexit NAME'");
-            if (!Writable(w[1] + ".json")) return fail("cannot write '" + w[1] + ".json'");
+            std::string why;
+            if (!CanWriteFile(w[1] + ".json", why)) return fail(why);
             script.exitDump = w[1];
             continue;
         }
@@ -183,8 +177,8 @@ bool ParseScript(const std::string& text, Script& script, std::string& error) {
             if (args != 1) return fail("expected 'at MS " + what + " " + (what == "shot" ? "FILE.png'" : "NAME'"));
             event.kind = what == "shot" ? EventKind::Shot : EventKind::Dump;
             event.path = w[3];
-            std::string probe = what == "shot" ? w[3] : w[3] + ".json";
-            if (!Writable(probe)) return fail("cannot write '" + probe + "'");
+            std::string why;
+            if (!CanWriteFile(what == "shot" ? w[3] : w[3] + ".json", why)) return fail(why);
         } else if (what == "break") {
             if (args != 0) return fail("'break' takes nothing after it");
             event.kind = EventKind::Break;

@@ -46,10 +46,12 @@ public:
     }
 
     void Present(const uint8_t* pixels, const uint8_t* dac) override {
-        for (const std::string& path : pendingShots_) {
-            if (!WritePng(path, pixels, dac)) Fail("cannot write " + path);
+        std::vector<std::string> shots;
+        shots.swap(pendingShots_);
+        std::string error;
+        for (const std::string& path : shots) {
+            if (!WritePng(path, pixels, dac, error)) Fail(error);
         }
-        pendingShots_.clear();
     }
 
     void ConsoleLine(const char* text) override { std::fprintf(stderr, "%s\n", text); }
@@ -58,13 +60,17 @@ public:
 
 private:
     void FlushDumps(const uint8_t* frame) {
-        for (const std::string& name : pendingDumps_) {
-            if (!WriteDump(name, frame)) Fail("cannot write dump " + name);
+        std::vector<std::string> dumps;
+        dumps.swap(pendingDumps_);
+        std::string error;
+        for (const std::string& name : dumps) {
+            if (!WriteDump(name, frame, error)) Fail(error);
         }
-        pendingDumps_.clear();
     }
-    void Fail(const std::string& why) {
-        std::fprintf(stderr, "wallview-replay: %s\n", why.c_str());
+    // A file the script asked for cannot be written: the run ends here.
+    [[noreturn]] void Fail(const std::string& error) {
+        std::fprintf(stderr, "wallview-replay: %s\n", error.c_str());
+        machine::Stop(CannotWriteExitCode);
     }
 
     const Script& script_;
@@ -76,8 +82,6 @@ private:
 
 }  // namespace
 
-bool WriteExitDump(const std::string& name, int exitCode);
-
 int RunScript(const Script& script) {
     FrameBuffer = nullptr;
     ScriptHost host(script);
@@ -86,8 +90,10 @@ int RunScript(const Script& script) {
     options.heapBytes = script.heapBytes;
     machine::Attach(&host, options);
     int exitCode = machine::Run(ProgramMain);
-    if (!script.exitDump.empty() && !WriteExitDump(script.exitDump, exitCode)) {
-        std::fprintf(stderr, "wallview-replay: cannot write %s.json\n", script.exitDump.c_str());
+    std::string error;
+    if (!script.exitDump.empty() && !WriteExitDump(script.exitDump, exitCode, error)) {
+        std::fprintf(stderr, "wallview-replay: %s\n", error.c_str());
+        return CannotWriteExitCode;
     }
     return exitCode;
 }

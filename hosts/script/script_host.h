@@ -6,11 +6,20 @@
 
 #include "hosts/script/script.h"
 
-// Runs the program under the script; returns the program's exit code.
+// Exit code when a screenshot, dump or exit record cannot be written: the
+// run ends at once (cannot create output).
+constexpr int CannotWriteExitCode = 73;
+
+// Runs the program under the script; returns the program's exit code, or
+// CannotWriteExitCode when a file the script asks for could not be written.
 int RunScript(const Script& script);
 
+// Each file below is written whole or not at all; on failure the functions
+// return false with error naming the file and the reason.
 // Dumps: NAME.json (the state the frame was drawn from), NAME.frame (64000
-// bytes) and NAME.dac (768 bytes). False if a file cannot be written.
-bool WriteDump(const std::string& name, const uint8_t* frame);
+// bytes) and NAME.dac (768 bytes), all three or none.
+bool WriteDump(const std::string& name, const uint8_t* frame, std::string& error);
+// The exit record NAME.json: exit code, keyboard vector, graphics mode.
+bool WriteExitDump(const std::string& name, int exitCode, std::string& error);
 // A 320 x 200 paletted PNG of the picture with the colour table.
-bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac);
+bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac, std::string& error);
