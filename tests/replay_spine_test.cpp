@@ -84,7 +84,8 @@ TEST(ReplaySpine, FrameRateFigureAt280By20) {
 }
 
 TEST(ReplaySpine, BadScriptsAreRefusedWithTheirLineNumber) {
-    struct Case { const char* why; const char* script; const char* message; } cases[] = {
+    using namespace std::string_literals;
+    struct Case { const char* why; std::string script; std::string message; } cases[] = {
         {"unknown command", "at 0 mouse 1 2\nfly 3\n", "line 2"},
         {"time backwards", "at 100 press a\nat 50 release a\n", "line 2"},
         {"missing number", "at 10 mouse 5\n", "line 1"},
@@ -96,6 +97,21 @@ TEST(ReplaySpine, BadScriptsAreRefusedWithTheirLineNumber) {
         {"a folder as the shot", "at 10 shot /tmp\n", "line 1: cannot write /tmp: Is a directory"},
         {"late nomouse", "at 10 press a\nnomouse\n", "line 2"},
         {"bad byte", "at 10 byte 12\n", "line 1"},
+        {"byte with a second prefix", "at 10 byte 0x0x1\n", "line 1: expected 'at MS byte 0xNN'"},
+        {"byte of three digits", "at 10 byte 0x100\n", "line 1: expected 'at MS byte 0xNN'"},
+        {"clock with signs", "clock +1:+2:+3.+4\n", "line 1: expected 'clock HH:MM:SS.hh'"},
+        {"clock with spaces", "clock  1: 2: 3. 4\n", "line 1: expected 'clock HH:MM:SS.hh'"},
+        {"time past 24 hours", "at 0 mouse 1 1\nat 86400001 break\n",
+         "line 2: time 86400001 is past 24 hours (86400000 ms)"},
+        {"time far in the future", "at 1000000000000 break\n", "line 1: time 1000000000000 is past 24 hours"},
+        {"a dump over the exit record", "at 10 dump x\natexit x\n",
+         "line 2: dump 'x' would write the exit record's file 'x.json'"},
+        {"a shot over the exit record", "atexit x\nat 10 shot x.json\nat 20 dump y\n",
+         "line 2: shot 'x.json' would write the exit record's file 'x.json'"},
+        {"escape bytes shown escaped", "at 10 press \x1b[2J\n", "line 1: unknown key '\\x1b[2J'"},
+        {"NUL shown escaped", "fl\0y 3\n"s, "line 1: unknown command 'fl\\x00y'"},
+        {"NUL in a file name", "at 10 shot a\0b.png\n"s,
+         "line 1: a file name cannot hold a NUL byte: 'a\\x00b.png'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -104,6 +120,41 @@ TEST(ReplaySpine, BadScriptsAreRefusedWithTheirLineNumber) {
         EXPECT_EQ(result.exitCode, 64);
         EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
         EXPECT_EQ(result.errors.find("Mouse"), std::string::npos);
+        for (char byte : result.errors) EXPECT_TRUE(byte == '\n' || byte >= 0x20) << "a control byte in the message";
+    }
+}
+
+// What is not a script is refused with exit code 66 and a line naming it,
+// before anything runs; a pipe or a named pipe is read as one.
+TEST(ReplaySpine, ScriptFilesThatAreNotScripts) {
+    const std::string replay = "'" WALLVIEW_REPLAY "'";
+    const std::string tooLong = ": longer than a script may be (64 MB)\n";
+    struct Case {
+        const char* why;
+        std::string command;
+        int exitCode;
+        std::string errors;
+    } cases[] = {
+        {"a folder", "mkdir sub && " + replay + " sub", 66, "wallview-replay: cannot read sub: Is a directory\n"},
+        {"missing", replay + " missing", 66, "wallview-replay: cannot read missing: No such file or directory\n"},
+        {"a read that fails", replay + " /proc/self/mem", 66,
+         "wallview-replay: cannot read /proc/self/mem: Input/output error\n"},
+        {"endless", replay + " /dev/zero", 66, "wallview-replay: cannot read /dev/zero" + tooLong},
+        {"a file over 64 MB", "truncate -s 67108865 big && " + replay + " big", 66,
+         "wallview-replay: cannot read big" + tooLong},
+        {"a pipe", "cat script.txt | " + replay + " /dev/stdin", 0, ""},
+        {"a named pipe", "mkfifo fifo && (cat script.txt >fifo &) && " + replay + " fifo", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReplayFolder folder;
+        folder.Write("script.txt", std::string(EndEditor) + "at 1000 press esc\natexit end\n");
+        ReplayResult result = folder.Shell(c.command);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.errors, c.errors);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(folder.Dump("end")["exitCode"].num(), 0);
+        }
     }
 }
 

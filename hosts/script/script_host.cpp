@@ -31,8 +31,8 @@ public:
             case EventKind::KeyRelease: machine::KeyUp(event.scanCode, event.extended); break;
             case EventKind::Pause: machine::PauseKey(); break;
             case EventKind::Byte: machine::KeyboardByte(event.byte); break;
-            case EventKind::Shot: pendingShots_.push_back(event.path); break;
-            case EventKind::Dump: pendingDumps_.push_back(event.path); break;
+            case EventKind::Shot: pendingShots_.push_back(script_.paths[event.path]); break;
+            case EventKind::Dump: pendingDumps_.push_back(script_.paths[event.path]); break;
             case EventKind::Break: machine::UserBreak(); break;
             }
         }
@@ -69,7 +69,7 @@ private:
     }
     // A file the script asked for cannot be written: the run ends here.
     [[noreturn]] void Fail(const std::string& error) {
-        std::fprintf(stderr, "wallview-replay: %s\n", error.c_str());
+        std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
         machine::Stop(CannotWriteExitCode);
     }
 
@@ -92,7 +92,7 @@ int RunScript(const Script& script) {
     int exitCode = machine::Run(ProgramMain);
     std::string error;
     if (!script.exitDump.empty() && !WriteExitDump(script.exitDump, exitCode, error)) {
-        std::fprintf(stderr, "wallview-replay: %s\n", error.c_str());
+        std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
         return CannotWriteExitCode;
     }
     return exitCode;
