@@ -2,7 +2,11 @@
 // the frame-rate figure, and the script's own errors.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <map>
+#include <thread>
 
 #include "tests/replay_support.h"
 
@@ -155,6 +159,76 @@ TEST(ReplaySpine, ScriptFilesThatAreNotScripts) {
         if (c.exitCode == 0) {
             EXPECT_EQ(folder.Dump("end")["exitCode"].num(), 0);
         }
+    }
+}
+
+// Starts wallview-replay on script.txt in the folder, its standard error in
+// errors.txt.
+pid_t StartReplay(const ReplayFolder& folder) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.path().c_str()) != 0) _exit(127);
+        int errors = open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(errors, 2);
+        execl(WALLVIEW_REPLAY, WALLVIEW_REPLAY, "script.txt", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits up to 20 s for the process to end; its exit code, or -1.
+int WaitForEnd(pid_t pid) {
+    for (int i = 0; i < 2000; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// A signal from the terminal or a kill is a user break: exit code 255, the
+// keyboard handler put back, the exit record written. The scripts would run
+// for 24 virtual hours (minutes of real time) otherwise.
+TEST(ReplaySpine, SignalsAreAUserBreak) {
+    struct Phase { const char* name; std::string script; const char* ready; } phases[] = {
+        {"editor", "at 500 dump ready\nat 86400000 break\natexit end\n", "ready.json"},
+        {"walking", std::string(EndEditor) + "at 1000 dump ready\nat 86400000 press esc\natexit end\n", "ready.json"},
+    };
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const Phase& phase : phases) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " in the " + phase.name);
+            ReplayFolder folder;
+            folder.Write("script.txt", phase.script);
+            pid_t pid = StartReplay(folder);
+            for (int i = 0; i < 1000 && !std::filesystem::exists(folder / phase.ready); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            kill(pid, signal);
+            EXPECT_EQ(WaitForEnd(pid), 255);
+            EXPECT_EQ(folder.Read("errors.txt"), "");
+            Json end = folder.Dump("end");
+            EXPECT_EQ(end["exitCode"].num(), 255);
+            EXPECT_EQ(end["keyboardVector"].text, "system");
+        }
+    }
+}
+
+// Standard error on a pipe whose reader has gone: the lines are lost, the
+// exit code stays the run's own.
+TEST(ReplaySpine, AClosedPipeOnStandardErrorKeepsTheExitCode) {
+    struct Case { const char* why; const char* script; int exitCode; } cases[] = {
+        {"a bad script", "fly\n", 64},
+        {"no mouse driver", "nomouse\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReplayFolder folder;
+        folder.Write("script.txt", c.script);
+        // The reader (true) has ended before the run writes its line.
+        folder.Shell("( sleep 0.2; '" WALLVIEW_REPLAY "' script.txt; echo $? >code.txt ) 2>&1 | true");
+        EXPECT_EQ(folder.Read("code.txt"), std::to_string(c.exitCode) + "\n");
     }
 }
 

@@ -5,13 +5,19 @@
 #include <string>
 
 #include "hosts/script/script_host.h"
+#include "hosts/shared/break_signals.h"
 
 namespace {
 constexpr int BadScriptExitCode = 64;
 constexpr int CannotReadExitCode = 66;
+
+// Ctrl+C, a kill or a closed terminal: a user break (exit code 255, the
+// keyboard put back, the exit record written).
+volatile std::sig_atomic_t breakRequested = 0;
 }  // namespace
 
 int main(int argc, char** argv) {
+    TakeSignalsAsUserBreak(&breakRequested);
     if (argc != 2) {
         std::fprintf(stderr, "usage: wallview-replay SCRIPT\n");
         return BadScriptExitCode;
@@ -30,5 +36,5 @@ int main(int argc, char** argv) {
             return BadScriptExitCode;
         }
     }
-    return RunScript(script);
+    return RunScript(script, &breakRequested);
 }

@@ -16,7 +16,8 @@ constexpr uint64_t RunOnAfterLastEventUs = 10ull * 1000 * 1000;
 
 class ScriptHost : public HeadlessHost {
 public:
-    explicit ScriptHost(const Script& script) : script_(script) {
+    ScriptHost(const Script& script, const volatile std::sig_atomic_t* breakFlag)
+        : script_(script), breakFlag_(breakFlag) {
         startTimeOfDay = script.startTimeOfDay;
         endUs_ = (script.events.empty() ? 0 : script.events.back().timeUs) + RunOnAfterLastEventUs;
     }
@@ -42,7 +43,7 @@ public:
             static const uint8_t noFrame[64000] = {};
             FlushDumps(noFrame);
         }
-        if (nowUs >= endUs_) machine::UserBreak();
+        if (nowUs >= endUs_ || (breakFlag_ != nullptr && *breakFlag_ != 0)) machine::UserBreak();
     }
 
     void Present(const uint8_t* pixels, const uint8_t* dac) override {
@@ -74,6 +75,7 @@ private:
     }
 
     const Script& script_;
+    const volatile std::sig_atomic_t* breakFlag_ = nullptr;
     std::size_t next_ = 0;
     uint64_t endUs_ = 0;
     std::vector<std::string> pendingShots_;
@@ -82,9 +84,9 @@ private:
 
 }  // namespace
 
-int RunScript(const Script& script) {
+int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag) {
     FrameBuffer = nullptr;
-    ScriptHost host(script);
+    ScriptHost host(script, breakFlag);
     machine::Options options;
     options.mousePresent = script.mousePresent;
     options.heapBytes = script.heapBytes;

@@ -1,6 +1,7 @@
 // The script host: runs the program headless on a virtual clock, feeds it the
 // script's input, and writes the screenshots and dumps the script asks for.
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -12,7 +13,8 @@ constexpr int CannotWriteExitCode = 73;
 
 // Runs the program under the script; returns the program's exit code, or
 // CannotWriteExitCode when a file the script asks for could not be written.
-int RunScript(const Script& script);
+// When breakFlag is given, its turning non-zero (a signal) is a user break.
+int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag = nullptr);
 
 // Each file below is written whole or not at all; on failure the functions
 // return false with error naming the file and the reason.
