@@ -30,7 +30,8 @@ public:
     // six-bit values).
     virtual void Present(const uint8_t* pixels, const uint8_t* dac) = 0;
 
-    // Speaker.
+    // Speaker: on at a frequency (a new frequency comes as off, then on);
+    // off, and off once more when the program ends, sounding or not.
     virtual void ToneOn(uint16_t frequencyHz) = 0;
     virtual void ToneOff() = 0;
 

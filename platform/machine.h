@@ -13,18 +13,13 @@ namespace machine {
 constexpr uint32_t RefreshHz = 70;
 constexpr uint64_t RefreshPeriodUs = 1000000 / RefreshHz;  // 14285 us
 
-struct ToneRecord {
-    uint16_t frequencyHz;
-    uint32_t lengthMs;
-};
-
 struct Options {
     bool mousePresent = true;
     uint32_t heapBytes = 400000;  // conventional memory left for the heap
 };
 
 // Resets the whole machine (video memory, colour table, vectors, keyboard,
-// mouse, files, heap, tones) and attaches the host.
+// mouse, speaker, files, heap) and attaches the host.
 void Attach(Host* host, const Options& options);
 // Runs the program's entry until it ends; returns its exit code.
 int Run(void (*programEntry)());
@@ -57,7 +52,6 @@ uint8_t Port60();
 bool GraphicsMode();
 InterruptVector CurrentKeyboardVector();
 uint32_t TypeAheadCount();
-const ToneRecord* Tones(uint32_t& count);
 
 // The standard palette of the 256-colour mode (16 EGA colours, 16 greys,
 // hue ramps), 768 six-bit values.

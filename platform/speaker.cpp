@@ -1,42 +1,24 @@
 // The PC speaker and the wait service. A tone sounds from Sound until
-// NoSound; every tone is recorded with its frequency and length. Delay waits
-// the given milliseconds of the machine's clock.
+// NoSound; the host hears each change (and may keep a log of the tones).
+// Delay waits the given milliseconds of the machine's clock.
 #include "platform/machine_state.h"
 
 namespace machine::detail {
 
 namespace {
-std::vector<ToneRecord> tones;
 bool sounding = false;
 uint16_t soundingHz = 0;
-uint64_t soundStartUs = 0;
 
 void EndTone() {
     if (!sounding) return;
-    uint64_t lengthUs = host->NowUs() - soundStartUs;
-    tones.push_back({soundingHz, static_cast<uint32_t>((lengthUs + 500) / 1000)});
     sounding = false;
     host->ToneOff();
 }
 }  // namespace
 
-void ResetSpeaker() {
-    tones.clear();
-    sounding = false;
-}
+void ResetSpeaker() { sounding = false; }
 
 }  // namespace machine::detail
-
-namespace machine {
-using namespace detail;
-
-const ToneRecord* Tones(uint32_t& count) {
-    count = static_cast<uint32_t>(tones.size());
-    return tones.data();
-}
-
-
-}  // namespace machine
 
 using namespace machine::detail;
 
@@ -45,7 +27,6 @@ void Sound(uint16_t frequencyHz) {
     EndTone();
     sounding = true;
     soundingHz = frequencyHz;
-    soundStartUs = host->NowUs();
     host->ToneOn(frequencyHz);
 }
 

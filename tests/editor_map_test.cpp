@@ -93,11 +93,9 @@ protected:
 
     // The tones so far as "HZxMS" items.
     std::string Tones() {
-        uint32_t count = 0;
-        const machine::ToneRecord* tones = machine::Tones(count);
         std::string text;
-        for (uint32_t i = 0; i < count; ++i) {
-            text += std::to_string(tones[i].frequencyHz) + "x" + std::to_string(tones[i].lengthMs) + " ";
+        for (uint32_t i = 0; i < host.tones.Count(); ++i) {
+            text += std::to_string(host.tones[i].frequencyHz) + "x" + std::to_string(host.tones[i].lengthMs) + " ";
         }
         return text;
     }

@@ -35,19 +35,13 @@ protected:
     }
 
     uint32_t TonesOf(uint16_t hz, uint32_t ms) {
-        uint32_t count = 0;
-        const machine::ToneRecord* tones = machine::Tones(count);
         uint32_t matching = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            if (tones[i].frequencyHz == hz && tones[i].lengthMs == ms) ++matching;
+        for (uint32_t i = 0; i < host.tones.Count(); ++i) {
+            if (host.tones[i].frequencyHz == hz && host.tones[i].lengthMs == ms) ++matching;
         }
         return matching;
     }
-    uint32_t AllTones() {
-        uint32_t count = 0;
-        machine::Tones(count);
-        return count;
-    }
+    uint32_t AllTones() { return host.tones.Count(); }
 
     TestHost host;
 };

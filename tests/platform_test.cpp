@@ -290,11 +290,9 @@ TEST_F(PlatformTest, TimeOfDayAndDelay) {
     Sound(3000);
     Delay(3);
     NoSound();
-    uint32_t count = 0;
-    const machine::ToneRecord* tones = machine::Tones(count);
-    ASSERT_EQ(count, 1u);
-    EXPECT_EQ(tones[0].frequencyHz, 3000);
-    EXPECT_EQ(tones[0].lengthMs, 3u);
+    ASSERT_EQ(host.tones.Count(), 1u);
+    EXPECT_EQ(host.tones[0].frequencyHz, 3000);
+    EXPECT_EQ(host.tones[0].lengthMs, 3u);
 }
 
 TEST_F(PlatformTest, MouseDriverFunctionsAndAbsentDriver) {

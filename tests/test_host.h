@@ -1,5 +1,5 @@
 // A headless host for unit tests: input pushed by the test at each poll,
-// console lines and presented pictures kept.
+// console lines, presented pictures and tones kept.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosts/headless_host.h"
+#include "hosts/tone_log.h"
 #include "platform/machine.h"
 
 class TestHost : public HeadlessHost {
@@ -16,8 +17,12 @@ public:
     std::vector<std::string> console;
     uint32_t presents = 0;
     std::vector<uint8_t> lastPresented;
+    ToneLog tones;
     // Called from PumpInput with the clock: push input into the machine here.
     std::function<void(uint64_t)> onPump;
+
+    void ToneOn(uint16_t frequencyHz) override { tones.On(frequencyHz, nowUs); }
+    void ToneOff() override { tones.Off(nowUs); }
 
     void PumpInput() override {
         if (onPump) onPump(nowUs);
@@ -37,5 +42,6 @@ public:
 
 // Attaches a fresh machine with the host and default options.
 inline void AttachTestMachine(TestHost& host, machine::Options options = {}) {
+    host.tones = ToneLog{};
     machine::Attach(&host, options);
 }

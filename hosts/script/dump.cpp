@@ -89,7 +89,7 @@ bool EncodePng(const uint8_t* pixels, const uint8_t* dac, std::vector<uint8_t>& 
 
 }  // namespace
 
-bool WriteDump(const std::string& name, const uint8_t* frame, std::string& error) {
+bool WriteDump(const std::string& name, const uint8_t* frame, const ToneLog& tones, std::string& error) {
     std::string j = "{";
     auto key = [&](const char* k) {
         if (j.size() > 1) j += ", ";
@@ -147,13 +147,13 @@ bool WriteDump(const std::string& name, const uint8_t* frame, std::string& error
     j += "]";
     key("tones");
     j += "[";
-    uint32_t toneCount = 0;
-    const machine::ToneRecord* tones = machine::Tones(toneCount);
-    for (uint32_t i = 0; i < toneCount; ++i) {
+    for (uint32_t i = 0; i < tones.Count(); ++i) {
         if (i > 0) j += ", ";
         j += "[" + std::to_string(tones[i].frequencyHz) + ", " + std::to_string(tones[i].lengthMs) + "]";
     }
-    j += "]}\n";
+    j += "]";
+    key("tonesDropped"); j += std::to_string(tones.Dropped());
+    j += "}\n";
     return WriteFilesWhole({{name + ".json", j.data(), j.size()},
                             {name + ".frame", frame, 64000},
                             {name + ".dac", machine::Dac(), 768}},

@@ -57,6 +57,10 @@ public:
 
     void ConsoleLine(const char* text) override { std::fprintf(stderr, "%s\n", text); }
 
+    // The tones are kept for the dumps.
+    void ToneOn(uint16_t frequencyHz) override { tones_.On(frequencyHz, nowUs); }
+    void ToneOff() override { tones_.Off(nowUs); }
+
     void FrameCopy(const uint8_t* frame) override { FlushDumps(frame); }
 
 private:
@@ -65,7 +69,7 @@ private:
         dumps.swap(pendingDumps_);
         std::string error;
         for (const std::string& name : dumps) {
-            if (!WriteDump(name, frame, error)) Fail(error);
+            if (!WriteDump(name, frame, tones_, error)) Fail(error);
         }
     }
     // A file the script asked for cannot be written: the run ends here.
@@ -80,6 +84,7 @@ private:
     uint64_t endUs_ = 0;
     std::vector<std::string> pendingShots_;
     std::vector<std::string> pendingDumps_;
+    ToneLog tones_;
 };
 
 }  // namespace

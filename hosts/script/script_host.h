@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hosts/script/script.h"
+#include "hosts/tone_log.h"
 
 // Exit code when a screenshot, dump or exit record cannot be written: the
 // run ends at once (cannot create output).
@@ -18,9 +19,9 @@ int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag 
 
 // Each file below is written whole or not at all; on failure the functions
 // return false with error naming the file and the reason.
-// Dumps: NAME.json (the state the frame was drawn from), NAME.frame (64000
-// bytes) and NAME.dac (768 bytes), all three or none.
-bool WriteDump(const std::string& name, const uint8_t* frame, std::string& error);
+// Dumps: NAME.json (the state the frame was drawn from, and the tones kept so
+// far), NAME.frame (64000 bytes) and NAME.dac (768 bytes), all three or none.
+bool WriteDump(const std::string& name, const uint8_t* frame, const ToneLog& tones, std::string& error);
 // The exit record NAME.json: exit code, keyboard vector, graphics mode.
 bool WriteExitDump(const std::string& name, int exitCode, std::string& error);
 // A 320 x 200 paletted PNG of the picture with the colour table.
