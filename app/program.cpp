@@ -54,7 +54,8 @@ void RunFrame() {
     MoveDWords(FrameBuffer, VideoMemory(), 16000);
     UpdateFrameRateMeter();
     MotionStep();
-    ++frameCount;
+    // A 32-bit counter: after 2^31 - 1 frames it wraps to -2^31.
+    frameCount = static_cast<int32_t>(static_cast<uint32_t>(frameCount) + 1u);
 }
 
 void ProgramMain() {

@@ -130,6 +130,14 @@ void KeyUp(uint8_t scanCode, bool extended) {
 }
 
 void PauseKey() {
+    // With either Ctrl held the key is Break: E0 46, then E0 C6.
+    for (const auto& key : heldKeys) {
+        if (key.scanCode == 0x1D) {
+            KeyDown(0x46, true);
+            KeyUp(0x46, true);
+            return;
+        }
+    }
     static const uint8_t burst[6] = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
     for (uint8_t byte : burst) pendingBytes.push_back(byte);
     repeating = false;

@@ -30,7 +30,8 @@ int Run(void (*programEntry)());
 // (500 ms, then every 33 ms) follows while it is the last key held.
 void KeyDown(uint8_t scanCode, bool extended);
 void KeyUp(uint8_t scanCode, bool extended);
-// The Pause key: its make burst, no break, no repeat.
+// The Pause key: its make burst, no break, no repeat; with a Ctrl key held,
+// the Break key's make and break (E0 46, E0 C6), as the keyboard sends it.
 void PauseKey();
 // One raw byte from the keyboard.
 void KeyboardByte(uint8_t value);

@@ -12,6 +12,7 @@
 #include "render/depth.h"
 #include "render/frame.h"
 #include "render/prepare.h"
+#include "tests/test_host.h"
 #include "world/world.h"
 
 namespace {
@@ -129,6 +130,20 @@ TEST_F(FrameTest, NearerWallHidesTheFartherOne) {
     EXPECT_EQ(DepthBuffer[160 + 100].wall, 1);
     EXPECT_EQ(Pixel(160, 100), 3);
     EXPECT_EQ(Pixel(160 + 100, 100), 2);
+}
+
+// The frame count is the 32-bit counter it is: past 2^31 - 1 frames it goes
+// on from -2^31 (and the sanitizer build sees no overflow).
+TEST_F(FrameTest, FrameCountWrapsAsA32BitCounter) {
+    TestHost host;
+    AttachTestMachine(host);
+    const int32_t savedCount = frameCount;
+    frameCount = INT32_MAX;
+    RunFrame();
+    EXPECT_EQ(frameCount, INT32_MIN);
+    RunFrame();
+    EXPECT_EQ(frameCount, INT32_MIN + 1);
+    frameCount = savedCount;
 }
 
 }  // namespace

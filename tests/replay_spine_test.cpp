@@ -44,6 +44,12 @@ TEST(ReplaySpine, UserBreakEndsWith255AndPutsTheKeyboardBack) {
         {"in the editor", "at 500 break\natexit end\n"},
         {"walking", std::string(EndEditor) + "at 1000 break\natexit end\n"},
         {"script ran out", std::string(EndEditor) + "atexit end\n"},
+        // Ctrl held with Pause is Ctrl+Break, as the keyboard sends it; the
+        // Escape after it would otherwise end the walk with exit code 0.
+        {"Ctrl and Pause, walking", std::string(EndEditor) + "at 1000 press ctrl\nat 1100 press pause\n"
+                                    "at 1200 release ctrl\nat 2000 press esc\natexit end\n"},
+        {"right Ctrl and Pause, in the editor", "at 500 press rctrl\nat 600 press pause\nat 700 release rctrl\n"
+                                               "at 1000 press esc\nat 1050 release esc\nat 2000 press esc\natexit end\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -159,6 +165,37 @@ TEST(ReplaySpine, ScriptFilesThatAreNotScripts) {
         if (c.exitCode == 0) {
             EXPECT_EQ(folder.Dump("end")["exitCode"].num(), 0);
         }
+    }
+}
+
+// A shot or dump that was due but whose picture or frame copy never came,
+// because the program ended first, is said on standard error.
+TEST(ReplaySpine, ShotsAndDumpsLeftPendingAtTheEndAreReported) {
+    // Up held against a wall 10 ahead: each frame's 5 ms beep ends with a
+    // poll, 2 ms into which the dump and Escape arrive, after the frame copy
+    // and before the loop's end test.
+    ReplayScript walk;
+    walk.Drag(0, 170, 60);
+    walk.Click(100, 170, 140);
+    walk.At(200, "press esc").At(250, "release esc").At(700, "press up");
+    walk.At(2002, "dump late").At(2002, "press esc").At(3000, "dump never");
+    struct Case {
+        const char* why;
+        std::string script;
+        int exitCode;
+        std::string errors;
+    } cases[] = {
+        {"a shot before the graphics mode", "nomouse\nat 0 shot a.png\n", 1,
+         "Mouse yok...\nwallview-replay: line 2: shot a.png not taken: the program ended first\n"},
+        {"a dump after the last frame copy", walk.Text(), 0,
+         "wallview-replay: line 10: dump late not written: the program ended first\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReplayFolder folder;
+        ReplayResult result = folder.Run(c.script);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.errors, c.errors);
     }
 }
 

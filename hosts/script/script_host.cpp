@@ -1,5 +1,6 @@
 #include "hosts/script/script_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -32,8 +33,8 @@ public:
             case EventKind::KeyRelease: machine::KeyUp(event.scanCode, event.extended); break;
             case EventKind::Pause: machine::PauseKey(); break;
             case EventKind::Byte: machine::KeyboardByte(event.byte); break;
-            case EventKind::Shot: pendingShots_.push_back(script_.paths[event.path]); break;
-            case EventKind::Dump: pendingDumps_.push_back(script_.paths[event.path]); break;
+            case EventKind::Shot: pendingShots_.push_back(&event); break;
+            case EventKind::Dump: pendingDumps_.push_back(&event); break;
             case EventKind::Break: machine::UserBreak(); break;
             }
         }
@@ -47,11 +48,11 @@ public:
     }
 
     void Present(const uint8_t* pixels, const uint8_t* dac) override {
-        std::vector<std::string> shots;
-        shots.swap(pendingShots_);
         std::string error;
-        for (const std::string& path : shots) {
-            if (!WritePng(path, pixels, dac, error)) Fail(error);
+        while (!pendingShots_.empty()) {
+            const ScriptEvent& shot = *pendingShots_.front();
+            pendingShots_.erase(pendingShots_.begin());
+            if (!WritePng(script_.paths[shot.path], pixels, dac, error)) Fail(error);
         }
     }
 
@@ -63,13 +64,29 @@ public:
 
     void FrameCopy(const uint8_t* frame) override { FlushDumps(frame); }
 
+    // After the run: the shots and dumps that were due but waited for a
+    // picture or a frame copy that never came, said on standard error.
+    // (Those timed after the end are not: a script may well run on.)
+    void ReportUnwritten() const {
+        std::vector<const ScriptEvent*> unwritten = pendingShots_;
+        unwritten.insert(unwritten.end(), pendingDumps_.begin(), pendingDumps_.end());
+        std::sort(unwritten.begin(), unwritten.end(),
+                  [](const ScriptEvent* a, const ScriptEvent* b) { return a->line < b->line; });
+        for (const ScriptEvent* event : unwritten) {
+            bool shot = event->kind == EventKind::Shot;
+            std::fprintf(stderr, "wallview-replay: line %u: %s %s not %s: the program ended first\n", event->line,
+                         shot ? "shot" : "dump", Printable(script_.paths[event->path]).c_str(),
+                         shot ? "taken" : "written");
+        }
+    }
+
 private:
     void FlushDumps(const uint8_t* frame) {
-        std::vector<std::string> dumps;
-        dumps.swap(pendingDumps_);
         std::string error;
-        for (const std::string& name : dumps) {
-            if (!WriteDump(name, frame, tones_, error)) Fail(error);
+        while (!pendingDumps_.empty()) {
+            const ScriptEvent& dump = *pendingDumps_.front();
+            pendingDumps_.erase(pendingDumps_.begin());
+            if (!WriteDump(script_.paths[dump.path], frame, tones_, error)) Fail(error);
         }
     }
     // A file the script asked for cannot be written: the run ends here.
@@ -82,8 +99,8 @@ private:
     const volatile std::sig_atomic_t* breakFlag_ = nullptr;
     std::size_t next_ = 0;
     uint64_t endUs_ = 0;
-    std::vector<std::string> pendingShots_;
-    std::vector<std::string> pendingDumps_;
+    std::vector<const ScriptEvent*> pendingShots_;
+    std::vector<const ScriptEvent*> pendingDumps_;
     ToneLog tones_;
 };
 
@@ -97,6 +114,7 @@ int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag)
     options.heapBytes = script.heapBytes;
     machine::Attach(&host, options);
     int exitCode = machine::Run(ProgramMain);
+    host.ReportUnwritten();
     std::string error;
     if (!script.exitDump.empty() && !WriteExitDump(script.exitDump, exitCode, error)) {
         std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
