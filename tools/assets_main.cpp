@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "hosts/shared/output_file.h"
+#include "hosts/shared/standard_descriptors.h"
 #include "tools/assets.h"
 
 int main(int argc, char** argv) {
+    OpenStandardDescriptors();
     if (argc != 2) {
         std::fprintf(stderr, "usage: wallview-assets DIR (writes paldosya and r1..r6 into DIR)\n");
         return 1;

@@ -6,6 +6,7 @@
 
 #include "hosts/script/script_host.h"
 #include "hosts/shared/break_signals.h"
+#include "hosts/shared/standard_descriptors.h"
 
 namespace {
 constexpr int BadScriptExitCode = 64;
@@ -17,6 +18,7 @@ volatile std::sig_atomic_t breakRequested = 0;
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenStandardDescriptors();
     TakeSignalsAsUserBreak(&breakRequested);
     if (argc != 2) {
         std::fprintf(stderr, "usage: wallview-replay SCRIPT\n");

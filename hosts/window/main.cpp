@@ -5,10 +5,12 @@
 
 #include "app/program.h"
 #include "hosts/shared/break_signals.h"
+#include "hosts/shared/standard_descriptors.h"
 #include "hosts/window/window_host.h"
 #include "platform/machine.h"
 
 int main() {
+    OpenStandardDescriptors();
     SDL_SetMainReady();
     // Ctrl+C, SIGTERM and SIGHUP ask the program to stop at its next poll; a
     // second one, should it never get there, ends the process at once.
