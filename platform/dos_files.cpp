@@ -80,7 +80,8 @@ uint16_t FileOpen(DosFile& file, const char* name, uint16_t recordSize) {
     return 0;
 }
 
-uint16_t FileRead(DosFile& file, void* buffer, uint32_t count, uint32_t capacity) {
+uint16_t FileRead(DosFile& file, void* buffer, uint32_t count, uint32_t capacity, uint32_t* recordsRead) {
+    if (recordsRead != nullptr) *recordsRead = 0;
     if (!Known(file)) return dosFileNotOpen;
     uint64_t wanted = static_cast<uint64_t>(count) * file.recordSize;
     bool cut = wanted > capacity;
@@ -92,6 +93,10 @@ uint16_t FileRead(DosFile& file, void* buffer, uint32_t count, uint32_t capacity
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<uint64_t>(n);
+    }
+    if (recordsRead != nullptr) {
+        *recordsRead = static_cast<uint32_t>(got / file.recordSize);
+        return 0;
     }
     if (got < wanted || cut) return dosReadPastEnd;
     return 0;

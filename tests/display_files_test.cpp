@@ -273,6 +273,45 @@ TEST_F(TextureTest, UnreadableOrShortFilesLeaveABlankSlotAndStartUpGoesOn) {
     EXPECT_NE(std::count(shown.begin(), shown.end(), 255), 0);
 }
 
+// A file that reads shorter than its size says never stops the program: it
+// is a short file. Files of the kernel's /sys report 4096 bytes and hold a
+// few; a link to one stands in for a texture cut while it is read.
+TEST_F(TextureTest, AFileThatReadsShorterThanItsSizeIsAShortFile) {
+    const char* const candidates[] = {"/sys/devices/system/cpu/online", "/sys/devices/system/cpu/possible",
+                                      "/sys/kernel/profiling", "/sys/kernel/mm/transparent_hugepage/use_zero_page",
+                                      "/sys/module/kernel/parameters/panic"};
+    std::vector<std::pair<std::string, Bytes>> shortFiles;
+    for (const char* path : candidates) {
+        std::error_code error;
+        uintmax_t size = fs::file_size(path, error);
+        std::ifstream in(path, std::ios::binary);
+        Bytes held((std::istreambuf_iterator<char>(in)), {});
+        if (!error && in && !held.empty() && held.size() < size) shortFiles.push_back({path, held});
+    }
+    if (shortFiles.empty()) GTEST_SKIP() << "no file here reads shorter than its size";
+    Bytes good = Image(7, 7, 64, 9);
+    for (int s = 1; s <= 6; ++s) Write("r" + std::to_string(s), good);
+    for (std::size_t i = 0; i < shortFiles.size() && i < 5; ++i) {
+        std::string name = "r" + std::to_string(i + 1);
+        fs::remove(name);
+        fs::create_symlink(shortFiles[i].first, name);
+    }
+    EXPECT_EQ(LoadAll(), 0);
+    EXPECT_TRUE(host.console.empty()) << host.console.front();
+    for (std::size_t i = 0; i < shortFiles.size() && i < 5; ++i) {
+        SCOPED_TRACE(shortFiles[i].first);
+        const Bytes& held = shortFiles[i].second;
+        int s = static_cast<int>(i + 1);
+        if (held.size() < 4) {
+            ExpectSlot(s, 1, 1, Bytes());
+        } else {
+            ExpectSlot(s, static_cast<uint16_t>(held[0] + held[1] * 256 + 1),
+                       static_cast<uint16_t>(held[2] + held[3] * 256 + 1), held);
+        }
+    }
+    ExpectSlot(6, 8, 8, good);
+}
+
 TEST_F(TextureTest, MessageCarriesTheOpenErrorAndTheBufferIsCleared) {
     struct Case { const char* what; bool directory; const char* message; } cases[] = {
         {"missing", false, "HATA (2)"},
