@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/screen.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "tests/test_host.h"
@@ -59,9 +60,9 @@ TEST_F(PlatformTest, DefaultPaletteOfTheMode) {
     }
     for (int i = 0; i < 768; ++i) ASSERT_LE(p[i], 63);
     // 6-bit to 8-bit as a host shows it.
-    EXPECT_EQ(machine::Dac6To8(0), 0);
-    EXPECT_EQ(machine::Dac6To8(63), 255);
-    EXPECT_EQ(machine::Dac6To8(32), (32 * 255 + 31) / 63);
+    EXPECT_EQ(Dac6To8(0), 0);
+    EXPECT_EQ(Dac6To8(63), 255);
+    EXPECT_EQ(Dac6To8(32), (32 * 255 + 31) / 63);
 }
 
 // A program handler that records each byte and passes the interrupt on.

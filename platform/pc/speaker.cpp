@@ -1,7 +1,7 @@
 // The PC speaker and the wait service. A tone sounds from Sound until
 // NoSound; every tone is recorded with its frequency and length. Delay waits
 // the given milliseconds of the machine's clock.
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 

@@ -3,7 +3,7 @@
 // a request it cannot supply is the error stop 203.
 #include <cstdlib>
 
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 

@@ -3,7 +3,7 @@
 // function 3 reports the buttons in BX (bit 0 left, bit 1 right, bit 2
 // middle) and the pointer in CX, DX, in pixels of the 320 x 200 picture.
 // Without a driver the interrupt returns with the registers unchanged.
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 

@@ -9,7 +9,7 @@
 //    when the program spins with nothing changing.
 #include <cstring>
 
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 
@@ -79,10 +79,9 @@ void Attach(Host* newHost, const Options& newOptions) {
     ResetFiles();
     ResetMemory();
     ResetExitProcs();
-    graphics_library::ResetForNewProgram();
 }
 
-int Run(void (*programEntry)()) {
+int Run(const std::function<void()>& programEntry) {
     try {
         programEntry();
         RunExitProcs();

@@ -5,7 +5,7 @@
 // does. Entering the mode loads the mode's standard palette.
 #include <cstring>
 
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 

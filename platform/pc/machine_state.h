@@ -55,8 +55,3 @@ void ResetExitProcs();
 void RunExitProcs();
 
 }  // namespace machine::detail
-
-// The graphics library as a program finds it when it starts.
-namespace graphics_library {
-void ResetForNewProgram();
-}

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 
