@@ -16,19 +16,36 @@ struct ProgramEnd {
 extern Host* host;
 extern Options options;
 
-// Video and colour table.
-extern uint8_t video[VideoMemorySize];
-extern uint8_t dac[768];
-extern bool graphicsMode;
+// Video memory and the colour table (vga.cpp).
+struct VgaState {
+    uint8_t video[VideoMemorySize] = {};
+    uint8_t dac[768] = {};
+    bool graphicsMode = false;
+    // Where the next byte on port 3C9h lands: three times the write index
+    // plus the component (0 red, 1 green, 2 blue).
+    uint32_t dacPosition = 0;
+};
+extern VgaState vga;
+inline uint8_t (&video)[VideoMemorySize] = vga.video;
+inline uint8_t (&dac)[768] = vga.dac;
+inline bool& graphicsMode = vga.graphicsMode;
 void ResetVideo();
 void ResetDac();
 
-// Pacing.
-extern uint64_t lastTick;    // index of the last presented refresh
-extern bool activity;        // something changed since the last poll
-extern uint32_t quietPolls;  // polls in a row with nothing changing
-extern bool inInterrupt;
-extern bool breakPending;
+// Pacing (machine.cpp).
+struct PacingState {
+    uint64_t lastTick = 0;    // index of the last presented refresh
+    bool activity = false;    // something changed since the last poll
+    uint32_t quietPolls = 0;  // polls in a row with nothing changing
+    bool inInterrupt = false;
+    bool breakPending = false;
+};
+extern PacingState pacing;
+inline uint64_t& lastTick = pacing.lastTick;
+inline bool& activity = pacing.activity;
+inline uint32_t& quietPolls = pacing.quietPolls;
+inline bool& inInterrupt = pacing.inInterrupt;
+inline bool& breakPending = pacing.breakPending;
 uint64_t TickTimeUs(uint64_t tick);
 uint64_t TickAt(uint64_t us);
 void PresentNow(uint64_t tick);

@@ -11,11 +11,16 @@ namespace machine::detail {
 
 namespace {
 constexpr int MaxExitProcs = 8;
-void (*exitProcs[MaxExitProcs])();
-int exitProcCount = 0;
+struct ExitProcedures {
+    void (*procedures[MaxExitProcs])() = {};
+    int count = 0;
+};
+ExitProcedures exitList;
+auto& exitProcs = exitList.procedures;
+int& exitProcCount = exitList.count;
 }  // namespace
 
-void ResetExitProcs() { exitProcCount = 0; }
+void ResetExitProcs() { exitList = ExitProcedures{}; }
 
 void RunExitProcs() {
     while (exitProcCount > 0) {
