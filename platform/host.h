@@ -1,7 +1,7 @@
 // The narrow interface between the emulated PC and the real machine. A host
-// (the SDL window, or the headless script player) implements it; nothing
-// above platform/ sees it (hosts start the program through RunProgram,
-// app/program.h). All calls come from the program's own thread.
+// (the SDL window, or the headless script player) implements it; the
+// program's folders (world, render, input, display) never see it, and hosts
+// start the program through RunProgram (app/program.h). All calls come from the program's own thread.
 #pragma once
 #include <cstdint>
 
