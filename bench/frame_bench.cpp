@@ -20,16 +20,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/program.h"
+#include "app/program_state.h"
+#include "common/screen.h"
 #include "display/graphics_start.h"
 #include "display/palette.h"
 #include "display/textures.h"
+#include "hosts/shared/headless_host.h"
 #include "input/keyboard.h"
-#include "input/motion.h"
-#include "platform/graphics.h"
-#include "hosts/headless_host.h"
-#include "platform/machine.h"
-#include "render/angles.h"
+#include "platform/pc.h"
 #include "world/world.h"
 
 namespace {
@@ -42,13 +40,16 @@ public:
 };
 
 BenchHost host;
+ProgramState program;
 
 void AddWall(float x1, float y1, float x2, float y2) {
-    ++wallCount;
-    WallTable[wallCount].mapX1 = x1;
-    WallTable[wallCount].mapY1 = y1;
-    WallTable[wallCount].mapX2 = x2;
-    WallTable[wallCount].mapY2 = y2;
+    World& world = program.world;
+    ++world.wallCount;
+    WallRecord& wall = world.WallTable[world.wallCount];
+    wall.mapX1 = x1;
+    wall.mapY1 = y1;
+    wall.mapX2 = x2;
+    wall.mapY2 = y2;
 }
 
 constexpr int EmptyScene = 0;
@@ -128,15 +129,11 @@ void AddMaze() {
 // The program as it stands when the walk-through begins, with the walls the
 // scene asks for.
 void SetUpProgram(int scene) {
-    machine::Attach(&host, machine::Options{});
+    PrepareMachine(host, ProgramOptions{});
+    program = ProgramState{};
     std::filesystem::current_path(WALLVIEW_RUN_DIR);
-    BuildAngleTables();
-    ClearKeyState();
     StartGraphics(0, "");
-    LoadPalette();
-    brightnessOffset = 0;
-    std::memset(WallTable, 0, sizeof WallTable);
-    wallCount = 0;
+    LoadPalette(program.palette);
     if (scene == RoomScene) {
         // A twelve-sided room round the start point.
         const float xs[12] = {110, 150, 190, 230, 250, 250, 230, 190, 150, 110, 90, 90};
@@ -152,11 +149,10 @@ void SetUpProgram(int scene) {
         };
         for (int i = 0; i < 250; ++i) AddWall(next(), next() * 0.625f, next(), next() * 0.625f);
     }
-    InstallKeyboardHandler();
-    SetViewerDefaults();
-    LoadTextures();
-    FrameBuffer = static_cast<uint8_t*>(GetMem(64000));
-    frameCount = 0;
+    InstallKeyboardHandler(program.keyboard);
+    SetViewerDefaults(program.scene);
+    LoadTextures(program.textures);
+    program.FrameBuffer = static_cast<uint8_t*>(GetMem(ScreenBytes));
 }
 
 void Baseline(benchmark::State& state) {
@@ -179,10 +175,10 @@ BENCHMARK(Baseline)->Repetitions(5)->ComputeStatistics("fastest", Fastest)->Disp
 void RunScene(benchmark::State& state, int scene) {
     SetUpProgram(scene);
     for (auto _ : state) {
-        RunFrame();
+        RunFrame(program);
         benchmark::ClobberMemory();
     }
-    state.counters["walls"] = wallCount;
+    state.counters["walls"] = program.world.wallCount;
 }
 
 void WholeFrame(benchmark::State& state) { RunScene(state, static_cast<int>(state.range(0))); }

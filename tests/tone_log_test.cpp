@@ -2,7 +2,7 @@
 // and a count of those before them.
 #include <gtest/gtest.h>
 
-#include "hosts/tone_log.h"
+#include "hosts/shared/tone_log.h"
 
 namespace {
 

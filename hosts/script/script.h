@@ -49,5 +49,7 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
 // (NUL, escape, ...) as \xNN.
 std::string Printable(std::string_view text);
 
-// The set-1 make code of a key name ("esc", "a", "up", "kp8", ...).
+// The set-1 make code of a key name ("esc", "a", "up", "kp8", ...), from
+// the keyboard's table (common/scan_codes.h); false for unknown names and
+// for Pause, which has a burst rather than a make code.
 bool LookUpKey(const std::string& name, uint8_t& scanCode, bool& extended);

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "hosts/headless_host.h"
+#include "common/screen.h"
+#include "hosts/shared/headless_host.h"
 #include "platform/machine.h"
 
 namespace {
@@ -40,9 +41,12 @@ public:
         }
         // Before the walk-through there is no frame to copy: a dump is
         // written at once, with an all-zero frame.
-        if (!pendingDumps_.empty() && FrameBuffer == nullptr) {
-            static const uint8_t noFrame[64000] = {};
-            FlushDumps(noFrame);
+        if (!pendingDumps_.empty()) {
+            ProgramSnapshot state;
+            if (SnapshotProgram(state) && !state.walkThrough) {
+                static const uint8_t noFrame[ScreenBytes] = {};
+                FlushDumps(state, noFrame);
+            }
         }
         if (nowUs >= endUs_ || (breakFlag_ != nullptr && *breakFlag_ != 0)) machine::UserBreak();
     }
@@ -62,7 +66,12 @@ public:
     void ToneOn(uint16_t frequencyHz) override { tones_.On(frequencyHz, nowUs); }
     void ToneOff() override { tones_.Off(nowUs); }
 
-    void FrameCopy(const uint8_t* frame) override { FlushDumps(frame); }
+    // Only this host looks at the frames copied.
+    void FrameCopy(const uint8_t* frame) override {
+        if (pendingDumps_.empty()) return;
+        ProgramSnapshot state;
+        if (SnapshotProgram(state)) FlushDumps(state, frame);
+    }
 
     // After the run: the shots and dumps that were due but waited for a
     // picture or a frame copy that never came, said on standard error.
@@ -81,12 +90,12 @@ public:
     }
 
 private:
-    void FlushDumps(const uint8_t* frame) {
+    void FlushDumps(const ProgramSnapshot& state, const uint8_t* frame) {
         std::string error;
         while (!pendingDumps_.empty()) {
             const ScriptEvent& dump = *pendingDumps_.front();
             pendingDumps_.erase(pendingDumps_.begin());
-            if (!WriteDump(script_.paths[dump.path], frame, tones_, error)) Fail(error);
+            if (!WriteDump(script_.paths[dump.path], state, frame, tones_, error)) Fail(error);
         }
     }
     // A file the script asked for cannot be written: the run ends here.
@@ -107,16 +116,15 @@ private:
 }  // namespace
 
 int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag) {
-    FrameBuffer = nullptr;
     ScriptHost host(script, breakFlag);
-    machine::Options options;
+    ProgramOptions options;
     options.mousePresent = script.mousePresent;
     options.heapBytes = script.heapBytes;
-    machine::Attach(&host, options);
-    int exitCode = machine::Run(ProgramMain);
+    ProgramSnapshot atExit;
+    int exitCode = RunProgram(host, options, &atExit);
     host.ReportUnwritten();
     std::string error;
-    if (!script.exitDump.empty() && !WriteExitDump(script.exitDump, exitCode, error)) {
+    if (!script.exitDump.empty() && !WriteExitDump(script.exitDump, exitCode, atExit, error)) {
         std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
         return CannotWriteExitCode;
     }

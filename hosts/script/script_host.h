@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "app/program.h"
 #include "hosts/script/script.h"
-#include "hosts/tone_log.h"
+#include "hosts/shared/tone_log.h"
 
 // Exit code when a screenshot, dump or exit record cannot be written: the
 // run ends at once (cannot create output).
@@ -21,8 +22,10 @@ int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag 
 // return false with error naming the file and the reason.
 // Dumps: NAME.json (the state the frame was drawn from, and the tones kept so
 // far), NAME.frame (64000 bytes) and NAME.dac (768 bytes), all three or none.
-bool WriteDump(const std::string& name, const uint8_t* frame, const ToneLog& tones, std::string& error);
-// The exit record NAME.json: exit code, keyboard vector, graphics mode.
-bool WriteExitDump(const std::string& name, int exitCode, std::string& error);
+bool WriteDump(const std::string& name, const ProgramSnapshot& state, const uint8_t* frame, const ToneLog& tones,
+               std::string& error);
+// The exit record NAME.json: the exit code and the state the program ended
+// with.
+bool WriteExitDump(const std::string& name, int exitCode, const ProgramSnapshot& state, std::string& error);
 // A 320 x 200 paletted PNG of the picture with the colour table.
 bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac, std::string& error);

@@ -7,7 +7,6 @@
 #include "hosts/shared/break_signals.h"
 #include "hosts/shared/standard_descriptors.h"
 #include "hosts/window/window_host.h"
-#include "platform/machine.h"
 
 int main() {
     OpenStandardDescriptors();
@@ -17,6 +16,5 @@ int main() {
     TakeSignalsAsUserBreak(&WindowHost::interrupted);
 
     WindowHost host;
-    machine::Attach(&host, machine::Options{});
-    return machine::Run(ProgramMain);
+    return RunProgram(host, ProgramOptions{});
 }

@@ -1,13 +1,18 @@
 // The PC speaker and the wait service. A tone sounds from Sound until
 // NoSound; the host hears each change (and may keep a log of the tones).
 // Delay waits the given milliseconds of the machine's clock.
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 
 namespace {
-bool sounding = false;
-uint16_t soundingHz = 0;
+struct SpeakerState {
+    bool sounding = false;
+    uint16_t soundingHz = 0;
+};
+SpeakerState speaker;
+bool& sounding = speaker.sounding;
+uint16_t& soundingHz = speaker.soundingHz;
 
 void EndTone() {
     if (!sounding) return;
@@ -16,7 +21,7 @@ void EndTone() {
 }
 }  // namespace
 
-void ResetSpeaker() { sounding = false; }
+void ResetSpeaker() { speaker = SpeakerState{}; }
 
 }  // namespace machine::detail
 
