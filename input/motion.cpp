@@ -36,9 +36,14 @@ constexpr uint8_t EyeUpKey = MakeCodeOf("t");
 constexpr uint8_t EyeDownKey = MakeCodeOf("y");
 
 // Bounds that keep the zoom and the eye height finite however long a key is
-// held; ordinary use never comes near them.
-constexpr float MinFocalLength = 1.0f;
-constexpr float MaxFocalLength = 1000000.0f;
+// held, and the zoom off zero and the denormals, from which a division or
+// multiplication by 1.1 would never bring it back. Ordinary use never meets
+// them: from the start values, 672 frames (9.6 s) of Q reach the zoom's
+// ceiling and 779 frames (11.1 s) of W its floor, and the eye takes 500,000
+// frames (two hours) of T or Y to a bound. Every frame before a bound is the
+// plain arithmetic.
+constexpr float MinFocalLength = 1e-30f;
+constexpr float MaxFocalLength = 1e30f;
 constexpr float MinEyeHeight = -1000000.0f;
 constexpr float MaxEyeHeight = 1000000.0f;
 

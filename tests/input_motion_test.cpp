@@ -282,30 +282,84 @@ TEST_F(MotionTest, ZoomInAndOutAgain) {
     }
 }
 
-// Holding a zoom or eye key for very long stays within bounds.
+// Holding a view key for seconds is the plain arithmetic, frame by frame:
+// the bounds lie beyond. Out 60 frames and back in 60 ends where the
+// arithmetic does (a bound at 1.0 once made it 304.48).
+TEST_F(MotionTest, HoldingAViewKeyForSecondsIsThePlainArithmetic) {
+    auto in = [](float f) { return static_cast<float>(1.1 * static_cast<double>(f)); };
+    auto out = [](float f) { return static_cast<float>(static_cast<double>(f) / 1.1); };
+    auto up = [](float e) { return static_cast<float>(static_cast<double>(e) + 2.0); };
+    auto down = [](float e) { return static_cast<float>(static_cast<double>(e) - 2.0); };
+    struct Hold {
+        uint8_t byte;
+        int frames;
+        float (*step)(float);
+    };
+    struct Case {
+        const char* why;
+        std::vector<Hold> holds;
+        bool zoom;
+    } cases[] = {
+        {"W for 11 seconds", {{0x11, 770, out}}, true},
+        {"Q for 9.5 seconds", {{0x10, 665, in}}, true},
+        {"W for 60 frames, then Q for 60", {{0x11, 60, out}, {0x10, 60, in}}, true},
+        {"W for 48 frames, then Q for 48", {{0x11, 48, out}, {0x10, 48, in}}, true},
+        {"T for 100 seconds", {{0x14, 7000, up}}, false},
+        {"Y for 100 seconds", {{0x15, 7000, down}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        float expected = c.zoom ? focalLength : eyeHeight;
+        for (const Hold& hold : c.holds) {
+            LastKeyByte(hold.byte);
+            for (int i = 0; i < hold.frames; ++i) {
+                MotionStep();
+                expected = hold.step(expected);
+                ASSERT_EQ(c.zoom ? focalLength : eyeHeight, expected) << "frame " << i + 1;
+            }
+        }
+    }
+    SetUp();
+    LastKeyByte(0x11);
+    for (int i = 0; i < 60; ++i) MotionStep();
+    LastKeyByte(0x10);
+    for (int i = 0; i < 60; ++i) MotionStep();
+    EXPECT_NEAR(focalLength, 165.993f, 1e-3);
+}
+
+// Holding a zoom or eye key for very long stays within bounds, and the zoom
+// never becomes zero or a denormal.
 TEST_F(MotionTest, ZoomAndEyeHeightStayBounded) {
     struct Case {
         uint8_t byte;
         int frames;
         float* value;
         float bound;
-    } cases[] = {{0x10, 5000, &focalLength, 1000000.0f},
-                 {0x11, 5000, &focalLength, 1.0f},
+    } cases[] = {{0x10, 5000, &focalLength, 1e30f},
+                 {0x11, 5000, &focalLength, 1e-30f},
                  {0x14, 600000, &eyeHeight, 1000000.0f},
                  {0x15, 600000, &eyeHeight, -1000000.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.byte));
         SetUp();
         LastKeyByte(c.byte);
-        for (int i = 0; i < c.frames; ++i) MotionStep();
+        for (int i = 0; i < c.frames; ++i) {
+            MotionStep();
+            ASSERT_TRUE(std::isnormal(focalLength)) << "frame " << i + 1;
+        }
         EXPECT_EQ(*c.value, c.bound);
     }
     // From the bound, one frame the other way is an ordinary step again.
     SetUp();
-    focalLength = 1000000.0f;
+    focalLength = 1e30f;
     LastKeyByte(0x11);
     MotionStep();
-    EXPECT_EQ(focalLength, static_cast<float>(1000000.0 / 1.1));
+    EXPECT_EQ(focalLength, static_cast<float>(static_cast<double>(1e30f) / 1.1));
+    focalLength = 1e-30f;
+    LastKeyByte(0x10);
+    MotionStep();
+    EXPECT_EQ(focalLength, static_cast<float>(1.1 * static_cast<double>(1e-30f)));
 }
 
 }  // namespace
