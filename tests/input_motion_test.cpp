@@ -89,8 +89,14 @@ struct ProbeWall {
     bool behind;
 };
 
+// The map ends are the view ends, as they are facing map +Y (heading 90,
+// view angle 0); walls along the line of sight are tested on those.
 void PutWall(ProgramState& program, int16_t i, const ProbeWall& w) {
     WallRecord& wall = program.world.WallTable[i];
+    wall.mapX1 = w.fullX1;
+    wall.mapY1 = w.viewY1;
+    wall.mapX2 = w.fullX2;
+    wall.mapY2 = w.viewY2;
     wall.fullX1 = w.fullX1;
     wall.fullX2 = w.fullX2;
     wall.viewX1 = w.fullX1;
@@ -130,6 +136,8 @@ TEST_F(MotionTest, CollisionAheadAndBehind) {
     };
     // A wall that never blocks stands first, so the case's wall is the last.
     const ProbeWall aside = {200, 220, 0, 105, 105, 105, false};
+    heading = 90;
+    DeriveViewFromHeading();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AttachTestMachine(host);
@@ -214,6 +222,64 @@ TEST_F(MotionTest, WalkingStopsTenBeforeAPreparedWall) {
         EXPECT_TRUE(WallTable[1].behind != c.forward);
         EXPECT_EQ(TonesOf(2000, 5), c.forward ? 5u : 10u);
     }
+}
+
+// A wall along the line of sight, prepared from the map each frame: its own
+// extent counts, not the part left after the cut at the near line, so one
+// that passes under the viewer blocks both ways. Viewer at (160, 100).
+TEST_F(MotionTest, AWallAlongTheLineOfSightBlocksAheadAndBehindByItsWholeExtent) {
+    struct Case {
+        const char* name;
+        int16_t heading;
+        float x1, x2;  // on the viewer's map row, y = 100 (or 101 beside it)
+        float y;
+        bool blocksAhead, blocksBehind;
+    } cases[] = {
+        {"10 behind to 90 ahead", 0, 150, 250, 100, true, true},
+        {"entered far end first", 0, 250, 150, 100, true, true},
+        {"facing the other way", 180, 150, 250, 100, true, true},
+        {"5 behind to 5 ahead", 0, 155, 165, 100, true, true},
+        {"wholly behind, to 5 behind", 0, 100, 155, 100, false, true},
+        {"wholly behind, to 15 behind", 0, 100, 145, 100, false, false},
+        {"wholly ahead, from 5 ahead", 0, 165, 250, 100, true, false},
+        {"wholly ahead, from 15 ahead", 0, 175, 250, 100, false, false},
+        {"zero length on the viewer", 0, 160, 160, 100, true, true},
+        {"zero length 5 behind", 0, 155, 155, 100, false, true},
+        {"one row beside the line of sight", 0, 150, 250, 101, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttachTestMachine(host);
+        heading = c.heading;
+        DeriveViewFromHeading();
+        WallTable[1].mapX1 = c.x1;
+        WallTable[1].mapY1 = c.y;
+        WallTable[1].mapX2 = c.x2;
+        WallTable[1].mapY2 = c.y;
+        wallCount = 1;
+        PrepareWall(1);
+        EXPECT_EQ(CheckCollision(10.0f), c.blocksAhead);
+        EXPECT_EQ(CheckCollision(-10.0f), c.blocksBehind);
+        EXPECT_EQ(TonesOf(2000, 5), (c.blocksAhead ? 1u : 0u) + (c.blocksBehind ? 1u : 0u));
+    }
+
+    // Down held for 30 frames on the first wall: no step back through it,
+    // and a beep in every frame.
+    AttachTestMachine(host);
+    heading = 0;
+    DeriveViewFromHeading();
+    WallTable[1].mapX1 = 150;
+    WallTable[1].mapY1 = 100;
+    WallTable[1].mapX2 = 250;
+    WallTable[1].mapY2 = 100;
+    wallCount = 1;
+    KeyState.keyDown = 1;
+    for (int frame = 0; frame < 30; ++frame) {
+        PrepareWall(1);
+        MotionStep();
+    }
+    EXPECT_EQ(playerX, 160.0f);
+    EXPECT_EQ(TonesOf(2000, 5), 30u);
 }
 
 TEST_F(MotionTest, ViewKeysFromThePort) {
