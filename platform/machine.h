@@ -70,5 +70,8 @@ void WaitRefreshAndPresent();
 // A poll: presents when a refresh is overdue, delivers input, and idles when
 // the program spins with nothing changing.
 void Poll();
+// The polls so far (mouse calls, port reads, key-buffer tests, delays): time
+// has passed between two drawings when it changed.
+uint64_t PollCount();
 
 }  // namespace machine

@@ -347,6 +347,10 @@ TEST_F(Graphics, OnlyAnImmediateRepeatOfTheSameXorLinePresents) {
         {"polygon between", {band, [] { PointType p[2] = {{0, 0}, {3, 3}}; DrawPoly(2, p); }, band}, 0},
         {"copy line between", {band, [] { SetWriteMode(CopyPut); Line(0, 0, 1, 1); SetWriteMode(XORPut); }, band}, 0},
         {"copy mode lines", {[] { SetWriteMode(CopyPut); }, band, band}, 0},
+        // A poll between: time has passed, as between the editor's drawing of
+        // a wall and the band of its next pass, which may be the same line.
+        {"poll between", {band, [] { machine::Poll(); }, band}, 0},
+        {"poll between, then the erase", {band, [] { machine::Poll(); }, band, band}, 1},
         {"polygon with a repeated edge", {[] { PointType p[3] = {{0, 0}, {9, 9}, {0, 0}}; DrawPoly(3, p); }}, 0},
     };
     for (const Case& c : cases) {

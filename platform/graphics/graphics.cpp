@@ -11,9 +11,12 @@
 // Registered user drivers stay registered for the life of the program.
 //
 // Presentation: the editor's rubber band is a Line drawn under XORPut and
-// then the very same Line again to erase it. A monitor scanning video memory
-// sees it between the two; here the second Line first waits for the next
-// refresh and presents, so the band shows once per pair.
+// then the very same Line again, with nothing in between, to erase it. A
+// monitor scanning video memory sees it between the two; here the second
+// Line first waits for the next refresh and presents, so the band shows once
+// per pair. A Line after a poll starts a pair of its own even when it is the
+// Line drawn before the poll: the band a pass draws over a zero-length wall
+// just added (the same Line as the wall's) is a band, not the wall's erase.
 #include "platform/graphics.h"
 
 #include <cstdio>
@@ -53,10 +56,12 @@ struct DrawingSettings {
     int16_t currentX = 0;
     int16_t currentY = 0;
     // The last Line drawn under XORPut, as long as nothing else has been
-    // drawn since: a Line repeating it is the erase of a rubber band.
+    // drawn since, and the machine's poll count then: a Line repeating it
+    // with no poll between is the erase of a rubber band.
     bool lastXorLineKept = false;
     int16_t lastXorX1 = 0, lastXorY1 = 0, lastXorX2 = 0, lastXorY2 = 0;
     uint8_t lastXorColor = 0;
+    uint64_t lastXorPolls = 0;
 };
 
 struct GraphicsLibraryState {
@@ -93,6 +98,7 @@ int16_t& lastXorY1 = library.settings.lastXorY1;
 int16_t& lastXorX2 = library.settings.lastXorX2;
 int16_t& lastXorY2 = library.settings.lastXorY2;
 uint8_t& lastXorColor = library.settings.lastXorColor;
+uint64_t& lastXorPolls = library.settings.lastXorPolls;
 
 // The 8 x 8 fill patterns, one byte a row from the top, bit 7 the leftmost
 // pixel, aligned to the screen: pixel (x, y) takes bit 7 - (x mod 8) of row
@@ -346,7 +352,7 @@ void PutPixel(int16_t x, int16_t y, uint16_t color) {
 void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (writeMode == XORPut) {
         bool repeat = lastXorLineKept && lastXorX1 == x1 && lastXorY1 == y1 && lastXorX2 == x2 &&
-                      lastXorY2 == y2 && lastXorColor == drawColor;
+                      lastXorY2 == y2 && lastXorColor == drawColor && lastXorPolls == machine::PollCount();
         if (repeat) {
             // The erase of a rubber band: show the band first. The pair is
             // complete, so the next Line starts a new one.
@@ -359,6 +365,7 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
             lastXorX2 = x2;
             lastXorY2 = y2;
             lastXorColor = drawColor;
+            lastXorPolls = machine::PollCount();
         }
     } else {
         OtherDrawing();

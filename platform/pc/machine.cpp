@@ -30,6 +30,7 @@ void PresentNow(uint64_t tick) {
 }
 
 void PollPoint(bool cost) {
+    ++polls;
     if (cost) host->PollCost();
     if (!inInterrupt) {
         host->PumpInput();
@@ -102,6 +103,8 @@ void WaitRefreshAndPresent() {
 }
 
 void Poll() { PollPoint(true); }
+
+uint64_t PollCount() { return polls; }
 
 const uint8_t* Video() { return video; }
 const uint8_t* Dac() { return dac; }

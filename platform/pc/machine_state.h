@@ -39,6 +39,7 @@ struct PacingState {
     uint32_t quietPolls = 0;  // polls in a row with nothing changing
     bool inInterrupt = false;
     bool breakPending = false;
+    uint64_t polls = 0;       // polls so far
 };
 extern PacingState pacing;
 inline uint64_t& lastTick = pacing.lastTick;
@@ -46,6 +47,7 @@ inline bool& activity = pacing.activity;
 inline uint32_t& quietPolls = pacing.quietPolls;
 inline bool& inInterrupt = pacing.inInterrupt;
 inline bool& breakPending = pacing.breakPending;
+inline uint64_t& polls = pacing.polls;
 uint64_t TickTimeUs(uint64_t tick);
 uint64_t TickAt(uint64_t us);
 void PresentNow(uint64_t tick);
