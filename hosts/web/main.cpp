@@ -184,6 +184,7 @@ EMSCRIPTEN_KEEPALIVE double wv_info(int what) {
     case 10: return page.running ? 1 : 0;
     case 11: return page.exitCode;
     case 12: return page.host.DrawingPlan() ? 1 : 0;
+    case 13: return static_cast<double>(host.picturePreviousUs);
     default: return 0;
     }
 }
@@ -216,7 +217,7 @@ EMSCRIPTEN_KEEPALIVE const char* wv_plan() {
 // in microseconds. Not while the program runs.
 EMSCRIPTEN_KEEPALIVE double wv_bench_frame(int scene, double minMs) {
     if (page.running) return -1;
-    HeadlessHost host;
+    static HeadlessHost host;
     SetUpScene(host, scene);
     double start = emscripten_get_now();
     double now = start;
@@ -233,7 +234,6 @@ EMSCRIPTEN_KEEPALIVE double wv_bench_frame(int scene, double minMs) {
 EMSCRIPTEN_KEEPALIVE double wv_bench_baseline(double minMs) {
     static uint8_t picture[64000];
     static uint8_t screen[64000];
-    static volatile uint8_t sink;
     uint8_t value = 0;
     double start = emscripten_get_now();
     double now = start;
@@ -244,7 +244,6 @@ EMSCRIPTEN_KEEPALIVE double wv_bench_baseline(double minMs) {
             asm volatile("" : : : "memory");
             std::memcpy(screen, picture, sizeof screen);
             asm volatile("" : : : "memory");
-            sink = screen[value];
         }
         rounds += 64;
         now = emscripten_get_now();

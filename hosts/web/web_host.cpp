@@ -134,10 +134,11 @@ bool WebHost::OpenDisplay(char*, uint32_t) {
 void WebHost::Present(const uint8_t* pixels, const uint8_t* dac) {
     bool changed = pictureCount == 0 || std::memcmp(pixels, picture, sizeof picture) != 0 ||
                    std::memcmp(dac, pictureDac, sizeof pictureDac) != 0;
-    pictureUs = nowUs;
-    pictureFrameCount = ProgramFrameCount();
     ++pictureCount;
     if (changed) {
+        pictureUs = nowUs;
+        picturePreviousUs = lastPresentUs_;
+        pictureFrameCount = ProgramFrameCount();
         std::memcpy(picture, pixels, sizeof picture);
         std::memcpy(pictureDac, dac, sizeof pictureDac);
         uint8_t colours[256][4];
@@ -149,6 +150,7 @@ void WebHost::Present(const uint8_t* pixels, const uint8_t* dac) {
         }
         for (int i = 0; i < 64000; ++i) std::memcpy(rgba + i * 4, colours[pixels[i]], 4);
     }
+    lastPresentUs_ = nowUs;
     PagePresent(rgba, changed ? 1 : 0);
 }
 

@@ -45,10 +45,13 @@ public:
     Recording recording;
     InputQueue input;
     // The picture last presented and the frame last copied, with the
-    // program's clock and frame count at that moment.
+    // program's clock and frame count at that moment. pictureUs is the
+    // first present of the picture as it stands, picturePreviousUs the
+    // present before that one.
     uint8_t picture[64000] = {};
     uint8_t pictureDac[768] = {};
     uint64_t pictureUs = 0;
+    uint64_t picturePreviousUs = 0;
     int32_t pictureFrameCount = 0;
     uint32_t pictureCount = 0;
     uint8_t rgba[64000 * 4] = {};
@@ -67,4 +70,5 @@ private:
     std::vector<PlanWall> planToDraw_;
     uint64_t drawingPlanUntilMs_ = 0;
     uint16_t toneHz_ = 0;
+    uint64_t lastPresentUs_ = 0;
 };

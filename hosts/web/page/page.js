@@ -10,7 +10,9 @@
   const Width = 320;
   const Height = 200;
   // The speaker's tones are played this long after the program's time, so
-  // that each change can be placed on its sample.
+  // that each change can be placed on its sample: a change at program time
+  // t sounds from sample frame base + round(t * rate), so a tone covers the
+  // samples of its own length.
   const AudioLatencyS = 0.05;
   const Amplitude = 0.08;
 
@@ -106,10 +108,9 @@
   requestAnimationFrame(onAnimationFrame);
 
   // ---- Speaker ---------------------------------------------------------------
-  // One square-wave oscillator that runs all the time behind a gain that
-  // opens and closes; each change is placed on the sample of its program
-  // time plus the latency, so a tone lasts exactly its length.
-  const audio = { context: null, oscillator: null, gain: null, base: null };
+  // One square-wave oscillator that runs all the time (its phase goes on
+  // across changes of frequency) behind a gain that opens and closes.
+  const audio = { context: null, oscillator: null, gain: null, baseFrame: null };
 
   function startAudio() {
     if (audio.context) {
@@ -128,18 +129,22 @@
   }
 
   function tone(hz, us) {
-    api.tones.push({ hz, us });
+    const change = { hz, us, frame: null };
+    api.tones.push(change);
     if (api.tones.length > 256) api.tones.shift();
     const ctx = audio.context;
     if (!ctx || ctx.state !== 'running') return;
-    const now = ctx.currentTime;
-    let when = audio.base === null ? -1 : audio.base + us / 1e6;
-    if (when < now + 0.005 || when > now + 4 * AudioLatencyS) {
-      audio.base = now + AudioLatencyS - us / 1e6;
-      when = now + AudioLatencyS;
+    const rate = ctx.sampleRate;
+    const programFrame = Math.round(us * rate / 1e6);
+    const nowFrame = Math.round(ctx.currentTime * rate);
+    let frame = audio.baseFrame === null ? -1 : audio.baseFrame + programFrame;
+    if (frame < nowFrame + 0.005 * rate || frame > nowFrame + 4 * AudioLatencyS * rate) {
+      audio.baseFrame = nowFrame + Math.round(AudioLatencyS * rate) - programFrame;
+      frame = audio.baseFrame + programFrame;
     }
-    when = Math.round(when * ctx.sampleRate) / ctx.sampleRate;
-    if (hz > 0 && hz * 2 < ctx.sampleRate) {
+    change.frame = frame;
+    const when = frame / rate;
+    if (hz > 0 && hz * 2 < rate) {
       audio.oscillator.frequency.setValueAtTime(hz, when);
       audio.gain.gain.setValueAtTime(Amplitude, when);
     } else {
@@ -161,6 +166,7 @@
           rgba: heap.slice(rgbaPointer, rgbaPointer + Width * Height * 4),
           picture: {
             us: instance._wv_info(2),
+            previousUs: instance._wv_info(13),
             frameCount: instance._wv_info(3),
             pixels: heap.slice(pixels, pixels + Width * Height),
             dac: heap.slice(dac, dac + 768),
@@ -180,6 +186,27 @@
         try { localStorage.setItem(PlanKey, text); } catch (e) { /* storage off: nothing kept */ }
       },
     };
+  }
+
+  // Calls an exported function with string arguments; a string result when
+  // asked for. (The module's ccall may not be used while the program is
+  // suspended: it would wait for the program to end.)
+  function call(instance, name, args, returnsString) {
+    const made = [];
+    const values = args.map((value) => {
+      if (typeof value !== 'string') return value;
+      const size = instance.lengthBytesUTF8(value) + 1;
+      const at = instance._malloc(size);
+      instance.stringToUTF8(value, at, size);
+      made.push(at);
+      return at;
+    });
+    try {
+      const result = instance['_' + name](...values);
+      return returnsString ? instance.UTF8ToString(result) : result;
+    } finally {
+      made.forEach((at) => instance._free(at));
+    }
   }
 
   // ---- Loading and running -------------------------------------------------------
@@ -277,7 +304,7 @@
     const yours = Object.keys(userFiles).sort();
     const note = yours.length ? 'data files of your own: ' + yours.join(', ') : '';
     let plan = storedPlan();
-    if (plan && instance.ccall('wv_check_plan', 'string', ['string'], [plan]) !== '') plan = '';
+    if (plan && call(instance, 'wv_check_plan', [plan], true) !== '') plan = '';
     api.state = 'running';
     setStatus('Running.');
     canvas.focus();
@@ -338,8 +365,7 @@
       event.preventDefault();
       return;
     }
-    const taken = m.ccall('wv_key', 'number', ['string', 'number', 'number'],
-                          [event.code, down ? 1 : 0, event.ctrlKey ? 1 : 0]);
+    const taken = call(m, 'wv_key', [event.code, down ? 1 : 0, event.ctrlKey ? 1 : 0]);
     if (taken && !BrowserKeys.has(event.code)) event.preventDefault();
   }
   canvas.addEventListener('keydown', (event) => onKey(event, true));
@@ -373,8 +399,8 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   }
 
-  api.plan = () => (module && module._wv_info(9) > 0 ? module.ccall('wv_plan', 'string', [], []) : storedPlan());
-  api.recording = () => (module ? module.ccall('wv_recording', 'string', [], []) : '');
+  api.plan = () => (module && module._wv_info(9) > 0 ? call(module, 'wv_plan', [], true) : storedPlan());
+  api.recording = () => (module ? call(module, 'wv_recording', [], true) : '');
   api.info = () => (module ? {
     nowUs: module._wv_info(0),
     frameCount: module._wv_info(1),
@@ -392,6 +418,7 @@
              frame: module.HEAPU8.slice(at, at + Width * Height) };
   };
   api.start = start;
+  api.audioRate = () => (audio.context ? audio.context.sampleRate : 0);
 
   $('fullscreen').addEventListener('click', toggleFullScreen);
   $('restart').addEventListener('click', () => start());
@@ -410,7 +437,7 @@
     event.target.value = '';
     if (!file || !module) return;
     const text = await file.text();
-    const error = module.ccall('wv_check_plan', 'string', ['string'], [text]);
+    const error = call(module, 'wv_check_plan', [text], true);
     if (error) {
       showMessage(file.name + ': ' + error + '. The plan was not loaded.');
       return;
