@@ -19,12 +19,10 @@ void QueueEvent(InputQueue& queue, WebEvent event, uint64_t nowUs) {
         for (const WebEvent& key : queue.heldKeys) held = held || SameKey(key, event);
         if (!held) queue.heldKeys.push_back(event);
     } else if (event.kind == WebEventKind::KeyUp) {
-        for (auto key = queue.heldKeys.begin(); key != queue.heldKeys.end(); ++key) {
-            if (SameKey(*key, event)) {
-                queue.heldKeys.erase(key);
-                break;
-            }
-        }
+        auto key = queue.heldKeys.begin();
+        while (key != queue.heldKeys.end() && !SameKey(*key, event)) ++key;
+        if (key == queue.heldKeys.end()) return;
+        queue.heldKeys.erase(key);
     }
     if (event.kind == WebEventKind::Mouse && !queue.pending.empty()) {
         WebEvent& last = queue.pending.back();
@@ -36,6 +34,11 @@ void QueueEvent(InputQueue& queue, WebEvent event, uint64_t nowUs) {
     }
     queue.pending.push_back(event);
     queue.nextFreeMs = event.kind == WebEventKind::Button ? due + ButtonHoldMs : due;
+}
+
+void QueuePause(InputQueue& queue, uint64_t ms) {
+    uint64_t last = queue.pending.empty() ? queue.nextFreeMs : queue.pending.back().dueMs;
+    if (last + ms > queue.nextFreeMs) queue.nextFreeMs = last + ms;
 }
 
 void QueueReleaseAll(InputQueue& queue, uint64_t nowUs) {

@@ -36,8 +36,12 @@ struct InputQueue {
 };
 
 // Queues an event that arrived when the program's clock stood at nowUs.
-// Consecutive pointer moves due at the same millisecond become one.
+// Consecutive pointer moves due at the same millisecond become one; the
+// release of a key not held (let go of when the page lost the focus, or
+// pressed before the page had it) is dropped.
 void QueueEvent(InputQueue& queue, WebEvent event, uint64_t nowUs);
+// The next event is due no earlier than ms after the last one queued.
+void QueuePause(InputQueue& queue, uint64_t ms);
 // Queues the release of every key held (the page lost the focus).
 void QueueReleaseAll(InputQueue& queue, uint64_t nowUs);
 // Takes the next event due at nowUs; false when none is.

@@ -50,7 +50,10 @@ bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::strin
         if (walls.size() == MaxPlanWalls) return fail("more than 250 walls");
         walls.push_back(wall);
     }
-    if (number == 0) return fail(std::string("expected '") + Header + "'");
+    if (number == 0) {
+        number = 1;
+        return fail(std::string("expected '") + Header + "'");
+    }
     return true;
 }
 
