@@ -230,20 +230,22 @@ EMSCRIPTEN_KEEPALIVE double wv_bench_frame(int scene, double minMs) {
     return (now - start) * 1000.0 / static_cast<double>(frames);
 }
 
-// The bench's baseline: write 64000 bytes and copy them.
+// The bench's baseline: write 64000 bytes and copy them. The buffers are
+// reached through pointers the compiler cannot see through, so neither the
+// write nor the copy is left out.
 EMSCRIPTEN_KEEPALIVE double wv_bench_baseline(double minMs) {
     static uint8_t picture[64000];
     static uint8_t screen[64000];
+    static uint8_t* volatile from = picture;
+    static uint8_t* volatile to = screen;
     uint8_t value = 0;
     double start = emscripten_get_now();
     double now = start;
     long rounds = 0;
     while (now - start < minMs) {
         for (int i = 0; i < 64; ++i) {
-            std::memset(picture, value++, sizeof picture);
-            asm volatile("" : : : "memory");
-            std::memcpy(screen, picture, sizeof screen);
-            asm volatile("" : : : "memory");
+            std::memset(from, value++, sizeof picture);
+            std::memcpy(to, from, sizeof screen);
         }
         rounds += 64;
         now = emscripten_get_now();

@@ -41,11 +41,11 @@ async function waitPointer(x, y) {
   }
 }
 
-// The recording's event lines after the first `skip`, without their times.
+// The recording's key events after the first `skip`, without their times.
 async function eventsSince(skip) {
   const script = await page.evaluate(() => window.wallview.recording());
   return script.split('\n').filter((l) => l.startsWith('at ')).map((l) => l.split(/\s+/).slice(2).join(' '))
-    .filter((l) => !l.startsWith('mouse') && l !== 'break').slice(skip);
+    .filter((l) => /^(press|release|byte) /.test(l)).slice(skip);
 }
 
 h.runCases([
