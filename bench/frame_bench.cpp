@@ -16,10 +16,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/program.h"
+#include "app/program_state.h"
 #include "bench/frame_scenes.h"
-#include "hosts/headless_host.h"
-#include "world/world.h"
+#include "hosts/shared/headless_host.h"
 
 namespace {
 
@@ -31,12 +30,13 @@ public:
 };
 
 BenchHost host;
+ProgramState program;
 
 // The program at the start of the walk-through, its data files from the run
 // folder.
 void SetUpProgram(int scene) {
     std::filesystem::current_path(WALLVIEW_RUN_DIR);
-    SetUpScene(host, scene);
+    SetUpScene(host, program, scene);
 }
 
 void Baseline(benchmark::State& state) {
@@ -59,10 +59,10 @@ BENCHMARK(Baseline)->Repetitions(5)->ComputeStatistics("fastest", Fastest)->Disp
 void RunScene(benchmark::State& state, int scene) {
     SetUpProgram(scene);
     for (auto _ : state) {
-        RunFrame();
+        RunFrame(program);
         benchmark::ClobberMemory();
     }
-    state.counters["walls"] = wallCount;
+    state.counters["walls"] = program.world.wallCount;
 }
 
 void WholeFrame(benchmark::State& state) { RunScene(state, static_cast<int>(state.range(0))); }

@@ -1,37 +1,34 @@
 // The frame benchmark's scenes, shared by wallview-bench and the web page's
-// bench: the program as it stands when the walk-through begins, with the
-// walls a scene asks for.
+// bench.
 #include "bench/frame_scenes.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
-#include "app/program.h"
+#include "common/screen.h"
 #include "display/graphics_start.h"
 #include "display/palette.h"
 #include "display/textures.h"
 #include "input/keyboard.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "render/angles.h"
+#include "platform/pc.h"
 #include "world/world.h"
 
 namespace {
 
-void AddWall(float x1, float y1, float x2, float y2) {
-    ++wallCount;
-    WallTable[wallCount].mapX1 = x1;
-    WallTable[wallCount].mapY1 = y1;
-    WallTable[wallCount].mapX2 = x2;
-    WallTable[wallCount].mapY2 = y2;
+void AddWall(World& world, float x1, float y1, float x2, float y2) {
+    ++world.wallCount;
+    WallRecord& wall = world.WallTable[world.wallCount];
+    wall.mapX1 = x1;
+    wall.mapY1 = y1;
+    wall.mapX2 = x2;
+    wall.mapY2 = y2;
 }
 
 // A maze of 9 x 24 cells of 10 x 10 with the viewer in the middle of a cell
 // (cell edges at 35, 45, .. across and 55, 65, .. down): a perfect maze (one
 // way between any two cells, dug by a depth-first walk with a fixed seed)
 // leaves (9 + 1) x (24 + 1) = 250 walls, outer ones included.
-void AddMaze() {
+void AddMaze(World& world) {
     constexpr int Rows = 9;
     constexpr int Columns = 24;
     constexpr float Cell = 10.0f;
@@ -84,47 +81,42 @@ void AddMaze() {
         stack[depth][1] = to[1];
         ++depth;
     }
-    for (int c = 0; c < Columns; ++c) AddWall(Left + c * Cell, Top, Left + (c + 1) * Cell, Top);
-    for (int r = 0; r < Rows; ++r) AddWall(Left, Top + r * Cell, Left, Top + (r + 1) * Cell);
+    for (int c = 0; c < Columns; ++c) AddWall(world, Left + c * Cell, Top, Left + (c + 1) * Cell, Top);
+    for (int r = 0; r < Rows; ++r) AddWall(world, Left, Top + r * Cell, Left, Top + (r + 1) * Cell);
     for (int r = 0; r < Rows; ++r) {
         for (int c = 0; c < Columns; ++c) {
             const float x = Left + c * Cell;
             const float y = Top + r * Cell;
-            if (east[r][c]) AddWall(x + Cell, y, x + Cell, y + Cell);
-            if (south[r][c]) AddWall(x, y + Cell, x + Cell, y + Cell);
+            if (east[r][c]) AddWall(world, x + Cell, y, x + Cell, y + Cell);
+            if (south[r][c]) AddWall(world, x, y + Cell, x + Cell, y + Cell);
         }
     }
 }
 
 }  // namespace
 
-void SetUpScene(Host& host, int scene) {
-    machine::Attach(&host, machine::Options{});
-    BuildAngleTables();
-    ClearKeyState();
+void SetUpScene(Host& host, ProgramState& program, int scene) {
+    PrepareMachine(host, ProgramOptions{});
+    program = ProgramState{};
     StartGraphics(0, "");
-    LoadPalette();
-    brightnessOffset = 0;
-    std::memset(WallTable, 0, sizeof WallTable);
-    wallCount = 0;
+    LoadPalette(program.palette);
     if (scene == RoomScene) {
         // A twelve-sided room round the start point.
         const float xs[12] = {110, 150, 190, 230, 250, 250, 230, 190, 150, 110, 90, 90};
         const float ys[12] = {50, 40, 40, 50, 80, 120, 150, 160, 160, 150, 120, 80};
-        for (int i = 0; i < 12; ++i) AddWall(xs[i], ys[i], xs[(i + 1) % 12], ys[(i + 1) % 12]);
+        for (int i = 0; i < 12; ++i) AddWall(program.world, xs[i], ys[i], xs[(i + 1) % 12], ys[(i + 1) % 12]);
     } else if (scene == MazeScene) {
-        AddMaze();
+        AddMaze(program.world);
     } else if (scene == RandomScene) {
         uint32_t seed = 12345;
         auto next = [&seed]() {
             seed = seed * 1103515245u + 12345u;
             return static_cast<float>((seed >> 16) % 64) * 5.0f;
         };
-        for (int i = 0; i < 250; ++i) AddWall(next(), next() * 0.625f, next(), next() * 0.625f);
+        for (int i = 0; i < 250; ++i) AddWall(program.world, next(), next() * 0.625f, next(), next() * 0.625f);
     }
-    InstallKeyboardHandler();
-    SetViewerDefaults();
-    LoadTextures();
-    FrameBuffer = static_cast<uint8_t*>(GetMem(64000));
-    frameCount = 0;
+    InstallKeyboardHandler(program.keyboard);
+    SetViewerDefaults(program.scene);
+    LoadTextures(program.textures);
+    program.FrameBuffer = static_cast<uint8_t*>(GetMem(ScreenBytes));
 }

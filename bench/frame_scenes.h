@@ -5,6 +5,7 @@
 // viewer's surroundings.
 #pragma once
 
+#include "app/program_state.h"
 #include "platform/host.h"
 
 constexpr int EmptyScene = 0;
@@ -14,4 +15,4 @@ constexpr int RandomScene = -250;
 
 // The program as it stands when the walk-through begins, on host, with the
 // walls the scene asks for; the data files are read from the current folder.
-void SetUpScene(Host& host, int scene);
+void SetUpScene(Host& host, ProgramState& program, int scene);

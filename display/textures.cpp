@@ -11,8 +11,6 @@
 #include "display/text.h"
 #include "platform/pc.h"
 
-TextureSlot TextureTable[7];
-
 namespace {
 
 constexpr uint32_t HeaderBytes = 4;
@@ -50,9 +48,9 @@ void LoadFileToBuffer(const char* name, uint8_t* buffer, uint16_t capacity) {
     if (count < HeaderBytes) std::memset(buffer, 0, capacity);
 }
 
-void LoadTextures() {
+void LoadTextures(TextureSet& textures) {
     for (int s = 1; s <= 6; ++s) {
-        TextureSlot& slot = TextureTable[s];
+        TextureSlot& slot = textures.TextureTable[s];
         uint16_t capacity = TextureCapacity(s);
         slot.data = static_cast<uint8_t*>(GetMem(capacity));
 

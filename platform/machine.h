@@ -4,6 +4,7 @@
 // includes this header.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "platform/host.h"
 #include "platform/pc.h"
@@ -24,10 +25,11 @@ struct Options {
 };
 
 // Resets the whole machine (video memory, colour table, vectors, keyboard,
-// mouse, files, heap, tones) and attaches the host.
+// mouse, files, heap, tones) and attaches the host. Hosts start the program
+// through RunProgram (app/program.h), which does this.
 void Attach(Host* host, const Options& options);
 // Runs the program's entry until it ends; returns its exit code.
-int Run(void (*programEntry)());
+int Run(const std::function<void()>& programEntry);
 
 // ---- Input, called by hosts from PumpInput ---------------------------------
 // A key of the keyboard went down or up: scanCode is the set-1 make code,
@@ -58,8 +60,6 @@ const ToneRecord* Tones(uint32_t& count);
 // The standard palette of the 256-colour mode (16 EGA colours, 16 greys,
 // hue ramps), 768 six-bit values.
 const uint8_t* DefaultPalette();
-// A host's 8-bit value for a 6-bit colour-table value.
-inline uint8_t Dac6To8(uint8_t c) { return static_cast<uint8_t>((c * 255 + 31) / 63); }
 
 // ---- Used by the graphics library --------------------------------------------
 // Enters the 320 x 200 256-colour mode: opens the host's display, clears video

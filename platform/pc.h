@@ -34,7 +34,7 @@ bool TakeKeyNoWait(uint16_t& keyCode);
 // ---- Software interrupts (mouse driver, 33h) ------------------------------
 constexpr uint8_t MouseInterrupt = 0x33;
 struct Registers {
-    uint16_t AX, BX, CX, DX, BP, SI, DI, DS, ES, Flags;
+    uint16_t AX = 0, BX = 0, CX = 0, DX = 0, BP = 0, SI = 0, DI = 0, DS = 0, ES = 0, Flags = 0;
 };
 void Intr(uint8_t interruptNumber, Registers& regs);
 

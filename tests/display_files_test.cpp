@@ -17,7 +17,7 @@
 #include "input/keyboard.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "tests/test_host.h"
+#include "tests/program_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A scratch folder that is the current directory while a test runs.
-class DataFolderTest : public ::testing::Test {
+class DataFolderTest : public ProgramTest {
 protected:
     void SetUp() override {
         AttachTestMachine(host);
@@ -34,23 +34,17 @@ protected:
         char pattern[] = "/tmp/wallview-display-XXXXXX";
         folder_ = mkdtemp(pattern);
         fs::current_path(folder_);
-        std::memset(PaletteTable, 0, sizeof PaletteTable);
-        std::memset(TextureTable, 0, sizeof TextureTable);
-        ClearKeyState();
-        brightnessOffset = 0;
+        program = ProgramState{};
     }
     void TearDown() override {
         fs::current_path(previous_);
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
-        ClearKeyState();
-        brightnessOffset = 0;
     }
     static void Write(const std::string& name, const Bytes& bytes) {
         std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
     }
-    TestHost host;
 
 private:
     fs::path previous_;
@@ -89,7 +83,7 @@ TEST_F(PaletteTest, FileLoadsOrEndsTheProgramWithItsError) {
         if (c.readOnly) chmod("paldosya", 0444);
         std::memset(PaletteTable, 0, sizeof PaletteTable);
 
-        EXPECT_EQ(machine::Run([] {
+        EXPECT_EQ(machine::Run([this] {
                       StartGraphics(0, "");
                       LoadPalette();
                   }),
@@ -123,19 +117,19 @@ protected:
         OutPortB(DacWriteIndexPort, 0);
         for (uint8_t v : {9, 10, 11}) OutPortB(DacDataPort, v);
     }
-    static void ExpectDac(int index, uint8_t r, uint8_t g, uint8_t b) {
+    void ExpectDac(int index, uint8_t r, uint8_t g, uint8_t b) {
         const uint8_t* dac = machine::Dac();
         EXPECT_EQ(dac[index * 3], r) << "index " << index;
         EXPECT_EQ(dac[index * 3 + 1], g) << "index " << index;
         EXPECT_EQ(dac[index * 3 + 2], b) << "index " << index;
     }
-    static void ExpectAll(uint8_t value) {
+    void ExpectAll(uint8_t value) {
         for (int n = 1; n <= 255; ++n) ExpectDac(n, value, value, value);
     }
-    static void ExpectFileColours() {
+    void ExpectFileColours() {
         for (int n = 1; n <= 255; ++n) ExpectDac(n, PaletteTable[n - 1][0], PaletteTable[n - 1][1], PaletteTable[n - 1][2]);
     }
-    static void Frames(int count) {
+    void Frames(int count) {
         for (int i = 0; i < count; ++i) ApplyBrightness();
     }
 };
@@ -212,13 +206,13 @@ Bytes Image(uint16_t widthWord, uint16_t heightWord, size_t pixels, uint8_t seed
 
 class TextureTest : public DataFolderTest {
 protected:
-    static int LoadAll() {
-        return machine::Run([] {
+    int LoadAll() {
+        return machine::Run([this] {
             StartGraphics(0, "");
             LoadTextures();
         });
     }
-    static void ExpectSlot(int s, uint16_t width, uint16_t height, const Bytes& content) {
+    void ExpectSlot(int s, uint16_t width, uint16_t height, const Bytes& content) {
         SCOPED_TRACE(s);
         const TextureSlot& slot = TextureTable[s];
         ASSERT_NE(slot.data, nullptr);
@@ -286,7 +280,7 @@ TEST_F(TextureTest, MessageCarriesTheOpenErrorAndTheBufferIsCleared) {
         if (c.directory) fs::create_directory("r9");
         static uint8_t buffer[64];
         std::memset(buffer, 0xAA, sizeof buffer);
-        EXPECT_EQ(machine::Run([] {
+        EXPECT_EQ(machine::Run([this] {
                       StartGraphics(0, "");
                       LoadFileToBuffer("r9", buffer, sizeof buffer);
                   }),

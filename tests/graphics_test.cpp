@@ -10,14 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font8x8.h"
+#include "platform/graphics/font8x8.h"
 #include "platform/graphics.h"
+#include "platform/graphics_library.h"
 #include "platform/pc.h"
 #include "tests/test_host.h"
-
-namespace graphics_library {
-void ResetForNewProgram();
-}
 
 namespace {
 
@@ -81,7 +78,7 @@ class Graphics : public ::testing::Test {
 protected:
     void SetUp() override {
         AttachTestMachine(host);
-        graphics_library::ResetForNewProgram();
+        ResetGraphicsLibrary();
     }
     // Opens the graphics system the way the program does.
     void Open() {
@@ -193,7 +190,7 @@ TEST_F(Graphics, FailuresShowInGraphResultOnceAndLeaveGraphicsClosed) {
         SCOPED_TRACE(c.why);
         TestHost caseHost;
         AttachTestMachine(caseHost);
-        graphics_library::ResetForNewProgram();
+        ResetGraphicsLibrary();
         c.setUp(caseHost);
         ASSERT_EQ(GraphResult(), grOk);
         int16_t driver = c.driver, mode = 0;

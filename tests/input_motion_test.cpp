@@ -6,25 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "input/keyboard.h"
 #include "input/motion.h"
 #include "platform/machine.h"
-#include "render/angles.h"
-#include "render/prepare.h"
-#include "tests/test_host.h"
+#include "tests/program_fixture.h"
 #include "world/world.h"
 
 namespace {
 
-class MotionTest : public ::testing::Test {
+class MotionTest : public ProgramTest {
 protected:
     void SetUp() override {
         AttachTestMachine(host);
-        BuildAngleTables();
-        ClearKeyState();
-        std::memset(WallTable, 0, sizeof WallTable);
-        wallCount = 0;
+        program = ProgramState{};
         SetViewerDefaults();
     }
 
@@ -48,8 +42,6 @@ protected:
         machine::Tones(count);
         return count;
     }
-
-    TestHost host;
 };
 
 TEST_F(MotionTest, ViewAngleAndStepFromHeading) {
@@ -103,8 +95,8 @@ struct ProbeWall {
     bool behind;
 };
 
-void PutWall(int16_t i, const ProbeWall& w) {
-    WallRecord& wall = WallTable[i];
+void PutWall(ProgramState& program, int16_t i, const ProbeWall& w) {
+    WallRecord& wall = program.world.WallTable[i];
     wall.fullX1 = w.fullX1;
     wall.fullX2 = w.fullX2;
     wall.viewX1 = w.fullX1;
@@ -147,8 +139,8 @@ TEST_F(MotionTest, CollisionAheadAndBehind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AttachTestMachine(host);
-        PutWall(1, aside);
-        PutWall(2, c.wall);
+        PutWall(program, 1, aside);
+        PutWall(program, 2, c.wall);
         wallCount = 2;
         EXPECT_EQ(CheckCollision(10.0f), c.blocksAhead);
         EXPECT_EQ(TonesOf(2000, 5), c.blocksAhead ? 1u : 0u);
@@ -159,8 +151,8 @@ TEST_F(MotionTest, CollisionAheadAndBehind) {
 }
 
 TEST_F(MotionTest, FirstBlockingWallEndsTheTest) {
-    PutWall(1, {150, 170, 0, 105, 105, 105, false});
-    PutWall(2, {150, 170, 0, 108, 108, 108, false});
+    PutWall(program, 1, {150, 170, 0, 105, 105, 105, false});
+    PutWall(program, 2, {150, 170, 0, 108, 108, 108, false});
     wallCount = 2;
     EXPECT_TRUE(CheckCollision(10.0f));
     EXPECT_EQ(AllTones(), 1u);
@@ -173,7 +165,7 @@ TEST_F(MotionTest, FirstBlockingWallEndsTheTest) {
 TEST_F(MotionTest, BlockedStepBeepsEveryFrame) {
     heading = 90;
     DeriveViewFromHeading();
-    PutWall(1, {150, 170, 0, 110, 110, 110, false});
+    PutWall(program, 1, {150, 170, 0, 110, 110, 110, false});
     wallCount = 1;
     KeyState.keyUp = 1;
     for (int frame = 0; frame < 3; ++frame) MotionStep();
@@ -187,7 +179,7 @@ TEST_F(MotionTest, BlockedStepBeepsEveryFrame) {
 TEST_F(MotionTest, UpAndDownTogetherStepForwardThenBack) {
     heading = 90;
     DeriveViewFromHeading();
-    PutWall(1, {150, 170, 0, 90.5f, 90.5f, 90.5f, true});
+    PutWall(program, 1, {150, 170, 0, 90.5f, 90.5f, 90.5f, true});
     wallCount = 1;
     KeyState.keyUp = 1;
     KeyState.keyDown = 1;
@@ -262,7 +254,7 @@ TEST_F(MotionTest, ViewKeysFromThePort) {
     SetUp();
     heading = 90;
     DeriveViewFromHeading();  // stepX about 0, stepY 1: E steps to smaller X
-    PutWall(1, {155, 165, S, -S, 90, 110, false});
+    PutWall(program, 1, {155, 165, S, -S, 90, 110, false});
     wallCount = 1;
     LastKeyByte(0x12);
     for (int frame = 0; frame < 20; ++frame) MotionStep();

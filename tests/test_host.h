@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless_host.h"
+#include "hosts/shared/headless_host.h"
+#include "platform/graphics_library.h"
 #include "platform/machine.h"
 
 class TestHost : public HeadlessHost {
@@ -35,7 +36,9 @@ public:
     void ConsoleLine(const char* text) override { console.emplace_back(text); }
 };
 
-// Attaches a fresh machine with the host and default options.
+// Attaches a fresh machine with the host and default options, under a fresh
+// graphics library.
 inline void AttachTestMachine(TestHost& host, machine::Options options = {}) {
     machine::Attach(&host, options);
+    ResetGraphicsLibrary();
 }

@@ -32,5 +32,7 @@ struct Script {
 // message that names the line.
 bool ParseScript(const std::string& text, Script& script, std::string& error);
 
-// The set-1 make code of a key name ("esc", "a", "up", "kp8", ...).
+// The set-1 make code of a key name ("esc", "a", "up", "kp8", ...), from
+// the keyboard's table (common/scan_codes.h); false for unknown names and
+// for Pause, which has a burst rather than a make code.
 bool LookUpKey(const std::string& name, uint8_t& scanCode, bool& extended);

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "hosts/headless_host.h"
+#include "common/screen.h"
+#include "hosts/shared/headless_host.h"
 #include "platform/machine.h"
 
 namespace {
@@ -38,9 +39,12 @@ public:
         }
         // Before the walk-through there is no frame to copy: a dump is
         // written at once, with an all-zero frame.
-        if (!pendingDumps_.empty() && FrameBuffer == nullptr) {
-            static const uint8_t noFrame[64000] = {};
-            FlushDumps(noFrame);
+        if (!pendingDumps_.empty()) {
+            ProgramSnapshot state;
+            if (SnapshotProgram(state) && !state.walkThrough) {
+                static const uint8_t noFrame[ScreenBytes] = {};
+                FlushDumps(state, noFrame);
+            }
         }
         if (nowUs >= endUs_) machine::UserBreak();
     }
@@ -54,12 +58,17 @@ public:
 
     void ConsoleLine(const char* text) override { std::fprintf(stderr, "%s\n", text); }
 
-    void FrameCopy(const uint8_t* frame) override { FlushDumps(frame); }
+    // Only this host looks at the frames copied.
+    void FrameCopy(const uint8_t* frame) override {
+        if (pendingDumps_.empty()) return;
+        ProgramSnapshot state;
+        if (SnapshotProgram(state)) FlushDumps(state, frame);
+    }
 
 private:
-    void FlushDumps(const uint8_t* frame) {
+    void FlushDumps(const ProgramSnapshot& state, const uint8_t* frame) {
         for (const std::string& name : pendingDumps_) {
-            if (!WriteDump(name, frame)) Fail("cannot write dump " + name);
+            if (!WriteDump(name, state, frame)) Fail("cannot write dump " + name);
         }
         pendingDumps_.clear();
     }
@@ -76,17 +85,14 @@ private:
 
 }  // namespace
 
-bool WriteExitDump(const std::string& name, int exitCode);
-
 int RunScript(const Script& script) {
-    FrameBuffer = nullptr;
     ScriptHost host(script);
-    machine::Options options;
+    ProgramOptions options;
     options.mousePresent = script.mousePresent;
     options.heapBytes = script.heapBytes;
-    machine::Attach(&host, options);
-    int exitCode = machine::Run(ProgramMain);
-    if (!script.exitDump.empty() && !WriteExitDump(script.exitDump, exitCode)) {
+    ProgramSnapshot atExit;
+    int exitCode = RunProgram(host, options, &atExit);
+    if (!script.exitDump.empty() && !WriteExitDump(script.exitDump, exitCode, atExit)) {
         std::fprintf(stderr, "wallview-replay: cannot write %s.json\n", script.exitDump.c_str());
     }
     return exitCode;

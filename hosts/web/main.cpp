@@ -11,18 +11,14 @@
 #include <vector>
 
 #include "app/program.h"
-#include "bench/frame_scenes.h"
-#include "hosts/web/key_codes.h"
+#include "common/scan_codes.h"
+#include "common/screen.h"
 #include "hosts/web/plan_text.h"
 #include "hosts/web/pointer_map.h"
-#include "hosts/web/program_view.h"
 #include "hosts/web/web_host.h"
-#include "platform/machine.h"
 
 namespace {
 
-constexpr int PictureWidth = 320;
-constexpr int PictureHeight = 200;
 // The editor's grid and the pointer's reach: a plan loaded in the page is
 // drawn through the editor, so its points must be where the snapped pointer
 // can be.
@@ -57,8 +53,8 @@ std::string CheckPlan(const std::string& text, std::vector<PlanWall>& walls) {
     if (!ParsePlan(text, walls, error)) return error;
     for (std::size_t i = 0; i < walls.size(); ++i) {
         const PlanWall& w = walls[i];
-        int limitX = (PictureWidth - 1) / GridStep * GridStep;
-        int limitY = (PictureHeight - 1) / GridStep * GridStep;
+        int limitX = (ScreenWidth - 1) / GridStep * GridStep;
+        int limitY = (ScreenHeight - 1) / GridStep * GridStep;
         if (!OnGrid(w.x1, limitX) || !OnGrid(w.y1, limitY) || !OnGrid(w.x2, limitX) || !OnGrid(w.y2, limitY)) {
             return "wall " + std::to_string(i + 1) + ": the page draws walls on the editor's grid only (x 0.." +
                    std::to_string(limitX) + ", y 0.." + std::to_string(limitY) + ", multiples of 5)";
@@ -104,9 +100,7 @@ EMSCRIPTEN_KEEPALIVE int wv_run(const char* planText, const char* note) {
     uint32_t timeOfDay = LocalTimeOfDay();
     page.host.Start(timeOfDay, emscripten_get_now());
     StartRecording(page.host.recording, timeOfDay, note);
-    FrameBuffer = nullptr;
-    machine::Attach(&page.host, machine::Options{});
-    page.exitCode = machine::Run(ProgramMain);
+    page.exitCode = RunProgram(page.host);
     page.running = false;
     page.ended = true;
     return page.exitCode;
@@ -115,8 +109,9 @@ EMSCRIPTEN_KEEPALIVE int wv_run(const char* planText, const char* note) {
 // A key of the page went down or up (KeyboardEvent.code). 1 when the
 // program takes it, 0 when the key is none of its keyboard's.
 EMSCRIPTEN_KEEPALIVE int wv_key(const char* code, int down, int ctrl) {
-    std::string name = code;
-    if (name == "Pause") {
+    const ScanKey* key = KeyByDomCode(code);
+    if (key == nullptr) return 0;
+    if (key->pause) {
         // With Ctrl held the key is Break (E0 46, E0 C6); Pause sends its
         // whole burst on the press and nothing on the release.
         if (down && ctrl) {
@@ -128,16 +123,14 @@ EMSCRIPTEN_KEEPALIVE int wv_key(const char* code, int down, int ctrl) {
         }
         return 1;
     }
-    const WebKey* key = KeyForCode(code);
-    if (key == nullptr) return 0;
-    QueueKey(key->scanCode, key->extended, down != 0);
+    QueueKey(key->makeCode, key->extended, down != 0);
     return 1;
 }
 
 // The pointer at (x, y) within the canvas's box of width x height.
 EMSCRIPTEN_KEEPALIVE void wv_pointer(double x, double y, double width, double height) {
-    int px = PicturePixel(x, width, PictureWidth);
-    int py = PicturePixel(y, height, PictureHeight);
+    int px = PicturePixel(x, width, ScreenWidth);
+    int py = PicturePixel(y, height, ScreenHeight);
     if (px == page.pointerX && py == page.pointerY) return;
     page.pointerX = px;
     page.pointerY = py;
@@ -172,7 +165,7 @@ EMSCRIPTEN_KEEPALIVE double wv_info(int what) {
     const WebHost& host = page.host;
     switch (what) {
     case 0: return static_cast<double>(host.nowUs);
-    case 1: return ProgramFrameCount();
+    case 1: return host.copies;
     case 2: return static_cast<double>(host.pictureUs);
     case 3: return host.pictureFrameCount;
     case 4: return host.pictureCount;
@@ -180,7 +173,10 @@ EMSCRIPTEN_KEEPALIVE double wv_info(int what) {
     case 6: return host.copyFrameCount;
     case 7: return page.pointerX;
     case 8: return page.pointerY;
-    case 9: return ProgramWallCount();
+    case 9: {
+        ProgramSnapshot snapshot;
+        return SnapshotProgram(snapshot) ? snapshot.wallCount : 0;
+    }
     case 10: return page.running ? 1 : 0;
     case 11: return page.exitCode;
     case 12: return page.host.DrawingPlan() ? 1 : 0;
@@ -208,49 +204,9 @@ EMSCRIPTEN_KEEPALIVE const char* wv_recording() {
 
 // The walls drawn so far, as a plan file.
 EMSCRIPTEN_KEEPALIVE const char* wv_plan() {
-    page.text = PlanText(ProgramWalls());
+    ProgramSnapshot snapshot;
+    page.text = SnapshotProgram(snapshot) ? PlanText(PlanOf(snapshot)) : "";
     return page.text.c_str();
-}
-
-// The frame benchmark: the program's whole frame in one scene (bench/
-// frame_scenes.h) for at least minMs of real time; the mean time of a frame
-// in microseconds. Not while the program runs.
-EMSCRIPTEN_KEEPALIVE double wv_bench_frame(int scene, double minMs) {
-    if (page.running) return -1;
-    static HeadlessHost host;
-    SetUpScene(host, scene);
-    double start = emscripten_get_now();
-    double now = start;
-    long frames = 0;
-    while (now - start < minMs) {
-        for (int i = 0; i < 64; ++i) RunFrame();
-        frames += 64;
-        now = emscripten_get_now();
-    }
-    return (now - start) * 1000.0 / static_cast<double>(frames);
-}
-
-// The bench's baseline: write 64000 bytes and copy them. The buffers are
-// reached through pointers the compiler cannot see through, so neither the
-// write nor the copy is left out.
-EMSCRIPTEN_KEEPALIVE double wv_bench_baseline(double minMs) {
-    static uint8_t picture[64000];
-    static uint8_t screen[64000];
-    static uint8_t* volatile from = picture;
-    static uint8_t* volatile to = screen;
-    uint8_t value = 0;
-    double start = emscripten_get_now();
-    double now = start;
-    long rounds = 0;
-    while (now - start < minMs) {
-        for (int i = 0; i < 64; ++i) {
-            std::memset(from, value++, sizeof picture);
-            std::memcpy(to, from, sizeof screen);
-        }
-        rounds += 64;
-        now = emscripten_get_now();
-    }
-    return (now - start) * 1000.0 / static_cast<double>(rounds);
 }
 
 }  // extern "C"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "hosts/web/key_codes.h"
+#include "common/scan_codes.h"
 
 namespace {
 
@@ -16,6 +16,14 @@ void ByteLine(Recording& recording, uint64_t ms, uint8_t value) {
     char what[16];
     std::snprintf(what, sizeof what, "byte 0x%02X", value);
     Line(recording, ms, what);
+}
+
+// The script's name of a key, by its make code; null when it has none.
+const ScanKey* NamedKey(uint8_t makeCode, bool extended) {
+    for (const ScanKey& key : ScanKeys) {
+        if (!key.name.empty() && !key.pause && key.makeCode == makeCode && key.extended == extended) return &key;
+    }
+    return nullptr;
 }
 
 const char* ButtonName(int button) {
@@ -51,10 +59,11 @@ void RecordEvent(Recording& recording, const WebEvent& event) {
         break;
     case WebEventKind::KeyDown:
     case WebEventKind::KeyUp: {
-        const WebKey* key = KeyForScanCode(event.scanCode, event.extended);
+        const ScanKey* key = NamedKey(event.scanCode, event.extended);
         bool down = event.kind == WebEventKind::KeyDown;
         if (key != nullptr) {
-            std::snprintf(what, sizeof what, "%s %s", down ? "press" : "release", key->scriptName);
+            std::snprintf(what, sizeof what, "%s %.*s", down ? "press" : "release", static_cast<int>(key->name.size()),
+                          key->name.data());
             Line(recording, event.dueMs, what);
         } else {
             if (event.extended) ByteLine(recording, event.dueMs, 0xE0);

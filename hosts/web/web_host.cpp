@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "hosts/web/program_view.h"
+#include "app/program.h"
 #include "platform/machine.h"
 
 namespace {
@@ -86,11 +86,15 @@ void WebHost::PumpInput() {
         case WebEventKind::Break: machine::UserBreak(); break;
         }
     }
-    int walls = ProgramWallCount();
-    if (walls > lastWallCount_) {
-        PagePlanChanged(PlanText(ProgramWalls()).c_str());
-    }
-    lastWallCount_ = walls;
+}
+
+// The editor's walls so far, handed to the page when there are more.
+void WebHost::NotePlan() {
+    ProgramSnapshot snapshot;
+    if (walkThrough_ || !SnapshotProgram(snapshot)) return;
+    walkThrough_ = snapshot.walkThrough;
+    if (snapshot.wallCount > lastWallCount_) PagePlanChanged(PlanText(PlanOf(snapshot)).c_str());
+    lastWallCount_ = snapshot.wallCount;
 }
 
 // Each wall as the user would draw it: a right click at its start when the
@@ -126,6 +130,15 @@ void WebHost::QueuePlan() {
     planToDraw_.clear();
 }
 
+std::vector<PlanWall> PlanOf(const ProgramSnapshot& snapshot) {
+    std::vector<PlanWall> walls;
+    for (const WallRecord& wall : snapshot.walls) {
+        walls.push_back({static_cast<int16_t>(wall.mapX1), static_cast<int16_t>(wall.mapY1),
+                         static_cast<int16_t>(wall.mapX2), static_cast<int16_t>(wall.mapY2)});
+    }
+    return walls;
+}
+
 // ---- Picture -----------------------------------------------------------------------
 
 bool WebHost::OpenDisplay(char*, uint32_t) {
@@ -141,18 +154,21 @@ void WebHost::Present(const uint8_t* pixels, const uint8_t* dac) {
     if (changed) {
         pictureUs = nowUs;
         picturePreviousUs = lastPresentUs_;
-        pictureFrameCount = ProgramFrameCount();
+        pictureFrameCount = static_cast<int32_t>(copies);
         std::memcpy(picture, pixels, sizeof picture);
         std::memcpy(pictureDac, dac, sizeof pictureDac);
-        uint8_t colours[256][4];
-        for (int i = 0; i < 256; ++i) {
-            colours[i][0] = machine::Dac6To8(dac[i * 3] & 63);
-            colours[i][1] = machine::Dac6To8(dac[i * 3 + 1] & 63);
-            colours[i][2] = machine::Dac6To8(dac[i * 3 + 2] & 63);
-            colours[i][3] = 255;
+        Rgb8 colours[DacEntries];
+        ColourTableToRgb8(dac, colours);
+        for (uint32_t i = 0; i < ScreenBytes; ++i) {
+            const Rgb8& colour = colours[pixels[i]];
+            uint8_t* to = rgba + i * 4;
+            to[0] = colour.red;
+            to[1] = colour.green;
+            to[2] = colour.blue;
+            to[3] = 255;
         }
-        for (int i = 0; i < 64000; ++i) std::memcpy(rgba + i * 4, colours[pixels[i]], 4);
     }
+    NotePlan();
     lastPresentUs_ = nowUs;
     PagePresent(rgba, changed ? 1 : 0);
 }
@@ -160,7 +176,7 @@ void WebHost::Present(const uint8_t* pixels, const uint8_t* dac) {
 void WebHost::FrameCopy(const uint8_t* frame) {
     std::memcpy(copied, frame, sizeof copied);
     copyUs = nowUs;
-    copyFrameCount = ProgramFrameCount();
+    copyFrameCount = static_cast<int32_t>(copies++);
     haveCopy = true;
 }
 

@@ -11,10 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless_host.h"
+#include "hosts/shared/headless_host.h"
+#include "common/screen.h"
 #include "hosts/web/input_queue.h"
 #include "hosts/web/plan_text.h"
 #include "hosts/web/recording.h"
+
+struct ProgramSnapshot;
+
+// The walls of a snapshot as a plan.
+std::vector<PlanWall> PlanOf(const ProgramSnapshot& snapshot);
 
 class WebHost : public HeadlessHost {
 public:
@@ -48,25 +54,30 @@ public:
     // program's clock and frame count at that moment. pictureUs is the
     // first present of the picture as it stands, picturePreviousUs the
     // present before that one.
-    uint8_t picture[64000] = {};
-    uint8_t pictureDac[768] = {};
+    uint8_t picture[ScreenBytes] = {};
+    uint8_t pictureDac[DacBytes] = {};
     uint64_t pictureUs = 0;
     uint64_t picturePreviousUs = 0;
     int32_t pictureFrameCount = 0;
     uint32_t pictureCount = 0;
-    uint8_t rgba[64000 * 4] = {};
-    uint8_t copied[64000] = {};
+    uint8_t rgba[ScreenBytes * 4] = {};
+    uint8_t copied[ScreenBytes] = {};
     uint64_t copyUs = 0;
+    // The program counts its frames after each copy: the count at a copy is
+    // the number of copies before it.
     int32_t copyFrameCount = 0;
+    uint32_t copies = 0;
     bool haveCopy = false;
 
 private:
     void Pace(uint64_t slackUs);
+    void NotePlan();
     void QueuePlan();
 
     double realStartMs_ = 0;
     uint32_t pollsSincePace_ = 0;
     int lastWallCount_ = 0;
+    bool walkThrough_ = false;
     std::vector<PlanWall> planToDraw_;
     uint64_t drawingPlanUntilMs_ = 0;
     uint16_t toneHz_ = 0;

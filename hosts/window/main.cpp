@@ -6,7 +6,6 @@
 
 #include "app/program.h"
 #include "hosts/window/window_host.h"
-#include "platform/machine.h"
 
 namespace {
 
@@ -25,6 +24,5 @@ int main() {
     sigaction(SIGINT, &action, nullptr);
 
     WindowHost host;
-    machine::Attach(&host, machine::Options{});
-    return machine::Run(ProgramMain);
+    return RunProgram(host, ProgramOptions{});
 }

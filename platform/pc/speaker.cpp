@@ -1,15 +1,22 @@
 // The PC speaker and the wait service. A tone sounds from Sound until
 // NoSound; every tone is recorded with its frequency and length. Delay waits
 // the given milliseconds of the machine's clock.
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 
 namespace {
-std::vector<ToneRecord> tones;
-bool sounding = false;
-uint16_t soundingHz = 0;
-uint64_t soundStartUs = 0;
+struct SpeakerState {
+    std::vector<ToneRecord> tones;  // every tone so far
+    bool sounding = false;
+    uint16_t soundingHz = 0;
+    uint64_t soundStartUs = 0;
+};
+SpeakerState speaker;
+std::vector<ToneRecord>& tones = speaker.tones;
+bool& sounding = speaker.sounding;
+uint16_t& soundingHz = speaker.soundingHz;
+uint64_t& soundStartUs = speaker.soundStartUs;
 
 void EndTone() {
     if (!sounding) return;
@@ -20,10 +27,7 @@ void EndTone() {
 }
 }  // namespace
 
-void ResetSpeaker() {
-    tones.clear();
-    sounding = false;
-}
+void ResetSpeaker() { speaker = SpeakerState{}; }
 
 }  // namespace machine::detail
 

@@ -3,29 +3,28 @@
 // a request it cannot supply is the error stop 203.
 #include <cstdlib>
 
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 
 namespace {
 // The blocks handed out, given back when the machine is reset or the
 // process ends.
-struct Blocks {
+struct Heap {
     std::vector<void*> list;
+    uint64_t used = 0;
     void FreeAll() {
         for (void* block : list) std::free(block);
         list.clear();
+        used = 0;
     }
-    ~Blocks() { FreeAll(); }
+    ~Heap() { FreeAll(); }
 };
-Blocks blocks;
-uint64_t heapUsed = 0;
+Heap blocks;
+uint64_t& heapUsed = blocks.used;
 }  // namespace
 
-void ResetMemory() {
-    blocks.FreeAll();
-    heapUsed = 0;
-}
+void ResetMemory() { blocks.FreeAll(); }
 
 }  // namespace machine::detail
 

@@ -3,21 +3,24 @@
 // function 3 reports the buttons in BX (bit 0 left, bit 1 right, bit 2
 // middle) and the pointer in CX, DX, in pixels of the 320 x 200 picture.
 // Without a driver the interrupt returns with the registers unchanged.
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 
 namespace {
-int16_t pointerX = 0;
-int16_t pointerY = 0;
-uint16_t buttons = 0;
+// The pointer starts at the centre of the picture, no button down.
+struct MouseState {
+    int16_t pointerX = 160;
+    int16_t pointerY = 100;
+    uint16_t buttons = 0;
+};
+MouseState mouse;
+int16_t& pointerX = mouse.pointerX;
+int16_t& pointerY = mouse.pointerY;
+uint16_t& buttons = mouse.buttons;
 }  // namespace
 
-void ResetMouse() {
-    pointerX = 160;
-    pointerY = 100;
-    buttons = 0;
-}
+void ResetMouse() { mouse = MouseState{}; }
 
 }  // namespace machine::detail
 

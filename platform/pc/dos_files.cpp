@@ -3,6 +3,7 @@
 // files, 5 access denied, 100 read past the end, 103 file not open). Files
 // are opened for reading only, relative to the current directory, so a
 // read-only data file loads and nothing is ever written.
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -10,14 +11,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 
 namespace {
 constexpr int MaxOpenFiles = 15;  // FILES=20 less the five standard handles
 constexpr uint16_t dosFileNotOpen = 103;
-int openHandles[MaxOpenFiles];
+// The host's descriptors of the files the program has open; -1 marks a
+// free slot, so a fresh table holds none and closing it closes nothing the
+// program did not open.
+constexpr std::array<int, MaxOpenFiles> NoOpenFiles() {
+    std::array<int, MaxOpenFiles> handles{};
+    for (int& handle : handles) handle = -1;
+    return handles;
+}
+std::array<int, MaxOpenFiles> openHandles = NoOpenFiles();
 
 bool Known(const DosFile& file) {
     for (int handle : openHandles) {

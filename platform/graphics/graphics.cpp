@@ -4,7 +4,8 @@
 // driver "svga256" is built in: registering it under that name and opening
 // the graphics system reads no file.
 //
-// State lives in static variables. It starts in the default state, so
+// State lives in one struct, GraphicsLibraryState, whose members are named
+// below for the routines that use them. It starts in the default state, so
 // drawing before InitGraph already works (it goes to video memory as it
 // stands); InitGraph and SetGraphMode put every setting back to the default.
 // Registered user drivers stay registered for the life of the program.
@@ -18,14 +19,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/font8x8.h"
+#include "common/screen.h"
+#include "platform/graphics_library.h"
+#include "platform/graphics/font8x8.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
 namespace {
 
-constexpr int32_t ScreenWidth = 320;
-constexpr int32_t ScreenHeight = 200;
 constexpr int32_t MaxX = ScreenWidth - 1;
 constexpr int32_t MaxY = ScreenHeight - 1;
 constexpr uint8_t MaxColor = 255;
@@ -37,35 +38,61 @@ constexpr int DriverNameSize = 16;
 constexpr const char* BuiltInDriver = "svga256";
 
 struct UserDriver {
-    char name[DriverNameSize];
-    DetectRoutine detect;
+    char name[DriverNameSize] = "";
+    DetectRoutine detect = nullptr;
 };
 
-UserDriver userDrivers[MaxUserDrivers];
-int userDriverCount = 0;
+// The drawing settings that InitGraph and SetGraphMode put back.
+struct DrawingSettings {
+    uint8_t drawColor = MaxColor;
+    int16_t writeMode = CopyPut;
+    uint16_t fillPattern = SolidFill;
+    uint8_t fillColor = MaxColor;
+    int16_t textHoriz = LeftText;
+    int16_t textVert = TopText;
+    int16_t currentX = 0;
+    int16_t currentY = 0;
+    // The last Line drawn under XORPut, as long as nothing else has been
+    // drawn since: a Line repeating it is the erase of a rubber band.
+    bool lastXorLineKept = false;
+    int16_t lastXorX1 = 0, lastXorY1 = 0, lastXorX2 = 0, lastXorY2 = 0;
+    uint8_t lastXorColor = 0;
+};
 
-int16_t status = grOk;
-bool initialised = false;
-// Why the display could not be opened, for GraphErrorMsg(grNotDetected).
-char displayReason[128] = "";
-// The driver that has no driver file, for GraphErrorMsg(grFileNotFound).
-char missingDriver[DriverNameSize] = "";
+struct GraphicsLibraryState {
+    UserDriver userDrivers[MaxUserDrivers] = {};
+    int userDriverCount = 0;
+    int16_t status = grOk;
+    bool initialised = false;
+    // Why the display could not be opened, for GraphErrorMsg(grNotDetected).
+    char displayReason[128] = "";
+    // The driver that has no driver file, for GraphErrorMsg(grFileNotFound).
+    char missingDriver[DriverNameSize] = "";
+    DrawingSettings settings;
+};
 
-// Drawing settings.
-uint8_t drawColor = MaxColor;
-int16_t writeMode = CopyPut;
-uint16_t fillPattern = SolidFill;
-uint8_t fillColor = MaxColor;
-int16_t textHoriz = LeftText;
-int16_t textVert = TopText;
-int16_t currentX = 0;
-int16_t currentY = 0;
+GraphicsLibraryState library;
 
-// The last Line drawn under XORPut, as long as nothing else has been drawn
-// since: a Line repeating it is the erase of a rubber band.
-bool lastXorLineKept = false;
-int16_t lastXorX1, lastXorY1, lastXorX2, lastXorY2;
-uint8_t lastXorColor;
+auto& userDrivers = library.userDrivers;
+int& userDriverCount = library.userDriverCount;
+int16_t& status = library.status;
+bool& initialised = library.initialised;
+auto& displayReason = library.displayReason;
+auto& missingDriver = library.missingDriver;
+uint8_t& drawColor = library.settings.drawColor;
+int16_t& writeMode = library.settings.writeMode;
+uint16_t& fillPattern = library.settings.fillPattern;
+uint8_t& fillColor = library.settings.fillColor;
+int16_t& textHoriz = library.settings.textHoriz;
+int16_t& textVert = library.settings.textVert;
+int16_t& currentX = library.settings.currentX;
+int16_t& currentY = library.settings.currentY;
+bool& lastXorLineKept = library.settings.lastXorLineKept;
+int16_t& lastXorX1 = library.settings.lastXorX1;
+int16_t& lastXorY1 = library.settings.lastXorY1;
+int16_t& lastXorX2 = library.settings.lastXorX2;
+int16_t& lastXorY2 = library.settings.lastXorY2;
+uint8_t& lastXorColor = library.settings.lastXorColor;
 
 // The 8 x 8 fill patterns, one byte a row from the top, bit 7 the leftmost
 // pixel, aligned to the screen: pixel (x, y) takes bit 7 - (x mod 8) of row
@@ -95,17 +122,7 @@ bool SameName(const char* a, const char* b) {
     }
 }
 
-void SetDefaults() {
-    drawColor = MaxColor;
-    writeMode = CopyPut;
-    fillPattern = SolidFill;
-    fillColor = MaxColor;
-    textHoriz = LeftText;
-    textVert = TopText;
-    currentX = 0;
-    currentY = 0;
-    lastXorLineKept = false;
-}
+void SetDefaults() { library.settings = DrawingSettings{}; }
 
 // Every drawing operation other than Line ends a rubber-band pair.
 void OtherDrawing() { lastXorLineKept = false; }
@@ -186,19 +203,7 @@ void TextOrigin(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& left, int32
 
 }  // namespace
 
-// Puts the library back as a program finds it when it starts: no user
-// drivers, status grOk, the graphics system not opened, default settings.
-// Used where several programs run one after another in one process.
-namespace graphics_library {
-void ResetForNewProgram() {
-    userDriverCount = 0;
-    status = grOk;
-    initialised = false;
-    displayReason[0] = '\0';
-    missingDriver[0] = '\0';
-    SetDefaults();
-}
-}  // namespace graphics_library
+void ResetGraphicsLibrary() { library = GraphicsLibraryState{}; }
 
 // A name already registered keeps its driver number and takes the new detect
 // routine, so a program that registers the same driver again wastes no slot.

@@ -4,11 +4,14 @@
 
 constexpr float DegreeToRadian = 0.0174532924f;
 
-extern float CosTable[361];
-extern float SinTable[361];
+struct AngleTables {
+    float CosTable[361] = {};
+    float SinTable[361] = {};
+};
 
-void BuildAngleTables();
+// The tables worked out afresh.
+AngleTables BuildAngleTables();
+// The program's tables, built on first use and never changed after.
+const AngleTables& Angles();
 // Rotates (x, y) about the centre by angle degrees (0..360), in place.
 void RotatePoint(float& x, float& y, float centreX, float centreY, int16_t angle);
-// True when value lies between the bounds, both included, in either order.
-bool Between(float value, float boundA, float boundB);

@@ -9,17 +9,13 @@
 //    when the program spins with nothing changing.
 #include <cstring>
 
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 
 Host* host = nullptr;
 Options options;
-uint64_t lastTick = 0;
-bool activity = false;
-uint32_t quietPolls = 0;
-bool inInterrupt = false;
-bool breakPending = false;
+PacingState pacing;
 
 // Polls in a row with nothing changing before the host may idle.
 constexpr uint32_t QuietPollsBeforeIdle = 64;
@@ -65,13 +61,8 @@ using namespace detail;
 void Attach(Host* newHost, const Options& newOptions) {
     host = newHost;
     options = newOptions;
-    lastTick = 0;
-    activity = false;
-    quietPolls = 0;
-    inInterrupt = false;
-    breakPending = false;
-    graphicsMode = false;
-    ResetVideo();
+    pacing = PacingState{};
+    vga = VgaState{};
     ResetDac();
     ResetKeyboard();
     ResetMouse();
@@ -79,10 +70,9 @@ void Attach(Host* newHost, const Options& newOptions) {
     ResetFiles();
     ResetMemory();
     ResetExitProcs();
-    graphics_library::ResetForNewProgram();
 }
 
-int Run(void (*programEntry)()) {
+int Run(const std::function<void()>& programEntry) {
     try {
         programEntry();
         RunExitProcs();

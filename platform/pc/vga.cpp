@@ -5,17 +5,14 @@
 // does. Entering the mode loads the mode's standard palette.
 #include <cstring>
 
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 
-uint8_t video[VideoMemorySize];
-uint8_t dac[768];
-bool graphicsMode = false;
-// Where the next byte on port 3C9h lands: three times the write index plus
-// the component (0 red, 1 green, 2 blue). After the blue of entry 255 the
-// index wraps to entry 0, as the 8-bit index register does.
-static uint32_t dacPosition = 0;
+VgaState vga;
+// After the blue of entry 255 the index wraps to entry 0, as the 8-bit index
+// register does.
+uint32_t& dacPosition = vga.dacPosition;
 
 void ResetVideo() { std::memset(video, 0, sizeof video); }
 

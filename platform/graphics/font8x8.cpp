@@ -3,7 +3,7 @@
 // stand in columns 0..6 and rows 0..6, leaving a blank column on the right
 // and a blank row below as the space between characters and lines; the
 // lowercase letters have their x-height in rows 2..6 and descend into row 7.
-#include "platform/font8x8.h"
+#include "platform/graphics/font8x8.h"
 
 const uint8_t Font8x8[FontGlyphCount][8] = {
     // 32 space

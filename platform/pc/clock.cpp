@@ -1,6 +1,6 @@
 // The time of day: hours, minutes, seconds and hundredths, from the host's
 // clock and the time of day at which the machine started.
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 using namespace machine::detail;
 

@@ -5,17 +5,22 @@
 #include <cstdio>
 #include <dlfcn.h>
 
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 
 namespace {
 constexpr int MaxExitProcs = 8;
-void (*exitProcs[MaxExitProcs])();
-int exitProcCount = 0;
+struct ExitProcedures {
+    void (*procedures[MaxExitProcs])() = {};
+    int count = 0;
+};
+ExitProcedures exitList;
+auto& exitProcs = exitList.procedures;
+int& exitProcCount = exitList.count;
 }  // namespace
 
-void ResetExitProcs() { exitProcCount = 0; }
+void ResetExitProcs() { exitList = ExitProcedures{}; }
 
 void RunExitProcs() {
     while (exitProcCount > 0) {

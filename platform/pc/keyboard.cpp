@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 namespace machine::detail {
 
@@ -21,25 +21,41 @@ constexpr uint64_t TypematicDelayUs = 500000;
 constexpr uint64_t TypematicPeriodUs = 33000;
 constexpr uint32_t TypeAheadSize = 16;
 
-uint8_t port60 = 0;
-std::deque<uint8_t> pendingBytes;
-
 struct HeldKey {
-    uint8_t scanCode;
-    bool extended;
+    uint8_t scanCode = 0;
+    bool extended = false;
 };
-std::vector<HeldKey> heldKeys;
-bool repeating = false;
-HeldKey repeatKey{};
-uint64_t nextRepeatUs = 0;
 
-// The system's handler.
-uint16_t typeAhead[TypeAheadSize];
-uint32_t typeAheadHead = 0;
-uint32_t typeAheadCount = 0;
-bool prefixE0 = false;
-uint8_t pauseBytesLeft = 0;
-bool ctrlHeld = false;
+// The keyboard, its controller and the system's handling of its bytes.
+struct KeyboardControllerState {
+    uint8_t port60 = 0;
+    std::deque<uint8_t> pendingBytes;
+    std::vector<HeldKey> heldKeys;
+    bool repeating = false;
+    HeldKey repeatKey;
+    uint64_t nextRepeatUs = 0;
+    // The system's handler.
+    uint16_t typeAhead[TypeAheadSize] = {};
+    uint32_t typeAheadHead = 0;
+    uint32_t typeAheadCount = 0;
+    bool prefixE0 = false;
+    uint8_t pauseBytesLeft = 0;
+    bool ctrlHeld = false;
+};
+KeyboardControllerState keyboard;
+
+uint8_t& port60 = keyboard.port60;
+std::deque<uint8_t>& pendingBytes = keyboard.pendingBytes;
+std::vector<HeldKey>& heldKeys = keyboard.heldKeys;
+bool& repeating = keyboard.repeating;
+HeldKey& repeatKey = keyboard.repeatKey;
+uint64_t& nextRepeatUs = keyboard.nextRepeatUs;
+uint16_t (&typeAhead)[TypeAheadSize] = keyboard.typeAhead;
+uint32_t& typeAheadHead = keyboard.typeAheadHead;
+uint32_t& typeAheadCount = keyboard.typeAheadCount;
+bool& prefixE0 = keyboard.prefixE0;
+uint8_t& pauseBytesLeft = keyboard.pauseBytesLeft;
+bool& ctrlHeld = keyboard.ctrlHeld;
 
 void QueueKeyBytes(uint8_t code, bool extended) {
     if (extended) pendingBytes.push_back(0xE0);
@@ -70,15 +86,7 @@ bool StoresKey(uint8_t code) {
 void ResetKeyboard() {
     for (auto& vector : vectors) vector = nullptr;
     vectors[KeyboardInterrupt] = SystemKeyboardHandler;
-    port60 = 0;
-    pendingBytes.clear();
-    heldKeys.clear();
-    repeating = false;
-    typeAheadHead = 0;
-    typeAheadCount = 0;
-    prefixE0 = false;
-    pauseBytesLeft = 0;
-    ctrlHeld = false;
+    keyboard = KeyboardControllerState{};
 }
 
 void DeliverKeyboardBytes() {

@@ -1,6 +1,6 @@
 // The text screen: the terminal the program was started from (standard
 // error), reached through the host.
-#include "platform/machine_state.h"
+#include "platform/pc/machine_state.h"
 
 using namespace machine::detail;
 
