@@ -13,6 +13,7 @@ bool SameKey(const WebEvent& a, const WebEvent& b) {
 void QueueEvent(InputQueue& queue, WebEvent event, uint64_t nowUs) {
     uint64_t due = CeilMs(nowUs);
     if (due < queue.nextFreeMs) due = queue.nextFreeMs;
+    if (event.kind == WebEventKind::Button && due < queue.nextButtonMs) due = queue.nextButtonMs;
     event.dueMs = due;
     if (event.kind == WebEventKind::KeyDown) {
         bool held = false;
@@ -24,6 +25,7 @@ void QueueEvent(InputQueue& queue, WebEvent event, uint64_t nowUs) {
         if (key == queue.heldKeys.end()) return;
         queue.heldKeys.erase(key);
     }
+    if (event.kind == WebEventKind::Mouse) queue.nextButtonMs = due + ButtonHoldMs;
     if (event.kind == WebEventKind::Mouse && !queue.pending.empty()) {
         WebEvent& last = queue.pending.back();
         if (last.kind == WebEventKind::Mouse && last.dueMs == due) {
@@ -34,11 +36,6 @@ void QueueEvent(InputQueue& queue, WebEvent event, uint64_t nowUs) {
     }
     queue.pending.push_back(event);
     queue.nextFreeMs = event.kind == WebEventKind::Button ? due + ButtonHoldMs : due;
-}
-
-void QueuePause(InputQueue& queue, uint64_t ms) {
-    uint64_t last = queue.pending.empty() ? queue.nextFreeMs : queue.pending.back().dueMs;
-    if (last + ms > queue.nextFreeMs) queue.nextFreeMs = last + ms;
 }
 
 void QueueReleaseAll(InputQueue& queue, uint64_t nowUs) {

@@ -24,13 +24,17 @@ struct WebEvent {
 
 // After a mouse button changes, the next event waits two refreshes (29 ms):
 // the program asks for the buttons a few times a pass, and a press and its
-// release delivered together would never be seen.
+// release delivered together would never be seen. A button change waits as
+// long after the last pointer move: the editor reads the pointer, waits for
+// the refresh and only then looks at the buttons, so a press delivered with
+// the move that led to it would end the wall where the pointer was before.
 constexpr uint64_t ButtonHoldMs = 29;
 
 struct InputQueue {
     std::deque<WebEvent> pending;
-    // The earliest due time of the next event.
+    // The earliest due time of the next event, and of the next button change.
     uint64_t nextFreeMs = 0;
+    uint64_t nextButtonMs = 0;
     // Keys down as the page has sent them, in the order they went down.
     std::vector<WebEvent> heldKeys;
 };
@@ -40,8 +44,6 @@ struct InputQueue {
 // release of a key not held (let go of when the page lost the focus, or
 // pressed before the page had it) is dropped.
 void QueueEvent(InputQueue& queue, WebEvent event, uint64_t nowUs);
-// The next event is due no earlier than ms after the last one queued.
-void QueuePause(InputQueue& queue, uint64_t ms);
 // Queues the release of every key held (the page lost the focus).
 void QueueReleaseAll(InputQueue& queue, uint64_t nowUs);
 // Takes the next event due at nowUs; false when none is.

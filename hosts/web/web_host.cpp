@@ -98,10 +98,8 @@ void WebHost::NotePlan() {
 }
 
 // Each wall as the user would draw it: a right click at its start when the
-// anchor is elsewhere, then a left click at its end. The editor reads the
-// pointer, waits for the refresh and then looks at the buttons, so each
-// press comes a hold after the pointer has moved; the hold after each
-// button change lets the editor see it.
+// anchor is elsewhere, then a left click at its end, spaced by the holds of
+// the input queue.
 void WebHost::QueuePlan() {
     int16_t anchorX = EditorStartX;
     int16_t anchorY = EditorStartY;
@@ -111,7 +109,6 @@ void WebHost::QueuePlan() {
         move.x = x;
         move.y = y;
         QueueEvent(input, move, nowUs);
-        QueuePause(input, ButtonHoldMs);
         WebEvent press;
         press.kind = WebEventKind::Button;
         press.button = button;
