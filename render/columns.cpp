@@ -16,18 +16,16 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/program.h"
 #include "common/numbers.h"
-#include "display/textures.h"
+#include "common/screen.h"
 #include "render/depth.h"
+#include "world/textures.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int32_t ScreenWidth = 320;
-constexpr int32_t CentreColumn = 160;
-constexpr int32_t HorizonRow = 100;
-constexpr int32_t LastRow = 199;
+constexpr int32_t HorizonRow = CentreRow;
+constexpr int32_t LastRow = ScreenHeight - 1;
 constexpr uint32_t ImageHeaderBytes = 4;
 
 // The wall height and the eye bias of the vertical texture coordinate. This
@@ -66,7 +64,7 @@ struct TextureColumn {
 
 }  // namespace
 
-void FillColumnSpan(int16_t c, int16_t first, int16_t last, uint8_t colour) {
+void FillColumnSpan(uint8_t* FrameBuffer, int16_t c, int16_t first, int16_t last, uint8_t colour) {
     uint8_t* pixel = FrameBuffer + first * ScreenWidth + (c + CentreColumn);
     for (int32_t y = first; y <= last; ++y) {
         *pixel = colour;
@@ -91,11 +89,8 @@ struct SlotSampling {
     uint32_t rowOffset[128];
 };
 
-// The row offsets depend on the image's size alone, so a slot whose size
-// is the one they were worked out for keeps them.
-void PrepareSlot(int slot, SlotSampling& sampling) {
-    const TextureSlot& texture = TextureTable[slot];
-    const bool sameSize = sampling.imageFits && sampling.width == texture.width && sampling.height == texture.height;
+void PrepareSlot(const TextureSet& textures, int slot, SlotSampling& sampling) {
+    const TextureSlot& texture = textures.TextureTable[slot];
     sampling.width = texture.width;
     sampling.height = texture.height;
     sampling.texScale = Store(sampling.height / TextureWallHeight);
@@ -106,7 +101,7 @@ void PrepareSlot(int slot, SlotSampling& sampling) {
     sampling.imageFits =
         sampling.data != nullptr &&
         ImageHeaderBytes + static_cast<int64_t>(sampling.width) * sampling.height <= sampling.capacity;
-    if (!sampling.imageFits || sameSize) return;
+    if (!sampling.imageFits) return;
     for (uint32_t row = 0; row < 128; ++row) {
         sampling.rowOffset[row] = std::min(row, sampling.height - 1) * sampling.width;
     }
@@ -127,31 +122,20 @@ struct RunValues {
     double step[MaxRun];
 };
 
-void SetUpRun(int32_t c0, int32_t count, int16_t w, const int16_t* tops, const SlotSampling& slot,
-              RunValues& out) {
-    const WallRecord& wall = WallTable[w];
-    const double viewerX = playerX;
-    const double viewerY = playerY;
-    const double focal = focalLength;
-    const double eye = eyeHeight;
+void SetUpRun(const World& world, const SceneState& scene, int32_t c0, int32_t count, int16_t w,
+              const int16_t* tops, const SlotSampling& slot, RunValues& out) {
+    const WallRecord& wall = world.WallTable[w];
+    const double viewerX = scene.playerX;
+    const double viewerY = scene.playerY;
+    const double focal = scene.focalLength;
+    const double eye = scene.eyeHeight;
     const double texScale = slot.texScale;
 
     // The depth of the wall on each column: the constant-X line through
     // viewX2 when the clipped ends lie closer than 0.001 in view X,
     // otherwise the wall's line.
     float depth[MaxRun];
-    if (std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001) {
-        const double reach = focal * (static_cast<double>(wall.viewX2) - viewerX);
-        for (int32_t n = 0; n < count; ++n) depth[n] = Store(viewerY + reach / ((c0 + n) + 0.001));
-    } else {
-        const double base = wall.depthBase;
-        const double step = wall.depthStep;
-        const double slope = wall.lineSlope;
-        for (int32_t n = 0; n < count; ++n) {
-            const double c = c0 + n;
-            depth[n] = Store((base - c * step) / (focal - c * slope + 0.001));
-        }
-    }
+    WallDepths(wall, scene, std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001, c0, count, depth);
 
     // m, the size of one screen pixel at the hit point, and from it the
     // vertical coordinate's start and step and the view X of the hit.
@@ -196,7 +180,7 @@ struct UsualColumn {
     uint16_t width;
 };
 
-uint8_t* PixelAt(int32_t x, int32_t y) { return FrameBuffer + y * ScreenWidth + x; }
+uint8_t* PixelAt(uint8_t* FrameBuffer, int32_t x, int32_t y) { return FrameBuffer + y * ScreenWidth + x; }
 
 // The next rows of one usual column, going down from pixel (the step is
 // added before each sample). Unrolled, the loop keeps several samples in
@@ -229,7 +213,7 @@ void SampleRows(uint8_t* pixel, int32_t rows, UsualColumn& column) {
 // does not show, always from within its image.
 constexpr int32_t BlockColumns = 8;
 
-void SampleBlock(int32_t x0, UsualColumn* columns) {
+void SampleBlock(uint8_t* FrameBuffer, int32_t x0, UsualColumn* columns) {
     // The rows any of the columns shows, and those all of them show.
     int32_t first = LastRow + 1;
     int32_t end = 0;
@@ -281,7 +265,7 @@ void SampleBlock(int32_t x0, UsualColumn* columns) {
     // Rows from first to end, each kept only where the column shows it;
     // on the rows that all eight columns show, nothing needs keeping.
     const auto rows = [&](int32_t from, int32_t to, auto masked) {
-        uint8_t* pixel = PixelAt(x0, from);
+        uint8_t* pixel = PixelAt(FrameBuffer, x0, from);
         __m128i row = _mm_set1_epi16(static_cast<int16_t>(from));
         const __m128i one = _mm_set1_epi16(1);
         for (int32_t y = from; y < to; ++y, pixel += ScreenWidth) {
@@ -293,7 +277,7 @@ void SampleBlock(int32_t x0, UsualColumn* columns) {
             } else {
                 vs = _mm_add_epi16(vs, steps);
             }
-                // Texture rows and last rows are 0 .. 127, so the signed
+            // Texture rows and last rows are 0 .. 127, so the signed
             // minimum is the unsigned one.
             const __m128i textureRows = _mm_min_epi16(_mm_srli_epi16(vs, 9), lastRows);
             const __m128i offsets = _mm_mullo_epi16(textureRows, widths);
@@ -327,7 +311,7 @@ void SampleBlock(int32_t x0, UsualColumn* columns) {
 #else
     for (int32_t k = 0; k < BlockColumns; ++k) {
         UsualColumn& column = columns[k];
-        if (column.source != nullptr) SampleRows(PixelAt(x0 + k, column.top), column.rows, column);
+        if (column.source != nullptr) SampleRows(PixelAt(FrameBuffer, x0 + k, column.top), column.rows, column);
     }
 #endif
 }
@@ -336,9 +320,9 @@ void SampleBlock(int32_t x0, UsualColumn* columns) {
 // u from the vertical coordinate v (the step is added before each sample).
 // A column on the usual path is only described in *usual when that is
 // given, for the caller to sample; otherwise every column is sampled here.
-void SampleColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, int32_t u, uint16_t v,
-                  uint16_t step, UsualColumn* usual) {
-    uint8_t* pixel = PixelAt(c + CentreColumn, top);
+void SampleColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, int32_t u,
+                  uint16_t v, uint16_t step, UsualColumn* usual) {
+    uint8_t* pixel = PixelAt(FrameBuffer, c + CentreColumn, top);
     if (slot.data == nullptr) {
         for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) *pixel = 0;
         return;
@@ -394,31 +378,32 @@ void SampleColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot
 }
 
 // The rounded texture column, vertical start and step of one set-up column.
-void SampleSetUpColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, const RunValues& run,
-                       int32_t n, UsualColumn* usual) {
+void SampleSetUpColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, const SlotSampling& slot,
+                       const RunValues& run, int32_t n, UsualColumn* usual) {
     const int32_t u = RoundToInt32(run.u[n]);
     const uint16_t v = static_cast<uint16_t>(Low16(RoundToInt32(run.v[n])));
     const uint16_t step = static_cast<uint16_t>(Low16(RoundToInt32(run.step[n])));
-    SampleColumn(c, top, rows, slot, u, v, step, usual);
+    SampleColumn(FrameBuffer, c, top, rows, slot, u, v, step, usual);
 }
 
 // Samples the usual columns of the screen, a block of eight neighbours at a
 // time. Every column gets exactly the samples it would get on its own: its
 // rows are visited in order, each step added once.
-void SampleUsualColumns(UsualColumn* columns) {
-    for (int32_t x = 0; x < ScreenWidth; x += BlockColumns) SampleBlock(x, columns + x);
+void SampleUsualColumns(uint8_t* FrameBuffer, UsualColumn* columns) {
+    for (int32_t x = 0; x < ScreenWidth; x += BlockColumns) SampleBlock(FrameBuffer, x, columns + x);
 }
 
 int SlotOfWall(int16_t w) { return w % 6 + 1; }
 
 }  // namespace
 
-void DrawWallSpan(int16_t c, int16_t top, int16_t bottom, int16_t w) {
+void DrawWallSpan(uint8_t* FrameBuffer, const World& world, const SceneState& scene, const TextureSet& textures,
+                  int16_t c, int16_t top, int16_t bottom, int16_t w) {
     SlotSampling slot;
-    PrepareSlot(SlotOfWall(w), slot);
+    PrepareSlot(textures, SlotOfWall(w), slot);
     static RunValues run;
-    SetUpRun(c, 1, w, &top, slot, run);
-    SampleSetUpColumn(c, top, bottom - top + 1, slot, run, 0, nullptr);
+    SetUpRun(world, scene, c, 1, w, &top, slot, run);
+    SampleSetUpColumn(FrameBuffer, c, top, bottom - top + 1, slot, run, 0, nullptr);
 }
 
 // Each column is, in effect, ceiling on rows 0 .. top - 1, texture on rows
@@ -434,7 +419,9 @@ void DrawWallSpan(int16_t c, int16_t top, int16_t bottom, int16_t w) {
 // so it is never written. The texture set-up is done for each run of
 // neighbouring columns of one wall at a time (SetUpRun); the columns inside
 // their images are sampled last, in blocks of eight (SampleBlock).
-void DrawColumns() {
+void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
+                 const TextureSet& textures) {
+    const WallRecord* const WallTable = world.WallTable;
     std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
     std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
 
@@ -445,11 +432,11 @@ void DrawColumns() {
     int16_t tops[ScreenWidth];
     int32_t rows[ScreenWidth];
     int16_t anyWall = 0;
-    for (const DepthEntry& entry : DepthBuffer) anyWall |= entry.wall;
+    for (const DepthEntry& entry : DepthBuffer.entries) anyWall |= entry.wall;
     if (anyWall == 0) return;
 
-    static SlotSampling slots[7];
-    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(slot, slots[slot]);
+    SlotSampling slots[7];
+    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
 
     for (int32_t x = 0; x < ScreenWidth; ++x) {
         const int32_t c = x - CentreColumn;
@@ -468,8 +455,8 @@ void DrawColumns() {
         if (top > bottom) std::swap(top, bottom);
         const int16_t first = static_cast<int16_t>(ClampRow(top));
         const int16_t last = static_cast<int16_t>(ClampRow(bottom));
-        if (first > HorizonRow) FillColumnSpan(static_cast<int16_t>(c), HorizonRow, first - 1, CeilingColour);
-        if (last < HorizonRow) FillColumnSpan(static_cast<int16_t>(c), last, HorizonRow - 1, FloorColour);
+        if (first > HorizonRow) FillColumnSpan(FrameBuffer, static_cast<int16_t>(c), HorizonRow, first - 1, CeilingColour);
+        if (last < HorizonRow) FillColumnSpan(FrameBuffer, static_cast<int16_t>(c), last, HorizonRow - 1, FloorColour);
         tops[x] = first;
         rows[x] = last - first;
     }
@@ -483,15 +470,15 @@ void DrawColumns() {
         for (int32_t n = x; n < end; ++n) usual[n].source = nullptr;
         if (w != 0) {
             const SlotSampling& slot = slots[SlotOfWall(w)];
-            SetUpRun(x - CentreColumn, end - x, w, tops + x, slot, run);
+            SetUpRun(world, scene, x - CentreColumn, end - x, w, tops + x, slot, run);
             for (int32_t n = 0; n < end - x; ++n) {
                 if (rows[x + n] > 0) {
-                    SampleSetUpColumn(static_cast<int16_t>(x + n - CentreColumn), tops[x + n], rows[x + n], slot, run,
+                    SampleSetUpColumn(FrameBuffer, static_cast<int16_t>(x + n - CentreColumn), tops[x + n], rows[x + n], slot, run,
                                       n, &usual[x + n]);
                 }
             }
         }
         x = end;
     }
-    SampleUsualColumns(usual);
+    SampleUsualColumns(FrameBuffer, usual);
 }

@@ -13,10 +13,6 @@
 #endif
 
 #include "common/numbers.h"
-#include "render/prepare.h"
-#include "world/world.h"
-
-DepthEntry DepthBuffer[320];
 
 namespace {
 
@@ -48,20 +44,45 @@ bool AnyDeeper(const DepthEntry* entries, int32_t count, float depth) {
 
 // Copied from a buffer of empty entries: whole 8-byte entries, padding
 // included, in a few wide stores.
-void ClearDepthBuffer() {
+void ClearDepthBuffer(DepthBuffer& DepthBuffer) {
     static const auto empty = [] {
-        std::array<DepthEntry, 320> entries;
-        entries.fill(DepthEntry{EmptyDepth, 0});
+        std::array<DepthEntry, ScreenWidth> entries;
+        entries.fill(DepthEntry{});
         return entries;
     }();
-    std::memcpy(DepthBuffer, empty.data(), sizeof DepthBuffer);
+    static_assert(sizeof DepthBuffer.entries == sizeof empty);
+    std::memcpy(DepthBuffer.entries, empty.data(), sizeof DepthBuffer.entries);
+}
+
+// Written as plain loops of arithmetic with no branch, which the compiler
+// turns into vector code: each lane does the same double operations in the
+// same order as the scalar expression (IEEE division and rounding are exact
+// in vector registers too), so every depth has the same bits.
+void WallDepths(const WallRecord& wall, const SceneState& scene, bool constantX, int32_t c0, int32_t count,
+                float* depths) {
+    const double focal = scene.focalLength;
+    if (constantX) {
+        const double reach = focal * (static_cast<double>(wall.viewX2) - scene.playerX);
+        const double viewerY = scene.playerY;
+        for (int32_t n = 0; n < count; ++n) {
+            depths[n] = Store(viewerY + reach / ((c0 + n) + 0.001));
+        }
+    } else {
+        const double base = wall.depthBase;
+        const double step = wall.depthStep;
+        const double slope = wall.lineSlope;
+        for (int32_t n = 0; n < count; ++n) {
+            const double c = c0 + n;
+            depths[n] = Store((base - c * step) / (focal - c * slope + 0.001));
+        }
+    }
 }
 
 // Walls are entered in increasing index order and only a strictly nearer
 // depth replaces an entry, so the lower index keeps a column on a tie. Walls
 // not drawn this frame are entered too, over the span they last projected to.
-void FillDepthForWall(int16_t w) {
-    const WallRecord& wall = WallTable[w];
+void FillDepthForWall(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, int16_t w) {
+    const WallRecord& wall = world.WallTable[w];
     int32_t x1 = wall.screenX1;
     int32_t x2 = wall.screenX2;
     if (x1 > x2) std::swap(x1, x2);
@@ -71,20 +92,13 @@ void FillDepthForWall(int16_t w) {
     if (x2 > 159) x2 = 159;
 
     const int32_t count = x2 - x1 + 1;
-    DepthEntry* const entries = DepthBuffer + x1 + 160;
-    const float viewerDepth = playerY;
+    DepthEntry* const entries = DepthBuffer.entries + x1 + CentreColumn;
+    const float viewerDepth = scene.playerY;
     if (wall.lineSlope == SentinelSlope) {
-        // The depths of the whole span first, in a loop the compiler turns
-        // into vector code: each lane does the same double operations in
-        // the same order as the scalar expression (IEEE division and
-        // rounding are exact in vector registers too), so every depth has
-        // the same bits. The tests and the entry updates follow.
-        float depths[320];
-        const double reach = static_cast<double>(focalLength) * (static_cast<double>(wall.viewX2) - playerX);
-        const double viewerY = playerY;
-        for (int32_t n = 0; n < count; ++n) {
-            depths[n] = Store(viewerY + reach / ((x1 + n) + 0.001));
-        }
+        // The depths of the whole span first, the tests and the entry
+        // updates follow.
+        float depths[ScreenWidth];
+        WallDepths(wall, scene, true, x1, count, depths);
         for (int32_t n = 0; n < count; ++n) {
             const float depth = depths[n];
             DepthEntry& entry = entries[n];
@@ -107,7 +121,7 @@ void FillDepthForWall(int16_t w) {
     // left out; the other runs are worked out column by column as always.
     const double base = wall.depthBase;
     const double step = wall.depthStep;
-    const double focal = focalLength;
+    const double focal = scene.focalLength;
     const double slope = wall.lineSlope;
     const auto kept = [&](int32_t from, int32_t to) {  // columns from .. to - 1 of the span
         const double cFirst = x1 + from;
@@ -132,13 +146,10 @@ void FillDepthForWall(int16_t w) {
     // Every entry of a run is written back, with its own values where the
     // wall is not nearer: the same contents without a branch that the
     // overlapping walls of a scene would keep mispredicting. The depths
-    // are worked out first, in a loop the compiler turns into vector code.
+    // are worked out first (WallDepths).
     const auto enter = [&](int32_t from, int32_t to) {
         float depths[RunColumns];
-        for (int32_t n = from; n < to; ++n) {
-            const double c = x1 + n;
-            depths[n - from] = Store((base - c * step) / (focal - c * slope + 0.001));
-        }
+        WallDepths(wall, scene, false, x1 + from, to - from, depths);
         for (int32_t n = from; n < to; ++n) {
             const float depth = depths[n - from];
             DepthEntry& entry = entries[n];

@@ -11,14 +11,17 @@
 
 enum class WallLayout { ShortWalls, CrossingTheViewer };
 
-// Sets wallCount and walls 1 .. wallCount about (playerX, playerY); the
-// other fields of each record are cleared.
-inline void LayWallsRoundTheViewer(std::mt19937& random, WallLayout layout) {
+// Sets the world's wall count and walls 1 .. wallCount about the scene's
+// viewer; the other fields of each record are cleared.
+inline void LayWallsRoundTheViewer(std::mt19937& random, WallLayout layout, World& world, const SceneState& scene) {
+    int16_t& wallCount = world.wallCount;
+    const float playerX = scene.playerX;
+    const float playerY = scene.playerY;
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     auto between = [&](float low, float high) { return low + (high - low) * unit(random); };
     wallCount = static_cast<int16_t>(layout == WallLayout::ShortWalls ? 100 + random() % 151 : 1 + random() % 40);
     for (int16_t i = 1; i <= wallCount; ++i) {
-        WallRecord& wall = WallTable[i];
+        WallRecord& wall = world.WallTable[i];
         wall = WallRecord{};
         if (layout == WallLayout::ShortWalls) {
             // Up to three units long, within twenty of the viewer.

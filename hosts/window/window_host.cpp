@@ -19,6 +19,8 @@
 #include <ctime>
 #include <string>
 
+#include "common/scan_codes.h"
+#include "common/screen.h"
 #include "hosts/window/keymap.h"
 #include "hosts/window/x_server.h"
 #include "platform/machine.h"
@@ -27,8 +29,10 @@ volatile std::sig_atomic_t WindowHost::interrupted = 0;
 
 namespace {
 
-constexpr int PictureWidth = 320;
-constexpr int PictureHeight = 200;
+constexpr int PictureWidth = ScreenWidth;
+constexpr int PictureHeight = ScreenHeight;
+// Break is the Scroll Lock position sent after E0h.
+const ScanKey* const BreakKey = KeyByName("scrolllock");
 // The picture's shape on the screen: 4:3.
 constexpr int AspectWidth = 4;
 constexpr int AspectHeight = 3;
@@ -41,6 +45,17 @@ constexpr uint64_t IdleStepUs = 2000;
 constexpr uint64_t PumpIntervalNs = 250000;
 // After a mouse button changes, later input waits this long (two refreshes).
 constexpr uint64_t ButtonHoldNs = 2 * machine::RefreshPeriodUs * 1000;
+
+// The colour table as pixel values of a format (null: ARGB8888).
+void PixelColours(const uint8_t* dac, const SDL_PixelFormat* format, uint32_t* colours) {
+    Rgb8 rgb[DacEntries];
+    ColourTableToRgb8(dac, rgb);
+    for (uint32_t i = 0; i < DacEntries; ++i) {
+        colours[i] = format != nullptr ? SDL_MapRGB(format, rgb[i].red, rgb[i].green, rgb[i].blue)
+                                       : 0xFF000000u | (static_cast<uint32_t>(rgb[i].red) << 16) |
+                                             (static_cast<uint32_t>(rgb[i].green) << 8) | rgb[i].blue;
+    }
+}
 
 uint64_t MonotonicNs() {
     timespec now;
@@ -264,8 +279,8 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key, bool down) {
         if (!down) return;
         if ((SDL_GetModState() & KMOD_CTRL) != 0) {
             // With Ctrl held the key is Break: E0 46, E0 C6.
-            machine::KeyDown(0x46, true);
-            machine::KeyUp(0x46, true);
+            machine::KeyDown(BreakKey->makeCode, true);
+            machine::KeyUp(BreakKey->makeCode, true);
         } else {
             machine::PauseKey();
         }
@@ -441,12 +456,8 @@ void WindowHost::Present(const uint8_t* pixels, const uint8_t* dac) {
 
 void WindowHost::DrawWithRenderer() {
     if (texture_ == nullptr) return;
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        colours[i] = 0xFF000000u | (static_cast<uint32_t>(machine::Dac6To8(dac_[i * 3] & 63)) << 16) |
-                     (static_cast<uint32_t>(machine::Dac6To8(dac_[i * 3 + 1] & 63)) << 8) |
-                     machine::Dac6To8(dac_[i * 3 + 2] & 63);
-    }
+    uint32_t colours[DacEntries];
+    PixelColours(dac_, nullptr, colours);
     void* texels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) return;
@@ -490,11 +501,8 @@ void WindowHost::DrawToSurface(bool whole) {
             sourceColumn_[static_cast<std::size_t>(x)] = static_cast<uint16_t>(SourcePixel(x, picture.w, PictureWidth));
         }
     }
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        colours[i] = SDL_MapRGB(surface->format, machine::Dac6To8(dac_[i * 3] & 63),
-                                machine::Dac6To8(dac_[i * 3 + 1] & 63), machine::Dac6To8(dac_[i * 3 + 2] & 63));
-    }
+    uint32_t colours[DacEntries];
+    PixelColours(dac_, surface->format, colours);
     auto* base = static_cast<uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(picture.y) * surface->pitch +
                  static_cast<std::ptrdiff_t>(picture.x) * 4;
     int lastRow = -1;
@@ -527,11 +535,8 @@ void WindowHost::DrawToOddSurface(SDL_Surface* surface) {
                                                   surface->format->format);
         if (staging_ == nullptr) return;
     }
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        colours[i] = SDL_MapRGB(staging_->format, machine::Dac6To8(dac_[i * 3] & 63),
-                                machine::Dac6To8(dac_[i * 3 + 1] & 63), machine::Dac6To8(dac_[i * 3 + 2] & 63));
-    }
+    uint32_t colours[DacEntries];
+    PixelColours(dac_, staging_->format, colours);
     int bytes = staging_->format->BytesPerPixel;
     for (int y = 0; y < PictureHeight; ++y) {
         uint8_t* row = static_cast<uint8_t*>(staging_->pixels) + static_cast<std::ptrdiff_t>(y) * staging_->pitch;
