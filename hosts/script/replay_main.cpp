@@ -1,19 +1,21 @@
 // wallview-replay SCRIPT: the program headless, driven by a replay script.
-// Exit code: the program's own; 64 for a bad script, 66 when it cannot be read.
+// Exit code: the program's own; 64 for a bad command line or a bad script,
+// 66 when the script cannot be read.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "hosts/script/script_host.h"
+#include "hosts/shared/options.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: wallview-replay SCRIPT\n");
-        return 64;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
+    HostOptions options;
+    int handled = HandleCommandLine(CommandLineOf::Replay, argc, argv, options);
+    if (handled >= 0) return handled;
+    const char* path = options.script.c_str();
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "wallview-replay: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "wallview-replay: cannot read %s\n", path);
         return 66;
     }
     std::ostringstream text;
@@ -21,8 +23,8 @@ int main(int argc, char** argv) {
     Script script;
     std::string error;
     if (!ParseScript(text.str(), script, error)) {
-        std::fprintf(stderr, "wallview-replay: %s: %s\n", argv[1], error.c_str());
-        return 64;
+        std::fprintf(stderr, "wallview-replay: %s: %s\n", path, error.c_str());
+        return UsageExitCode;
     }
     return RunScript(script);
 }

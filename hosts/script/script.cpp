@@ -95,6 +95,13 @@ bool LookUpKey(const std::string& name, uint8_t& scanCode, bool& extended) {
     return false;
 }
 
+const char* KeyNameOf(uint8_t scanCode, bool extended) {
+    for (const KeyName& key : keyNames) {
+        if (key.code == scanCode && key.extended == extended) return key.name;
+    }
+    return nullptr;
+}
+
 bool ParseScript(const std::string& text, Script& script, std::string& error) {
     std::istringstream lines(text);
     std::string line;

@@ -34,3 +34,6 @@ bool ParseScript(const std::string& text, Script& script, std::string& error);
 
 // The set-1 make code of a key name ("esc", "a", "up", "kp8", ...).
 bool LookUpKey(const std::string& name, uint8_t& scanCode, bool& extended);
+// The name of the key with that make code, as LookUpKey takes it; nullptr
+// for a code that no key name has.
+const char* KeyNameOf(uint8_t scanCode, bool extended);

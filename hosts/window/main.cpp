@@ -1,12 +1,24 @@
-// wallview: the program in a window. No arguments; the data files are read
-// from the current directory. Exit code: the program's own (255 when the
-// window is closed or Ctrl+C is pressed in the terminal).
+// wallview: the program in a window. Options: wallview --help. The data
+// files are read from the current folder, or from the installed set when
+// the current folder has none of them. Exit code: the program's own (255
+// when the window is closed or Ctrl+C is pressed in the terminal), 64 for a
+// bad command line, 1 when the display is lost.
 #define SDL_MAIN_HANDLED
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 
 #include "app/program.h"
+#include "hosts/shared/options.h"
+#include "hosts/window/data_folder.h"
+#include "hosts/window/quiet_stderr.h"
 #include "hosts/window/window_host.h"
 #include "platform/machine.h"
+
+#ifndef WALLVIEW_DATA_FROM_BIN
+#define WALLVIEW_DATA_FROM_BIN ""
+#endif
 
 namespace {
 
@@ -14,7 +26,11 @@ void OnInterrupt(int) { WindowHost::interrupted = 1; }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    HostOptions options;
+    int handled = HandleCommandLine(CommandLineOf::Window, argc, argv, options);
+    if (handled >= 0) return handled;
+    KeepOwnStderr();
     SDL_SetMainReady();
     // Ctrl+C asks the program to stop at its next poll; a second one, should
     // it never get there, ends the process at once.
@@ -24,7 +40,16 @@ int main() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
 
-    WindowHost host;
+    DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
+    WindowHost host(options, data);
     machine::Attach(&host, machine::Options{});
-    return machine::Run(ProgramMain);
+    int exitCode = machine::Run(ProgramMain);
+    host.ProgramEnded(exitCode);
+    if (!host.Shutdown()) {
+        // The sound device hangs on to SDL: end without waiting for it.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(exitCode);
+    }
+    return exitCode;
 }

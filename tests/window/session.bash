@@ -1,9 +1,11 @@
 # Shared by the window tests that drive the program through its window:
 # sourced as `source session.bash WALLVIEW RUN_FOLDER`. It gives
 #   start_xvfb WIDTHxHEIGHT  a private X server on a free display ($DISPLAY)
-#   start_wallview [ENV...]  the program in a copy of the run folder, with
-#                            these arguments of env(1); its window id in
-#                            $window, its pid in $app (and $WALLVIEW_PID)
+#   start_wallview [ENV...] [-- OPTION...]
+#                            the program in a copy of the run folder, with
+#                            these arguments of env(1) and these options;
+#                            its window id in $window, its pid in $app (and
+#                            $WALLVIEW_PID)
 #   drive SECONDS            runs the Python read from standard input with
 #                            xdrive on its path, the window id and the run
 #                            folder as arguments; fails the test if it fails
@@ -53,13 +55,17 @@ start_xvfb() {
 }
 
 start_wallview() {
+  local environment=() arguments=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do environment+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  arguments=("$@")
   rm -rf "$work/run"
   mkdir "$work/run"
   cp -r "$run_folder"/. "$work/run"
-  (cd "$work/run" && exec env "$@" "$wallview") 2>"$work/stderr" &
+  (cd "$work/run" && exec env "${environment[@]}" "$wallview" "${arguments[@]}") 2>"$work/stderr" &
   app=$!
   export WALLVIEW_PID=$app
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^wallview$' | head -n 1)
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^wallview' | head -n 1)
   [ -n "$window" ] || fail "no window titled wallview"
 }
 

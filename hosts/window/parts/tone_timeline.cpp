@@ -1,0 +1,76 @@
+#include "hosts/window/parts/tone_timeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+ToneTimeline::ToneTimeline(const Setup& setup) : setup_(setup) {}
+
+int64_t ToneTimeline::SampleAt(uint64_t timeUs) const {
+    return static_cast<int64_t>(timeUs * static_cast<uint64_t>(setup_.sampleRate) / 1000000u);
+}
+
+void ToneTimeline::Change(uint64_t timeUs, uint16_t frequencyHz) {
+    uint16_t last = waiting_.empty() ? hz_ : waiting_.back().frequencyHz;
+    if (frequencyHz == last) return;
+    if (!waiting_.empty() && timeUs < waiting_.back().timeUs) timeUs = waiting_.back().timeUs;
+    while (waiting_.size() >= setup_.maxWaiting) waiting_.pop_front();
+    waiting_.push_back({timeUs, frequencyHz});
+}
+
+void ToneTimeline::Render(int16_t* out, int count, uint64_t nowUs, uint64_t reachedUs) {
+    uint64_t renderUs = nowUs > setup_.latencyUs ? nowUs - setup_.latencyUs : 0;
+    if (!anchored_) {
+        offset_ = position_ - SampleAt(renderUs);
+        anchored_ = true;
+    }
+    // Where this buffer should start, against where it does.
+    int64_t drift = position_ - (SampleAt(renderUs) + offset_);
+    int64_t tolerance = SampleAt(setup_.toleranceUs);
+    bool setRight = drift > tolerance || drift < -tolerance;
+    int64_t end = position_ + count;
+    while (position_ < end) {
+        // A change whose place has been passed starts now; the ones after
+        // it move with it.
+        if (!waiting_.empty() && SampleAt(waiting_.front().timeUs) + offset_ < position_) {
+            offset_ = position_ - SampleAt(waiting_.front().timeUs);
+        }
+        if (hz_ == 0 && setRight) {
+            // In silence: ahead of the latency, silence is added (the
+            // waiting changes move later); behind it, silence is left out,
+            // never past the next change.
+            int64_t shift = drift;
+            if (shift < 0 && !waiting_.empty()) {
+                shift = std::max(shift, position_ - (SampleAt(waiting_.front().timeUs) + offset_));
+            }
+            offset_ += shift;
+            drift -= shift;
+            setRight = drift > tolerance || drift < -tolerance;
+            if (drift == 0) setRight = false;
+        }
+        int64_t runEnd = end;
+        if (!waiting_.empty()) runEnd = std::min(runEnd, SampleAt(waiting_.front().timeUs) + offset_);
+        int64_t stallAt = end;
+        if (hz_ != 0) stallAt = std::max(position_, SampleAt(reachedUs + setup_.stallUs) + offset_);
+        int run = static_cast<int>(runEnd - position_);
+        int sounding = static_cast<int>(std::min(runEnd, stallAt) - position_);
+        int16_t* to = out + (count - static_cast<int>(end - position_));
+        uint32_t frequency = hz_;
+        if (frequency == 0 || frequency * 2 >= static_cast<uint32_t>(setup_.sampleRate)) sounding = 0;
+        if (sounding > 0) {
+            uint32_t step =
+                static_cast<uint32_t>((static_cast<uint64_t>(frequency) << 32) / static_cast<uint64_t>(setup_.sampleRate));
+            int16_t high = setup_.amplitude;
+            int16_t low = static_cast<int16_t>(-setup_.amplitude);
+            for (int i = 0; i < sounding; ++i) {
+                phase_ += step;
+                to[i] = (phase_ & 0x80000000u) ? high : low;
+            }
+        }
+        if (run > sounding) std::memset(to + sounding, 0, static_cast<std::size_t>(run - sounding) * sizeof(int16_t));
+        position_ = runEnd;
+        if (!waiting_.empty() && SampleAt(waiting_.front().timeUs) + offset_ <= position_) {
+            hz_ = waiting_.front().frequencyHz;
+            waiting_.pop_front();
+        }
+    }
+}
