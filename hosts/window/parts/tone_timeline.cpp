@@ -37,10 +37,11 @@ void ToneTimeline::Render(int16_t* out, int count, uint64_t nowUs, uint64_t reac
         if (hz_ == 0 && setRight) {
             // In silence: ahead of the latency, silence is added (the
             // waiting changes move later); behind it, silence is left out,
-            // never past the next change.
+            // at most half of what there is before the next change, so two
+            // tones never run into one.
             int64_t shift = drift;
             if (shift < 0 && !waiting_.empty()) {
-                shift = std::max(shift, position_ - (SampleAt(waiting_.front().timeUs) + offset_));
+                shift = std::max(shift, (position_ - (SampleAt(waiting_.front().timeUs) + offset_)) / 2);
             }
             offset_ += shift;
             drift -= shift;
