@@ -1,9 +1,10 @@
 #include "hosts/window/parts/tone_timeline.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
-ToneTimeline::ToneTimeline(const Setup& setup) : setup_(setup) {}
+ToneTimeline::ToneTimeline(const Setup& setup) : setup_(setup) { latency_ = SampleAt(setup_.latencyUs); }
 
 int64_t ToneTimeline::SampleAt(uint64_t timeUs) const {
     return static_cast<int64_t>(timeUs * static_cast<uint64_t>(setup_.sampleRate) / 1000000u);
@@ -18,35 +19,38 @@ void ToneTimeline::Change(uint64_t timeUs, uint16_t frequencyHz) {
 }
 
 void ToneTimeline::Render(int16_t* out, int count, uint64_t nowUs, uint64_t reachedUs) {
-    uint64_t renderUs = nowUs > setup_.latencyUs ? nowUs - setup_.latencyUs : 0;
+    int64_t start = position_;
+    // How far this buffer's first sample is from where it should be: the
+    // one that carries program time nowUs less the latency.
+    auto drift = [&] { return start - (SampleAt(nowUs) - latency_ + offset_); };
     if (!anchored_) {
-        offset_ = position_ - SampleAt(renderUs);
+        offset_ = start - (SampleAt(nowUs) - latency_);
         anchored_ = true;
     }
-    // Where this buffer should start, against where it does.
-    int64_t drift = position_ - (SampleAt(renderUs) + offset_);
     int64_t tolerance = SampleAt(setup_.toleranceUs);
-    bool setRight = drift > tolerance || drift < -tolerance;
+    bool setRight = std::abs(drift()) > tolerance;
     int64_t end = position_ + count;
     while (position_ < end) {
         // A change whose place has been passed starts now; the ones after
         // it move with it.
         if (!waiting_.empty() && SampleAt(waiting_.front().timeUs) + offset_ < position_) {
-            offset_ = position_ - SampleAt(waiting_.front().timeUs);
+            int64_t late = position_ - (SampleAt(waiting_.front().timeUs) + offset_);
+            offset_ += late;
+            // A millisecond more than it took, so the next one is in time.
+            latency_ = std::min(SampleAt(setup_.mostLatencyUs), latency_ + late + SampleAt(1000));
+            setRight = std::abs(drift()) > tolerance;
         }
         if (hz_ == 0 && setRight) {
             // In silence: ahead of the latency, silence is added (the
             // waiting changes move later); behind it, silence is left out,
             // at most half of what there is before the next change, so two
             // tones never run into one.
-            int64_t shift = drift;
+            int64_t shift = drift();
             if (shift < 0 && !waiting_.empty()) {
                 shift = std::max(shift, (position_ - (SampleAt(waiting_.front().timeUs) + offset_)) / 2);
             }
             offset_ += shift;
-            drift -= shift;
-            setRight = drift > tolerance || drift < -tolerance;
-            if (drift == 0) setRight = false;
+            setRight = drift() != 0 && std::abs(drift()) > tolerance / 2;
         }
         int64_t runEnd = end;
         if (!waiting_.empty()) runEnd = std::min(runEnd, SampleAt(waiting_.front().timeUs) + offset_);

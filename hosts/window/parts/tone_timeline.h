@@ -8,8 +8,9 @@
 // time clock the program is paced to. When the samples handed over stray
 // from the latency by more than a tolerance, the timeline is set right, in
 // silence only (silent samples added or left out), so no tone ever changes
-// its length; a change that comes too late for its place starts at once and
-// the later ones keep their spacing to it.
+// its length. A change that comes too late for its place starts at once, the
+// later ones keep their spacing to it, and the latency grows by as much (to
+// 30 ms at most) so that the next ones are in time.
 //
 // Not thread-safe: the owner serialises Change and Render.
 #pragma once
@@ -22,8 +23,10 @@ public:
         int sampleRate = 44100;
         int16_t amplitude = 3000;
         // From the program time of a change to the samples that carry it,
-        // as handed to the device.
+        // as handed to the device; it grows, up to mostLatencyUs, when
+        // changes come too late for it (the program running behind).
         uint64_t latencyUs = 20000;
+        uint64_t mostLatencyUs = 30000;
         // How far the device's clock may stray before it is set right.
         uint64_t toleranceUs = 8000;
         // A tone still sounding this long past the last program time the
@@ -57,6 +60,7 @@ private:
     Setup setup_;
     std::deque<ToneChange> waiting_;
     bool anchored_ = false;
+    int64_t latency_ = 0;   // in samples
     int64_t offset_ = 0;    // sample index = SampleAt(program time) + offset_
     int64_t position_ = 0;  // the next sample to render
     uint16_t hz_ = 0;       // sounding at position_
