@@ -13,11 +13,13 @@
 // it, as a replay script's `at MS` line would be, so what the program does
 // with a session depends only on its inputs and their due times.
 //
-// Waits sleep in short steps between looks at the window's events rather
-// than blocking inside SDL, which can end on an X error when the window is
-// closed during such a block.
+// Waits sleep on the connection to the X server (or, elsewhere, in short
+// steps) between looks at the window's events rather than blocking inside
+// SDL, which can end on an X error when the window is closed during such a
+// block.
 #include "hosts/window/window_host.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,7 +42,8 @@ namespace {
 constexpr int StartScale = 3;
 // Idle sleeps when the program's clock is this far ahead of real time.
 constexpr uint64_t IdleLeadUs = 2000;
-// While sleeping, the window's events are looked at this often.
+// While sleeping, the window's events are looked at this often (where the
+// display server's connection cannot be waited on).
 constexpr uint64_t SleepStepUs = 2000;
 // PumpInput is called at every poll of the program; SDL is asked for new
 // events at most this often.
@@ -130,6 +133,7 @@ void WindowHost::DestroyWindow() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    connection_ = -1;
 }
 
 bool WindowHost::Shutdown() {
@@ -166,7 +170,15 @@ void WindowHost::SleepUntil(uint64_t programUs, bool stopForInput) {
         }
         real = RealUs();
         if (real >= programUs) return;
-        SleepNs(std::min(programUs - real, SleepStepUs) * 1000);
+        uint64_t remainingUs = programUs - real;
+        if (connection_ >= 0) {
+            // Until then, or until the display server sends something.
+            pollfd wake{connection_, POLLIN, 0};
+            timespec timeout{static_cast<time_t>(remainingUs / 1000000), static_cast<long>(remainingUs % 1000000) * 1000};
+            ppoll(&wake, 1, &timeout, nullptr);
+        } else {
+            SleepNs(std::min(remainingUs, SleepStepUs) * 1000);
+        }
     }
 }
 
@@ -487,6 +499,7 @@ bool WindowHost::OpenDisplay(char* reason, uint32_t reasonSize) {
         return false;
     }
     SetIcon();
+    connection_ = DisplayConnection(window_);
     SDL_SetWindowMinimumSize(window_, 320, 240);
     // Keys are keys here, not text: no input method in between.
     SDL_StopTextInput();

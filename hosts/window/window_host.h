@@ -116,6 +116,7 @@ private:
     bool shutDown_ = false;
     bool shutDownClean_ = true;
     SDL_Window* window_ = nullptr;
+    int connection_ = -1;  // to the X server, to sleep on
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     SDL_Texture* prescaled_ = nullptr;  // sharp scaling with a renderer

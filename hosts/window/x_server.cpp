@@ -136,3 +136,16 @@ bool DirectRenderingOffered(SDL_Window* window) {
     return true;
 #endif
 }
+
+int DisplayConnection(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XLibrary x(window);
+    if (x.display == nullptr) return -1;
+    using ConnectionNumber = int (*)(Display*);
+    auto connection = x.Find<ConnectionNumber>("XConnectionNumber");
+    return connection != nullptr ? connection(x.display) : -1;
+#else
+    (void)window;
+    return -1;
+#endif
+}

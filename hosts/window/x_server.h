@@ -23,3 +23,8 @@ bool DirectRenderingOffered(SDL_Window* window);
 // the X library's handler is one for the whole process. Does nothing where
 // there is no X display to be had.
 void WatchForLostDisplay();
+
+// The descriptor of the window's connection to its X server, readable when
+// the server has sent something (input, exposures); -1 when the window is
+// not on X.
+int DisplayConnection(SDL_Window* window);

@@ -8,12 +8,23 @@ namespace {
 constexpr int AspectWidth = 4;
 constexpr int AspectHeight = 3;
 
-// a and b mixed, b taking weight / 256 of each of the four bytes.
+// a and b mixed, b taking weight / 256 (0..256) of each of the four bytes.
 inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t weight) {
     uint32_t keep = 256 - weight;
     uint32_t low = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
     uint32_t high = (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) & 0xFF00FF00u;
     return low | high;
+}
+
+// Rows a and b mixed byte by byte, b taking weight / 256 (0..256) of each.
+// A plain loop over bytes with 16-bit arithmetic, which the compiler turns
+// into vector code.
+void MixBytes(const uint8_t* __restrict a, const uint8_t* __restrict b, uint16_t weight, uint8_t* __restrict out,
+              std::size_t count) {
+    uint16_t keep = static_cast<uint16_t>(256 - weight);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<uint8_t>((a[i] * keep + b[i] * weight) >> 8);
+    }
 }
 
 }  // namespace
@@ -79,8 +90,28 @@ void PictureScaler::Prepare(Scaling scaling, int w, int h) {
     blend_ = scaling == Scaling::Sharp;
     columns_ = Taps(blend_, w_, PictureWidth);
     rows_ = Taps(blend_, h_, PictureHeight);
-    blendColumns_ = std::any_of(columns_.begin(), columns_.end(), [](const Tap& t) { return t.weight != 0; });
     for (auto& line : lines_) line.assign(static_cast<std::size_t>(w_), 0);
+    firstColumn_.clear();
+    mixedColumns_.clear();
+    for (std::size_t x = 0; x < columns_.size(); ++x) {
+        const Tap& tap = columns_[x];
+        firstColumn_.push_back(tap.first);
+        if (tap.weight != 0) mixedColumns_.push_back({static_cast<uint16_t>(x), tap.second, tap.weight});
+    }
+}
+
+// Picture row `row` scaled across into line.
+void PictureScaler::ScaleRow(int row, uint32_t* __restrict line) {
+    const uint8_t* __restrict source = pixels_ + row * PictureWidth;
+    const uint32_t* __restrict colours = colours_;
+    const uint16_t* __restrict first = firstColumn_.data();
+    int w = w_;
+    for (int x = 0; x < w; ++x) line[x] = colours[source[first[x]]];
+    // Then the columns on an edge between two picture columns (one an
+    // edge at most), each mixed with the one on its right.
+    for (const Tap& mixed : mixedColumns_) {
+        line[mixed.first] = Mix(line[mixed.first], colours[source[mixed.second]], mixed.weight);
+    }
 }
 
 // Picture row `row` scaled across, from the two rows kept or made now.
@@ -91,17 +122,8 @@ const uint32_t* PictureScaler::Line(int row) {
     int slot = nextLine_;
     nextLine_ ^= 1;
     lineRow_[slot] = row;
-    uint32_t* line = lines_[slot].data();
-    const uint8_t* source = pixels_ + row * PictureWidth;
-    const Tap* columns = columns_.data();
-    if (blendColumns_) {
-        for (int x = 0; x < w_; ++x) {
-            line[x] = Mix(colours_[source[columns[x].first]], colours_[source[columns[x].second]], columns[x].weight);
-        }
-    } else {
-        for (int x = 0; x < w_; ++x) line[x] = colours_[source[columns[x].first]];
-    }
-    return line;
+    ScaleRow(row, lines_[slot].data());
+    return lines_[slot].data();
 }
 
 void PictureScaler::Draw(const uint8_t* pixels, const uint32_t* colours, uint8_t* target, std::ptrdiff_t pitch) {
@@ -109,16 +131,24 @@ void PictureScaler::Draw(const uint8_t* pixels, const uint32_t* colours, uint8_t
     colours_ = colours;
     lineRow_[0] = lineRow_[1] = -1;
     std::size_t bytes = static_cast<std::size_t>(w_) * sizeof(uint32_t);
+    int previous = -1;  // the picture row the window row above shows alone
     for (int y = 0; y < h_; ++y) {
-        auto* out = reinterpret_cast<uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * pitch);
+        uint8_t* row = target + static_cast<std::ptrdiff_t>(y) * pitch;
+        auto* out = reinterpret_cast<uint32_t*>(row);
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
-        const uint32_t* first = Line(tap.first);
         if (tap.weight == 0) {
-            std::memcpy(out, first, bytes);
+            if (tap.first == previous) {
+                std::memcpy(row, row - pitch, bytes);
+            } else if (blend_) {
+                std::memcpy(out, Line(tap.first), bytes);
+            } else {
+                ScaleRow(tap.first, out);
+            }
+            previous = tap.first;
             continue;
         }
-        const uint32_t* second = Line(tap.second);
-        uint32_t weight = tap.weight;
-        for (int x = 0; x < w_; ++x) out[x] = Mix(first[x], second[x], weight);
+        MixBytes(reinterpret_cast<const uint8_t*>(Line(tap.first)), reinterpret_cast<const uint8_t*>(Line(tap.second)),
+                 tap.weight, row, bytes);
+        previous = -1;
     }
 }

@@ -54,10 +54,10 @@ private:
         uint16_t weight = 0;
     };
     static std::vector<Tap> Taps(bool blend, int extent, int pixels);
+    void ScaleRow(int row, uint32_t* __restrict line);
     const uint32_t* Line(int row);
 
     bool blend_ = false;
-    bool blendColumns_ = false;  // some column straddles two picture columns
     int w_ = 0;
     int h_ = 0;
     std::vector<Tap> columns_;
@@ -66,6 +66,11 @@ private:
     const uint8_t* pixels_ = nullptr;
     const uint32_t* colours_ = nullptr;
     std::vector<uint32_t> lines_[2];
+    // The picture column each window column shows (or shows most of), and
+    // the window columns on an edge: {window column, the picture column on
+    // the edge's right, its share}.
+    std::vector<uint16_t> firstColumn_;
+    std::vector<Tap> mixedColumns_;
     int lineRow_[2] = {-1, -1};
     int nextLine_ = 0;
 };
