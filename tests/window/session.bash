@@ -59,6 +59,15 @@ start_wallview() {
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do environment+=("$1"); shift; done
   [ $# -gt 0 ] && shift
   arguments=("$@")
+  # How the window scales, for xdrive.
+  export WALLVIEW_SCALING=sharp
+  local i
+  for ((i = 0; i < ${#arguments[@]}; i++)); do
+    case "${arguments[$i]}" in
+      --scaling) WALLVIEW_SCALING=${arguments[$((i + 1))]:-sharp} ;;
+      --scaling=*) WALLVIEW_SCALING=${arguments[$i]#--scaling=} ;;
+    esac
+  done
   rm -rf "$work/run"
   mkdir "$work/run"
   cp -r "$run_folder"/. "$work/run"

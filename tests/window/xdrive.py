@@ -5,7 +5,12 @@ Input goes through the XTEST extension (the pointer, its buttons and keys
 by their keysyms); pictures are read from the window with XGetImage. Window
 positions are mapped to pixels of the 320 x 200 picture the way the window
 host maps them: the picture fills the largest 4:3 rectangle centred in the
-window, and each window pixel shows the picture pixel under its centre.
+window (or, with integer scaling, the largest whole blocks nearest 4:3),
+and the pointer is on the picture pixel under its window pixel's centre.
+A picture pixel's colour is read where the window shows it alone (with
+sharp scaling, away from the mixed line on its edges). How the window
+scales comes from $WALLVIEW_SCALING (sharp, nearest or integer; session.bash
+sets it from the program's --scaling).
 
 The window tests run their Python through session.bash, which makes this
 module importable.
@@ -20,6 +25,7 @@ PICTURE_WIDTH = 320
 PICTURE_HEIGHT = 200
 # Where Window.resize puts the window.
 PLACE = (8, 8)
+SCALING = os.environ.get("WALLVIEW_SCALING", "sharp")
 
 
 class _XImage(ctypes.Structure):
@@ -74,7 +80,14 @@ _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p
 
 
 def picture_rect(width, height):
-    """The largest 4:3 rectangle centred in width x height: (x, y, w, h)."""
+    """Where the picture lies in width x height: (x, y, w, h)."""
+    if SCALING == "integer":
+        most_across = max(1, width // PICTURE_WIDTH)
+        most_down = max(1, height // PICTURE_HEIGHT)
+        down = min(most_down, (12 * most_across + 5) // 10)
+        across = min(most_across, max(1, (10 * down + 6) // 12))
+        w, h = across * PICTURE_WIDTH, down * PICTURE_HEIGHT
+        return ((width - w) // 2, (height - h) // 2, w, h)
     if width * 3 >= height * 4:
         h = height
         w = height * 4 // 3
@@ -102,12 +115,24 @@ def picture_span(pixel, start, extent, pixels):
 _CENTRES = {}
 
 
+def _centre(pixel, start, extent, pixels):
+    """The window position at the middle of those showing `pixel` (with
+    sharp scaling, of those showing it alone: the o with o * pixels >=
+    pixel * extent and (o + 1) * pixels <= (pixel + 1) * extent)."""
+    if SCALING == "sharp":
+        first = -(-pixel * extent // pixels)
+        last = (pixel + 1) * extent // pixels - 1
+        if first <= last:
+            return start + (first + last) // 2
+    return sum(picture_span(pixel, start, extent, pixels)) // 2
+
+
 def _centres(rect):
-    """For a picture at rect: the window column at the middle of each
-    picture column, and the window row at the middle of each picture row."""
+    """For a picture at rect: the window column in the middle of each
+    picture column, and the window row in the middle of each picture row."""
     if rect not in _CENTRES:
-        xs = [sum(picture_span(px, rect[0], rect[2], PICTURE_WIDTH)) // 2 for px in range(PICTURE_WIDTH)]
-        ys = [sum(picture_span(py, rect[1], rect[3], PICTURE_HEIGHT)) // 2 for py in range(PICTURE_HEIGHT)]
+        xs = [_centre(px, rect[0], rect[2], PICTURE_WIDTH) for px in range(PICTURE_WIDTH)]
+        ys = [_centre(py, rect[1], rect[3], PICTURE_HEIGHT) for py in range(PICTURE_HEIGHT)]
         _CENTRES[rect] = (xs, ys)
     return _CENTRES[rect]
 
