@@ -75,25 +75,37 @@ DataFolder ChooseDataFolder(const char* installedFromBin) {
 std::string FileFailureLine(const DataFolder& data, const std::string& name, uint16_t dosCode, bool walkOn) {
     std::string where = name + " in " + data.folder;
     if (data.usingInstalled) where += " (the installed data files)";
-    std::string fix;
     std::string writeSet = "write the default set there with `wallview-assets " + ShellWord(data.folder) + "`";
-    if (data.usingInstalled) {
-        fix = "install the program again, or start it in a folder of your own data files";
-    } else if (data.installed.empty()) {
-        fix = "start wallview in the folder with its data files (the build's run folder), or " + writeSet;
-    } else {
-        fix = "put the file back, or start wallview in a folder without data files to use the installed set in " +
-              data.installed;
-    }
     std::string what;
+    std::string fix;
     switch (dosCode) {
-    case 2: what = "there is no file " + where; break;
-    case 3: what = "the path to " + where + " cannot be followed (a link that leads round in a loop, or a name too long)"; break;
-    case 4: what = "too many files are open to read " + where; fix = "close some files or programs and start again"; break;
-    case 5: what = where + " cannot be read (a folder, or no permission to read it)"; fix = "put a readable file in its place, or " + writeSet; break;
-    case 100: what = where + " is cut short"; fix = writeSet + " again"; break;
-    default: what = where + " failed with DOS error " + std::to_string(dosCode); break;
+    case 2:
+        what = "there is no file " + where;
+        fix = HoldsAnyDataFile(data.folder) ? "put it back, or " + writeSet
+                                            : "start wallview in the folder with its data files, or " + writeSet;
+        break;
+    case 3:
+        what = "the path to " + where + " cannot be followed (a link that leads round in a loop, or a name too long)";
+        fix = "put the file itself there, or " + writeSet;
+        break;
+    case 4:
+        what = "too many files are open to read " + where;
+        fix = "close some files or programs and start again";
+        break;
+    case 5:
+        what = where + " cannot be read (a folder, or no permission to read it)";
+        fix = "put a readable file in its place, or " + writeSet;
+        break;
+    case 100:
+        what = where + " is cut short";
+        fix = writeSet + " again";
+        break;
+    default:
+        what = where + " failed with DOS error " + std::to_string(dosCode);
+        fix = writeSet;
+        break;
     }
+    if (data.usingInstalled && dosCode != 4) fix = "install the program again, or start it in a folder of your own data files";
     if (walkOn) what += ", so the walls that take it are black";
     return "wallview: " + what + "; " + fix + ".";
 }
