@@ -52,7 +52,7 @@ constexpr uint64_t PumpIntervalNs = 1000000;
 // busy) is paced from where it is instead of being rushed to catch up.
 constexpr uint64_t MostLagUs = 100000;
 // How long the sound library may take to let go at the end.
-constexpr uint64_t SoundCloseMs = 400;
+constexpr uint64_t SoundCloseMs = 300;
 
 const char* const EditorTitle = "wallview: editor, click to draw walls, release Escape to walk";
 const char* const WalkTitle = "wallview: walk-through, Escape ends";

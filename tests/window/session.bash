@@ -86,7 +86,7 @@ drive() {
 }
 
 wait_for_end() {
-  timeout "$1" tail --pid="$app" -f /dev/null || fail "wallview still running"
+  timeout "$1" tail -s 0.05 --pid="$app" -f /dev/null || fail "wallview still running"
   wait "$app"
   rc=$?
   app=""

@@ -39,6 +39,17 @@ class _XImage(ctypes.Structure):
                 ("blue_mask", ctypes.c_ulong)]
 
 
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
 def _libraries():
     xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
     xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
@@ -70,6 +81,9 @@ def _libraries():
     xlib.XDestroyWindow.argtypes = [p, u]
     xlib.XSetErrorHandler.restype = p
     xlib.XSetErrorHandler.argtypes = [p]
+    xlib.XInternAtom.restype = u
+    xlib.XInternAtom.argtypes = [p, ctypes.c_char_p, i]
+    xlib.XSendEvent.argtypes = [p, u, i, ctypes.c_long, ctypes.POINTER(_Event)]
     xtst.XTestFakeMotionEvent.argtypes = [p, i, i, i, u]
     xtst.XTestFakeButtonEvent.argtypes = [p, ctypes.c_uint, i, u]
     xtst.XTestFakeKeyEvent.argtypes = [p, ctypes.c_uint, i, u]
@@ -238,6 +252,21 @@ class Window:
         time.sleep(seconds)
         self.xlib.XDestroyWindow(self.display, other)
         self.xlib.XSync(self.display, 0)
+
+    def close(self):
+        """Asks the window to close, as a window manager does when its close
+        button is clicked: a WM_DELETE_WINDOW message. (Destroying the
+        window instead is no close: the X connection fails.)"""
+        event = _Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = self.window
+        event.xclient.message_type = self.xlib.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = self.xlib.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        if not self.xlib.XSendEvent(self.display, self.window, 0, 0, ctypes.byref(event)):
+            raise RuntimeError("XSendEvent failed")
+        self.xlib.XFlush(self.display)
 
     # ---- input
     def focus(self, here):
