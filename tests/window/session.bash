@@ -8,7 +8,8 @@
 #                            $WALLVIEW_PID)
 #   drive SECONDS            runs the Python read from standard input with
 #                            xdrive on its path, the window id and the run
-#                            folder as arguments; fails the test if it fails
+#                            folder (or $palette_folder, where the palette
+#                            is) as arguments; fails the test if it fails
 #   wait_for_end SECONDS     waits for the program to end; its exit code in $rc
 #   fail MESSAGE             ends the test, showing the program's stderr
 # and ends every process it started when the test ends. Set WINDOW_TEST_SHOTS
@@ -81,7 +82,7 @@ start_wallview() {
 drive() {
   # Run from this folder (Python looks for modules in the current one
   # first), leaving no compiled module behind in it.
-  (cd "$here" && PYTHONPATH="$here" PYTHONDONTWRITEBYTECODE=1 timeout "$1" python3 - "$window" "$work/run") ||
+  (cd "$here" && PYTHONPATH="$here" PYTHONDONTWRITEBYTECODE=1 timeout "$1" python3 - "$window" "${palette_folder:-$work/run}") ||
     fail "driving the window ended with code $?"
 }
 
