@@ -26,6 +26,15 @@ void OnInterrupt(int) { WindowHost::interrupted = 1; }
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build: SDL, and D-Bus under it (the desktop's services),
+// keep memory to the end of the process that they never free. Those leaks
+// are theirs and are named here, so that the leak check still reports ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n"; }
+// Without the table of suppressions used at every exit.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 int main(int argc, char** argv) {
     HostOptions options;
     int handled = HandleCommandLine(CommandLineOf::Window, argc, argv, options);
