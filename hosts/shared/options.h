@@ -31,8 +31,9 @@ struct HostOptions {
     int volume = 50;    // --volume 0..100
     bool mute = false;  // --mute: no sound device is opened
 
-    // Keeping what the user makes. Stored as given (a path relative to the
-    // folder the program was started in).
+    // Keeping what the user makes. Stored as given; the window host makes
+    // a relative one absolute (from the folder it was started in) before it
+    // may move into the installed data folder.
     std::string planFile;    // --plan FILE (wallview and wallview-replay)
     std::string recordFile;  // --record FILE (wallview only)
 

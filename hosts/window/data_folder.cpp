@@ -56,6 +56,11 @@ std::string ShellWord(const std::string& text) {
 
 }  // namespace
 
+std::string FromStartFolder(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    return CurrentFolder() + "/" + path;
+}
+
 DataFolder ChooseDataFolder(const char* installedFromBin) {
     DataFolder data;
     data.folder = CurrentFolder();

@@ -21,6 +21,11 @@ struct DataFolder {
 // of the executable ("../share/wallview").
 DataFolder ChooseDataFolder(const char* installedFromBin);
 
+// path as seen from the folder the program was started in (absolute when
+// relative), so that it still names the same file once the process has
+// moved into the installed data folder. Call before ChooseDataFolder.
+std::string FromStartFolder(const std::string& path);
+
 // One line in plain words for a data file that failed with a DOS result
 // code: the file, the folder, and the fix. walkOn: the program went on
 // without it (a texture), rather than stopping.

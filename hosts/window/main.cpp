@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
 
+    // The files named on the command line are the user's, in the folder
+    // the program was started in, wherever the data files are read from.
+    options.planFile = FromStartFolder(options.planFile);
+    options.recordFile = FromStartFolder(options.recordFile);
     DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
     WindowHost host(options, data);
     machine::Attach(&host, machine::Options{});

@@ -158,11 +158,14 @@ bool SpeakerAudio::Close(uint64_t deadlineMs) {
     // The last change heard, and a buffer of silence after it, so the
     // device stops on silence.
     auto playedOut = std::min(deadline, std::chrono::steady_clock::now() + PlayOutTime);
+    bool drained = false;
     uint64_t drainedAt = 0;
     shared.changed.wait_until(lock, playedOut, [&] {
-        if (!shared.timeline->Drained()) return false;
-        if (drainedAt == 0) drainedAt = shared.callbacks;
-        return shared.callbacks >= drainedAt + 2;
+        if (!drained && shared.timeline->Drained()) {
+            drained = true;
+            drainedAt = shared.callbacks;
+        }
+        return drained && shared.callbacks >= drainedAt + 2;
     });
     lock.unlock();
     std::thread(&Shared::CloseDevice, shared_).detach();
