@@ -1,83 +1,130 @@
-// The program's one flow of control: module initialisation, the start-up
-// sequence, the walk-through frame loop and shutdown.
+// The program's one flow of control: the start-up sequence, the
+// walk-through frame loop and shutdown; and the entry that runs it on a
+// fresh machine for a host.
 #include "app/program.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "app/program_state.h"
+#include "common/scan_codes.h"
+#include "common/screen.h"
 #include "display/graphics_start.h"
 #include "display/palette.h"
 #include "display/text.h"
 #include "display/textures.h"
 #include "input/keyboard.h"
 #include "input/motion.h"
-#include "input/mouse.h"
+#include "platform/graphics_library.h"
 #include "platform/pc.h"
-#include "render/angles.h"
 #include "render/frame.h"
 #include "render/overlays.h"
 #include "render/prepare.h"
 #include "world/editor.h"
-#include "world/world.h"
-
-uint8_t* FrameBuffer;
-int32_t frameCount;
 
 namespace {
 
-constexpr uint8_t EscapeMakeCode = 0x01;
+constexpr uint8_t EscapeMakeCode = MakeCodeOf("esc");
 
-void InitialiseModules() {
-    BuildAngleTables();
-    ClearKeyState();
+// The program RunProgram is running, for SnapshotProgram.
+const ProgramState* running = nullptr;
+
+ProgramSnapshot Snapshot(const ProgramState& program) {
+    ProgramSnapshot snapshot;
+    snapshot.walkThrough = program.FrameBuffer != nullptr;
+    snapshot.frameCount = program.frameCount;
+    snapshot.wallCount = program.world.wallCount;
+    snapshot.scene = program.scene;
+    snapshot.brightnessOffset = program.palette.brightnessOffset;
+    const KeyStateFlags& keys = program.keyboard.KeyState;
+    snapshot.keys = {keys.keyLeft, keys.keyRight, keys.keyUp, keys.keyDown, keys.keyCtrl, keys.keyAlt, keys.keySpace};
+    const int16_t count = std::clamp<int16_t>(program.world.wallCount, 0, MaxWalls);
+    snapshot.walls.assign(program.world.WallTable + 1, program.world.WallTable + 1 + count);
+    snapshot.port60 = machine::Port60();
+    const InterruptVector vector = machine::CurrentKeyboardVector();
+    snapshot.keyboardVector = vector == SystemKeyboardHandler ? KeyboardVector::System
+                              : vector == KeyboardHandler    ? KeyboardVector::Program
+                                                             : KeyboardVector::Other;
+    snapshot.graphicsMode = machine::GraphicsMode();
+    return snapshot;
 }
 
 }  // namespace
 
-void SetViewerDefaults() {
-    playerX = 160.0f;
-    playerY = 100.0f;
-    eyeHeight = 9.52f;
-    focalLength = 165.993f;
-    heading = 0;
-    DeriveViewFromHeading();
+void SetViewerDefaults(SceneState& scene) {
+    scene.playerX = 160.0f;
+    scene.playerY = 100.0f;
+    scene.eyeHeight = 9.52f;
+    scene.focalLength = 165.993f;
+    scene.heading = 0;
+    DeriveViewFromHeading(scene);
 }
 
-void RunFrame() {
+void RunFrame(ProgramState& program) {
+    World& world = program.world;
+    const SceneState& scene = program.scene;
+    const KeyStateFlags& KeyState = program.keyboard.KeyState;
     uint16_t discarded;
     if (KeyPressed()) TakeKeyNoWait(discarded);
-    for (int16_t i = 1; i <= wallCount; ++i) {
-        PrepareWall(i);
-        if (KeyState.keySpace && !WallTable[i].behind) DrawWallOutline(i, 1, 1);
-        DrawTopDownLine(i);
+    for (int16_t i = 1; i <= world.wallCount; ++i) {
+        WallRecord& wall = world.WallTable[i];
+        PrepareWall(wall, scene);
+        if (KeyState.keySpace && !wall.behind) DrawWallOutline(wall, 1, 1);
+        DrawTopDownLine(wall, scene);
     }
     DrawCentreMarker();
-    RenderWorld();
-    ApplyBrightness();
-    MoveDWords(FrameBuffer, VideoMemory(), 16000);
-    UpdateFrameRateMeter();
-    MotionStep();
-    ++frameCount;
+    RenderWorld(program.FrameBuffer, program.depth, world, scene, program.textures);
+    ApplyBrightness(program.palette, KeyState.keyAlt, KeyState.keyCtrl);
+    MoveDWords(program.FrameBuffer, VideoMemory(), ScreenDWords);
+    UpdateFrameRateMeter(program.meter, program.frameCount);
+    MotionStep(program.scene, world, KeyState);
+    // A 32-bit counter: after 2^31 - 1 frames it wraps to -2^31.
+    program.frameCount = static_cast<int32_t>(static_cast<uint32_t>(program.frameCount) + 1u);
 }
 
-void ProgramMain() {
-    InitialiseModules();
-
+void ProgramMain(ProgramState& program) {
     ClrScr();
-    if (!MousePresent()) {
+    if (!program.mouse.MousePresent()) {
         WriteLine("Mouse yok...");
         Halt(1);
     }
     StartGraphics(0, "");
-    LoadPalette();
-    brightnessOffset = 0;
-    RunMapEditor();
-    InstallKeyboardHandler();
-    SetViewerDefaults();
-    LoadTextures();
-    FrameBuffer = static_cast<uint8_t*>(GetMem(64000));
+    LoadPalette(program.palette);
+    program.palette.brightnessOffset = 0;
+    RunMapEditor(program.world, program.mouse);
+    InstallKeyboardHandler(program.keyboard);
+    SetViewerDefaults(program.scene);
+    LoadTextures(program.textures);
+    program.FrameBuffer = static_cast<uint8_t*>(GetMem(ScreenBytes));
 
     do {
-        RunFrame();
+        RunFrame(program);
     } while (InPortB(KeyboardDataPort) != EscapeMakeCode);
 
-    RestoreKeyboardHandler();
+    RestoreKeyboardHandler(program.keyboard);
     Halt(0);
+}
+
+void PrepareMachine(Host& host, const ProgramOptions& options) {
+    machine::Options machineOptions;
+    machineOptions.mousePresent = options.mousePresent;
+    machineOptions.heapBytes = options.heapBytes;
+    machine::Attach(&host, machineOptions);
+    ResetGraphicsLibrary();
+}
+
+int RunProgram(Host& host, const ProgramOptions& options, ProgramSnapshot* atExit) {
+    PrepareMachine(host, options);
+    auto program = std::make_unique<ProgramState>();
+    running = program.get();
+    const int exitCode = machine::Run([&program] { ProgramMain(*program); });
+    if (atExit != nullptr) *atExit = Snapshot(*program);
+    running = nullptr;
+    return exitCode;
+}
+
+bool SnapshotProgram(ProgramSnapshot& snapshot) {
+    if (running == nullptr) return false;
+    snapshot = Snapshot(*running);
+    return true;
 }

@@ -31,3 +31,8 @@ inline int16_t Saturate16(int32_t value) {
 
 // Rounds a double to the 32-bit float it is stored as.
 inline float Store(double value) { return static_cast<float>(value); }
+
+// True when value lies between the bounds, both included, in either order.
+inline bool Between(float value, float boundA, float boundB) {
+    return (value >= boundA && value <= boundB) || (value <= boundA && value >= boundB);
+}

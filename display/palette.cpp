@@ -5,13 +5,8 @@
 // colour table is rewritten from the file's triples, shifted and clamped.
 #include "display/palette.h"
 
-#include "input/keyboard.h"
-#include "platform/pc.h"
-#include "render/angles.h"
 #include "common/numbers.h"
-
-uint8_t PaletteTable[256][3];
-int16_t brightnessOffset;
+#include "platform/pc.h"
 
 namespace {
 
@@ -19,7 +14,7 @@ constexpr uint16_t PaletteRecordSize = 768;
 constexpr int16_t BrightnessStep = 2;
 constexpr int16_t ComponentMax = 63;
 
-uint8_t AdjustedComponent(uint8_t component) {
+uint8_t AdjustedComponent(uint8_t component, int16_t brightnessOffset) {
     // The offset is kept within 16 bits by saturation, so the shifted value
     // (at most 255 + 32768) is brought back into 16 bits the same way.
     int16_t v = Saturate16(static_cast<int32_t>(component) - brightnessOffset);
@@ -27,17 +22,15 @@ uint8_t AdjustedComponent(uint8_t component) {
     return v < 0 ? 0 : ComponentMax;
 }
 
-// Every component value 0..255 with the offset applied, for the offset
-// named in adjustedFor. The adjusted component depends only on the value
-// and the offset, so the table gives the same bytes as AdjustedComponent
-// and is built again only when the offset has changed.
-uint8_t adjusted[256];
-int32_t adjustedFor = INT32_MIN;  // no offset yet
-
-void BuildAdjustedTable() {
-    if (adjustedFor == brightnessOffset) return;
-    for (int c = 0; c < 256; ++c) adjusted[c] = AdjustedComponent(static_cast<uint8_t>(c));
-    adjustedFor = brightnessOffset;
+// The adjusted component depends only on the value and the offset, so the
+// table gives the same bytes as AdjustedComponent and is built again only
+// when the offset has changed.
+void BuildAdjustedTable(PaletteState& palette) {
+    if (palette.adjustedFor == palette.brightnessOffset) return;
+    for (int c = 0; c < 256; ++c) {
+        palette.adjusted[c] = AdjustedComponent(static_cast<uint8_t>(c), palette.brightnessOffset);
+    }
+    palette.adjustedFor = palette.brightnessOffset;
 }
 
 }  // namespace
@@ -49,7 +42,8 @@ void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     OutPortB(DacDataPort, blue);
 }
 
-void LoadPalette() {
+void LoadPalette(PaletteState& palette) {
+    auto& PaletteTable = palette.PaletteTable;
     DosFile file;
     uint16_t result = FileOpen(file, "paldosya", PaletteRecordSize);
     if (result != 0) RunError(static_cast<uint8_t>(result));
@@ -64,11 +58,14 @@ void LoadPalette() {
     }
 }
 
-void ApplyBrightness() {
-    if (KeyState.keyAlt) brightnessOffset = Saturate16(static_cast<int32_t>(brightnessOffset) + BrightnessStep);
-    if (KeyState.keyCtrl) brightnessOffset = Saturate16(static_cast<int32_t>(brightnessOffset) - BrightnessStep);
+void ApplyBrightness(PaletteState& palette, bool keyAlt, bool keyCtrl) {
+    const auto& PaletteTable = palette.PaletteTable;
+    const uint8_t* adjusted = palette.adjusted;
+    int16_t& brightnessOffset = palette.brightnessOffset;
+    if (keyAlt) brightnessOffset = Saturate16(static_cast<int32_t>(brightnessOffset) + BrightnessStep);
+    if (keyCtrl) brightnessOffset = Saturate16(static_cast<int32_t>(brightnessOffset) - BrightnessStep);
 
-    BuildAdjustedTable();
+    BuildAdjustedTable(palette);
     for (int n = 1; n <= 255; ++n) {
         const uint8_t* triple = PaletteTable[n - 1];
         SetDacEntry(static_cast<uint8_t>(n), adjusted[triple[0]], adjusted[triple[1]], adjusted[triple[2]]);

@@ -4,13 +4,9 @@
 
 #include <cstdio>
 
-#include "app/program.h"
 #include "common/numbers.h"
 #include "platform/graphics.h"
 #include "platform/pc.h"
-
-float lastMeterTime;
-int32_t lastMeterFrameCount;
 
 namespace {
 
@@ -81,7 +77,9 @@ float SecondsOfDay() {
     return static_cast<float>(seconds);
 }
 
-void UpdateFrameRateMeter() {
+void UpdateFrameRateMeter(FrameRateMeter& meter, int32_t frameCount) {
+    float& lastMeterTime = meter.lastMeterTime;
+    int32_t& lastMeterFrameCount = meter.lastMeterFrameCount;
     if (!(SecondsSince(lastMeterTime, SecondsOfDay()) > MeterInterval)) return;
     int32_t frames = static_cast<int32_t>(static_cast<uint32_t>(frameCount) -
                                           static_cast<uint32_t>(lastMeterFrameCount));

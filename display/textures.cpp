@@ -3,15 +3,15 @@
 // little-endian words, width - 1 and height - 1, then the pixels row by row.
 // A slot whose file cannot be opened, is empty or too short for the size
 // words is left zero-filled (a 1 x 1 image of colour 0); a file longer than
-// its buffer is cut to the buffer's size.
+// its buffer is cut to the buffer's size. A file that reads shorter than its
+// size says (cut while it is read, a special file) is such a short file:
+// what it delivered is loaded, the rest stays 0.
 #include "display/textures.h"
 
 #include <cstring>
 
 #include "display/text.h"
 #include "platform/pc.h"
-
-TextureSlot TextureTable[7];
 
 namespace {
 
@@ -41,18 +41,19 @@ void LoadFileToBuffer(const char* name, uint8_t* buffer, uint16_t capacity) {
     result = FileSize(file, size);
     if (result != 0) RunError(static_cast<uint8_t>(result));
     uint32_t count = size < capacity ? size : capacity;
-    result = FileRead(file, buffer, count, capacity);
+    uint32_t delivered = 0;
+    result = FileRead(file, buffer, count, capacity, &delivered);
     if (result != 0) RunError(static_cast<uint8_t>(result));
     result = FileClose(file);
     if (result != 0) RunError(static_cast<uint8_t>(result));
 
     // Without both size words there is no image: keep the slot blank.
-    if (count < HeaderBytes) std::memset(buffer, 0, capacity);
+    if (delivered < HeaderBytes) std::memset(buffer, 0, capacity);
 }
 
-void LoadTextures() {
+void LoadTextures(TextureSet& textures) {
     for (int s = 1; s <= 6; ++s) {
-        TextureSlot& slot = TextureTable[s];
+        TextureSlot& slot = textures.TextureTable[s];
         uint16_t capacity = TextureCapacity(s);
         slot.data = static_cast<uint8_t*>(GetMem(capacity));
 

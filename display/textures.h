@@ -1,19 +1,10 @@
-// The six texture images and their sizes.
+// Reading the six texture images.
 #pragma once
 #include <cstdint>
 
-struct TextureSlot {
-    uint8_t* data;
-    uint16_t width;
-    uint16_t height;
-};
+#include "world/textures.h"
 
-// Slots 1..6; [0] unused.
-extern TextureSlot TextureTable[7];
-
-// Bytes of each slot's buffer.
-inline uint16_t TextureCapacity(int slot) { return slot == 3 ? 12000 : 10000; }
-
-void LoadTextures();
+// Fills slots 1..6 from the files "r1".."r6" (buffers from the heap).
+void LoadTextures(TextureSet& textures);
 // Reads the whole file (at most capacity bytes) into buffer.
 void LoadFileToBuffer(const char* name, uint8_t* buffer, uint16_t capacity);

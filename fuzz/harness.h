@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "hosts/headless_host.h"
+#include "hosts/shared/headless_host.h"
 #include "platform/machine.h"
 
 namespace fuzz {

@@ -12,6 +12,7 @@
 #include "display/graphics_start.h"
 #include "display/palette.h"
 #include "fuzz/harness.h"
+#include "app/program_state.h"
 #include "input/keyboard.h"
 
 namespace {
@@ -21,13 +22,19 @@ int16_t startOffset = 0;
 uint8_t frameFlags[8];
 int frames = 1;
 
+ProgramState program;
+PaletteState& palette = program.palette;
+auto& PaletteTable = palette.PaletteTable;
+int16_t& brightnessOffset = palette.brightnessOffset;
+KeyStateFlags& KeyState = program.keyboard.KeyState;
+
 void Check(bool holds) {
     if (!holds) __builtin_trap();
 }
 
 void Program() {
     StartGraphics(0, "");
-    LoadPalette();
+    LoadPalette(palette);
     // The colour table holds the file's triples as read (six bits of each).
     const uint8_t* dac = machine::Dac();
     for (int i = 3; i < 768; ++i) Check(dac[i] == (static_cast<uint8_t>(file[i - 3]) & 63));
@@ -37,7 +44,7 @@ void Program() {
     for (int f = 0; f < frames; ++f) {
         KeyState.keyAlt = frameFlags[f] & 1;
         KeyState.keyCtrl = (frameFlags[f] >> 1) & 1;
-        ApplyBrightness();
+        ApplyBrightness(palette, KeyState.keyAlt, KeyState.keyCtrl);
         // Index 0 keeps the mode's colour; from 63 on every component of
         // 63 or less is black, from -63 down everything is white.
         for (int c = 0; c < 3; ++c) Check(dac[c] == machine::DefaultPalette()[c]);
@@ -62,12 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     file = in.Rest();
     fuzz::LayFile("paldosya", kind, file);
 
-    std::memset(PaletteTable, 0, sizeof PaletteTable);
-    brightnessOffset = 0;
-    std::memset(const_cast<KeyStateFlags*>(&KeyState), 0, sizeof KeyState);
+    program = ProgramState{};
 
     fuzz::HeadlessHost host;
-    machine::Attach(&host, machine::Options{});
+    PrepareMachine(host, ProgramOptions{});
     int exitCode = machine::Run(Program);
     // The file's fate: missing 2, a folder 5, short 100, else the program goes on.
     int expected = kind == fuzz::FileKind::Missing     ? 2

@@ -24,7 +24,8 @@
 #include "fuzz/harness.h"
 #include "input/keyboard.h"
 #include "input/motion.h"
-#include "render/angles.h"
+#include "app/program_state.h"
+#include "common/numbers.h"
 #include "world/world.h"
 
 namespace {
@@ -37,6 +38,13 @@ struct Expected {
 } expected;
 
 int frames = 1;
+
+ProgramState program;
+auto& TextureTable = program.textures.TextureTable;
+auto& WallTable = program.world.WallTable;
+int16_t& wallCount = program.world.wallCount;
+SceneState& scene = program.scene;
+KeyStateFlags& KeyState = program.keyboard.KeyState;
 
 // The sizes a slot must end up with: from its first four bytes when the file
 // holds them (cut to the buffer), else those of a blank slot, 1 x 1.
@@ -53,22 +61,17 @@ void ExpectSizes(int slot, fuzz::FileKind kind, const std::string& bytes) {
 
 void Program() {
     StartGraphics(0, "");
-    LoadTextures();
+    LoadTextures(program.textures);
     for (int s = 1; s <= Slots; ++s) {
         if (TextureTable[s].width != expected.width[s] || TextureTable[s].height != expected.height[s]) {
             __builtin_trap();
         }
     }
-    FrameBuffer = static_cast<uint8_t*>(GetMem(64000));
-    for (int f = 0; f < frames; ++f) RunFrame();
+    program.FrameBuffer = static_cast<uint8_t*>(GetMem(64000));
+    for (int f = 0; f < frames; ++f) RunFrame(program);
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    BuildAngleTables();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::InScratchFolder scratch;
@@ -88,9 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
 
     // The program's state as the editor and start-up leave it.
-    std::memset(WallTable, 0, sizeof WallTable);
-    std::memset(TextureTable, 0, sizeof TextureTable);
-    std::memset(PaletteTable, 0, sizeof PaletteTable);
+    program = ProgramState{};
     wallCount = static_cast<int16_t>(in.Word() % (MaxWalls + 1));
     for (int16_t i = 1; i <= wallCount; ++i) {
         WallRecord& wall = WallTable[i];
@@ -99,12 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         wall.mapX2 = static_cast<float>(5 * (in.Byte() % 65));
         wall.mapY2 = static_cast<float>(5 * (in.Byte() % 41));
     }
-    playerX = Store(160.0 + in.Signed(1e6));
-    playerY = Store(100.0 + in.Signed(1e6));
-    eyeHeight = Store(in.Signed(1e6));
-    focalLength = Store(1.0 + in.Magnitude(1e6 - 1.0));
-    heading = static_cast<int16_t>(in.Word() % 361);
-    DeriveViewFromHeading();
+    scene.playerX = Store(160.0 + in.Signed(1e6));
+    scene.playerY = Store(100.0 + in.Signed(1e6));
+    scene.eyeHeight = Store(in.Signed(1e6));
+    scene.focalLength = Store(1.0 + in.Magnitude(1e6 - 1.0));
+    scene.heading = static_cast<int16_t>(in.Word() % 361);
+    DeriveViewFromHeading(scene);
     uint8_t flags = in.Byte();
     KeyState.keyLeft = flags & 1;
     KeyState.keyRight = (flags >> 1) & 1;
@@ -113,16 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     KeyState.keyCtrl = (flags >> 4) & 1;
     KeyState.keyAlt = (flags >> 5) & 1;
     KeyState.keySpace = (flags >> 6) & 1;
-    brightnessOffset = static_cast<int16_t>(in.Word());
+    program.palette.brightnessOffset = static_cast<int16_t>(in.Word());
     uint8_t port = in.Byte();
     frames = 1 + in.Byte() % 3;
-    FrameBuffer = nullptr;
-    frameCount = 0;
-    lastMeterTime = 0;
-    lastMeterFrameCount = 0;
 
     fuzz::HeadlessHost host;
-    machine::Attach(&host, machine::Options{});
+    PrepareMachine(host, ProgramOptions{});
     if (port != 0) machine::KeyboardByte(port);
     // Nothing here may end the program: no texture file stops it.
     if (machine::Run(Program) != 0) __builtin_trap();

@@ -6,75 +6,73 @@
 // own keyboard handling going.
 #include "input/keyboard.h"
 
-KeyStateFlags KeyState;
-InterruptVector savedKeyboardVector;
+#include "common/scan_codes.h"
 
 namespace {
 
-bool handlerInstalled = false;
-bool exitProcRegistered = false;
+// The state the handler and the exit procedure work on: the hardware calls
+// them with no arguments.
+KeyboardState* installed = nullptr;
 
 // Runs on every way out of the program (Halt, the error stop, a user break):
 // a handler still in place is taken out again.
 void RestoreKeyboardOnExit() {
-    exitProcRegistered = false;  // the exit list has let go of this entry
-    if (handlerInstalled) RestoreKeyboardHandler();
+    if (installed == nullptr) return;
+    KeyboardState& keyboard = *installed;
+    keyboard.exitProcRegistered = false;  // the exit list has let go of this entry
+    if (keyboard.handlerInstalled) RestoreKeyboardHandler(keyboard);
+    installed = nullptr;
 }
 
 }  // namespace
 
-void ClearKeyState() {
-    KeyState.keyLeft = 0;
-    KeyState.keyRight = 0;
-    KeyState.keyUp = 0;
-    KeyState.keyDown = 0;
-    KeyState.keyCtrl = 0;
-    KeyState.keyAlt = 0;
-    KeyState.keySpace = 0;
-}
-
-void InstallKeyboardHandler() {
+void InstallKeyboardHandler(KeyboardState& keyboard) {
     // Installing over ourselves would chain the handler to itself.
-    if (handlerInstalled) return;
-    savedKeyboardVector = GetIntVec(KeyboardInterrupt);
+    if (keyboard.handlerInstalled) return;
+    installed = &keyboard;
+    keyboard.savedKeyboardVector = GetIntVec(KeyboardInterrupt);
     SetIntVec(KeyboardInterrupt, KeyboardHandler);
-    handlerInstalled = true;
-    if (!exitProcRegistered) {
+    keyboard.handlerInstalled = true;
+    if (!keyboard.exitProcRegistered) {
         AddExitProc(RestoreKeyboardOnExit);
-        exitProcRegistered = true;
+        keyboard.exitProcRegistered = true;
     }
 }
 
-void RestoreKeyboardHandler() {
-    if (!handlerInstalled) return;
-    SetIntVec(KeyboardInterrupt, savedKeyboardVector);
-    handlerInstalled = false;
+void RestoreKeyboardHandler(KeyboardState& keyboard) {
+    if (!keyboard.handlerInstalled) return;
+    SetIntVec(KeyboardInterrupt, keyboard.savedKeyboardVector);
+    keyboard.handlerInstalled = false;
 }
 
 void KeyboardHandler() {
+    if (installed == nullptr) return;
+    KeyStateFlags& KeyState = installed->KeyState;
     // One waiting key is dropped; the take never waits, so a buffer that
     // emptied since the test leaves nothing to do.
     uint16_t discarded;
     if (KeyPressed()) TakeKeyNoWait(discarded);
 
     uint8_t s = InPortB(KeyboardDataPort);
+    // The grey arrow keys send the keypad's codes after E0h, and the right
+    // Ctrl and Alt the left ones', so either key of a pair sets the flag.
     switch (s) {
-    case 0x4B: KeyState.keyLeft = 1; break;
-    case 0xCB: KeyState.keyLeft = 0; break;
-    case 0x4D: KeyState.keyRight = 1; break;
-    case 0xCD: KeyState.keyRight = 0; break;
-    case 0x48: KeyState.keyUp = 1; break;
-    case 0xC8: KeyState.keyUp = 0; break;
-    case 0x50: KeyState.keyDown = 1; break;
-    case 0xD0: KeyState.keyDown = 0; break;
-    case 0x1D: KeyState.keyCtrl = 1; break;
-    case 0x9D: KeyState.keyCtrl = 0; break;
-    case 0x38: KeyState.keyAlt = 1; break;
-    case 0xB8: KeyState.keyAlt = 0; break;
-    case 0x39: KeyState.keySpace = 1; break;
-    case 0xB9: KeyState.keySpace = 0; break;
+    case MakeCodeOf("left"): KeyState.keyLeft = 1; break;
+    case BreakCodeOf("left"): KeyState.keyLeft = 0; break;
+    case MakeCodeOf("right"): KeyState.keyRight = 1; break;
+    case BreakCodeOf("right"): KeyState.keyRight = 0; break;
+    case MakeCodeOf("up"): KeyState.keyUp = 1; break;
+    case BreakCodeOf("up"): KeyState.keyUp = 0; break;
+    case MakeCodeOf("down"): KeyState.keyDown = 1; break;
+    case BreakCodeOf("down"): KeyState.keyDown = 0; break;
+    case MakeCodeOf("ctrl"): KeyState.keyCtrl = 1; break;
+    case BreakCodeOf("ctrl"): KeyState.keyCtrl = 0; break;
+    case MakeCodeOf("alt"): KeyState.keyAlt = 1; break;
+    case BreakCodeOf("alt"): KeyState.keyAlt = 0; break;
+    case MakeCodeOf("space"): KeyState.keySpace = 1; break;
+    case BreakCodeOf("space"): KeyState.keySpace = 0; break;
     default: break;  // other keys, E0h/E1h prefixes, keyboard replies
     }
 
-    CallInterruptHandler(savedKeyboardVector);
+    CallInterruptHandler(installed->savedKeyboardVector);
 }

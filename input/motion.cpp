@@ -9,11 +9,10 @@
 #include <algorithm>
 
 #include "common/numbers.h"
-#include "input/keyboard.h"
+#include "common/scan_codes.h"
 #include "platform/pc.h"
-#include "render/angles.h"
-#include "render/prepare.h"
-#include "world/world.h"
+#include "world/angles.h"
+#include "world/collision.h"
 
 namespace {
 
@@ -29,17 +28,22 @@ constexpr uint16_t CollisionBeepHz = 2000;
 constexpr uint16_t CollisionBeepMs = 5;
 
 // The view keys, by their make codes.
-constexpr uint8_t ZoomInKey = 0x10;     // Q
-constexpr uint8_t ZoomOutKey = 0x11;    // W
-constexpr uint8_t StepLeftKey = 0x12;   // E
-constexpr uint8_t StepRightKey = 0x13;  // R
-constexpr uint8_t EyeUpKey = 0x14;      // T
-constexpr uint8_t EyeDownKey = 0x15;    // Y
+constexpr uint8_t ZoomInKey = MakeCodeOf("q");
+constexpr uint8_t ZoomOutKey = MakeCodeOf("w");
+constexpr uint8_t StepLeftKey = MakeCodeOf("e");
+constexpr uint8_t StepRightKey = MakeCodeOf("r");
+constexpr uint8_t EyeUpKey = MakeCodeOf("t");
+constexpr uint8_t EyeDownKey = MakeCodeOf("y");
 
 // Bounds that keep the zoom and the eye height finite however long a key is
-// held; ordinary use never comes near them.
-constexpr float MinFocalLength = 1.0f;
-constexpr float MaxFocalLength = 1000000.0f;
+// held, and the zoom off zero and the denormals, from which a division or
+// multiplication by 1.1 would never bring it back. Ordinary use never meets
+// them: from the start values, 672 frames (9.6 s) of Q reach the zoom's
+// ceiling and 779 frames (11.1 s) of W its floor, and the eye takes 500,000
+// frames (two hours) of T or Y to a bound. Every frame before a bound is the
+// plain arithmetic.
+constexpr float MinFocalLength = 1e-30f;
+constexpr float MaxFocalLength = 1e30f;
 constexpr float MinEyeHeight = -1000000.0f;
 constexpr float MaxEyeHeight = 1000000.0f;
 
@@ -49,33 +53,11 @@ void CollisionBeep() {
     NoSound();
 }
 
-// A wall along the line of sight (constant view X) blocks when its extent in
-// view Y meets the stretch from the viewer to the probe's end, ends included.
-bool AlongLineOfSightBlocks(const WallRecord& wall, float probe) {
-    float reach = Store(static_cast<double>(playerY) + probe);
-    float wallNear = std::min(wall.viewY1, wall.viewY2);
-    float wallFar = std::max(wall.viewY1, wall.viewY2);
-    float probeNear = std::min(playerY, reach);
-    float probeFar = std::max(playerY, reach);
-    return wallNear <= probeFar && wallFar >= probeNear;
-}
-
-bool CrossingBlocks(const WallRecord& wall, float probe) {
-    double slope = wall.lineSlope;
-    float yHit = Store(slope * playerX + wall.lineOffset);
-    float reach = Store((slope * slope + 1.0) * probe + playerY);
-    return Between(yHit, playerY, reach);
-}
-
 }  // namespace
 
-bool CheckCollision(float probe) {
-    for (int16_t i = 1; i <= wallCount; ++i) {
-        const WallRecord& wall = WallTable[i];
-        if (!Between(playerX, wall.fullX1, wall.fullX2)) continue;
-        bool blocked = wall.lineSlope == SentinelSlope ? AlongLineOfSightBlocks(wall, probe)
-                                                       : CrossingBlocks(wall, probe);
-        if (blocked) {
+bool CheckCollision(const World& world, const SceneState& scene, float probe) {
+    for (int16_t i = 1; i <= world.wallCount; ++i) {
+        if (WallBlocks(world.WallTable[i], scene, probe)) {
             CollisionBeep();
             return true;
         }
@@ -83,7 +65,10 @@ bool CheckCollision(float probe) {
     return false;
 }
 
-void DeriveViewFromHeading() {
+void DeriveViewFromHeading(SceneState& scene) {
+    int16_t& heading = scene.heading;
+    int16_t& viewAngle = scene.viewAngle;
+    const AngleTables& tables = Angles();
     viewAngle = static_cast<int16_t>(ViewAngleBase - heading);
     if (viewAngle > FullTurn) viewAngle = static_cast<int16_t>(viewAngle - FullTurn);
     if (viewAngle < 0) viewAngle = static_cast<int16_t>(viewAngle + FullTurn);
@@ -91,19 +76,26 @@ void DeriveViewFromHeading() {
     if (heading > FullTurn) heading = static_cast<int16_t>(heading - FullTurn);
     if (heading < 0) heading = static_cast<int16_t>(heading + FullTurn);
 
-    stepX = Store(StepLength * CosTable[heading]);
-    stepY = Store(StepLength * SinTable[heading]);
+    scene.stepX = Store(StepLength * tables.CosTable[heading]);
+    scene.stepY = Store(StepLength * tables.SinTable[heading]);
 }
 
-void MotionStep() {
+void MotionStep(SceneState& scene, const World& world, const KeyStateFlags& KeyState) {
+    float& playerX = scene.playerX;
+    float& playerY = scene.playerY;
+    float& eyeHeight = scene.eyeHeight;
+    float& focalLength = scene.focalLength;
+    int16_t& heading = scene.heading;
+    const float& stepX = scene.stepX;
+    const float& stepY = scene.stepY;
     if (KeyState.keyLeft) heading = static_cast<int16_t>(heading + TurnStep);
     if (KeyState.keyRight) heading = static_cast<int16_t>(heading - TurnStep);
 
-    if (KeyState.keyUp && !CheckCollision(ProbeDistance)) {
+    if (KeyState.keyUp && !CheckCollision(world, scene, ProbeDistance)) {
         playerX = Store(static_cast<double>(playerX) + stepX);
         playerY = Store(static_cast<double>(playerY) + stepY);
     }
-    if (KeyState.keyDown && !CheckCollision(-ProbeDistance)) {
+    if (KeyState.keyDown && !CheckCollision(world, scene, -ProbeDistance)) {
         playerX = Store(static_cast<double>(playerX) - stepX);
         playerY = Store(static_cast<double>(playerY) - stepY);
     }
@@ -133,5 +125,5 @@ void MotionStep() {
         break;
     }
 
-    DeriveViewFromHeading();
+    DeriveViewFromHeading(scene);
 }

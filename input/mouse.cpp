@@ -3,41 +3,39 @@
 // the call, the other registers keep what the last call left in them.
 #include "input/mouse.h"
 
-Registers MouseRegisters;
-
 namespace {
 
 constexpr uint16_t ResetDriver = 0;
 constexpr uint16_t ReadPositionAndButtons = 3;
 
-void CallDriver(uint16_t function) {
+}  // namespace
+
+void Mouse::CallDriver(uint16_t function) {
     MouseRegisters.AX = function;
     Intr(MouseInterrupt, MouseRegisters);
 }
 
-}  // namespace
-
-bool MousePresent() {
+bool Mouse::MousePresent() {
     CallDriver(ResetDriver);
     return MouseRegisters.AX != 0;
 }
 
-int16_t MouseX() {
+int16_t Mouse::MouseX() {
     CallDriver(ReadPositionAndButtons);
     return static_cast<int16_t>(MouseRegisters.CX);
 }
 
-int16_t MouseY() {
+int16_t Mouse::MouseY() {
     CallDriver(ReadPositionAndButtons);
     return static_cast<int16_t>(MouseRegisters.DX);
 }
 
-bool LeftButtonDown() {
+bool Mouse::LeftButtonDown() {
     CallDriver(ReadPositionAndButtons);
     return MouseRegisters.BX % 2 == 1;
 }
 
-bool RightButtonDown() {
+bool Mouse::RightButtonDown() {
     CallDriver(ReadPositionAndButtons);
     return MouseRegisters.BX % 4 > 1;
 }

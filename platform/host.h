@@ -1,6 +1,7 @@
 // The narrow interface between the emulated PC and the real machine. A host
-// (the SDL window, or the headless script player) implements it; nothing
-// above platform/ sees it. All calls come from the program's own thread.
+// (the SDL window, or the headless script player) implements it; the
+// program's folders (world, render, input, display) never see it, and hosts
+// start the program through RunProgram (app/program.h). All calls come from the program's own thread.
 #pragma once
 #include <cstdint>
 
@@ -30,7 +31,8 @@ public:
     // six-bit values).
     virtual void Present(const uint8_t* pixels, const uint8_t* dac) = 0;
 
-    // Speaker.
+    // Speaker: on at a frequency (a new frequency comes as off, then on);
+    // off, and off once more when the program ends, sounding or not.
     virtual void ToneOn(uint16_t frequencyHz) = 0;
     virtual void ToneOff() = 0;
 
@@ -48,6 +50,8 @@ public:
     }
 
     // A whole frame is about to be copied to video memory from frame (64000
-    // bytes); after the refresh that precedes it has been presented.
+    // bytes); after the refresh that precedes it has been presented. The
+    // script host's dumps are of the frame copied; the window host takes
+    // the first one for the start of the walk-through.
     virtual void FrameCopy(const uint8_t* frame) { (void)frame; }
 };

@@ -4,6 +4,7 @@
 // includes this header.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "platform/host.h"
 #include "platform/pc.h"
@@ -13,21 +14,17 @@ namespace machine {
 constexpr uint32_t RefreshHz = 70;
 constexpr uint64_t RefreshPeriodUs = 1000000 / RefreshHz;  // 14285 us
 
-struct ToneRecord {
-    uint16_t frequencyHz;
-    uint32_t lengthMs;
-};
-
 struct Options {
     bool mousePresent = true;
     uint32_t heapBytes = 400000;  // conventional memory left for the heap
 };
 
 // Resets the whole machine (video memory, colour table, vectors, keyboard,
-// mouse, files, heap, tones) and attaches the host.
+// mouse, speaker, files, heap) and attaches the host. Hosts start the program
+// through RunProgram (app/program.h), which does this.
 void Attach(Host* host, const Options& options);
 // Runs the program's entry until it ends; returns its exit code.
-int Run(void (*programEntry)());
+int Run(const std::function<void()>& programEntry);
 
 // ---- Input, called by hosts from PumpInput ---------------------------------
 // A key of the keyboard went down or up: scanCode is the set-1 make code,
@@ -35,7 +32,8 @@ int Run(void (*programEntry)());
 // (500 ms, then every 33 ms) follows while it is the last key held.
 void KeyDown(uint8_t scanCode, bool extended);
 void KeyUp(uint8_t scanCode, bool extended);
-// The Pause key: its make burst, no break, no repeat.
+// The Pause key: its make burst, no break, no repeat; with a Ctrl key held,
+// the Break key's make and break (E0 46, E0 C6), as the keyboard sends it.
 void PauseKey();
 // One raw byte from the keyboard.
 void KeyboardByte(uint8_t value);
@@ -45,6 +43,10 @@ void MouseMove(int16_t x, int16_t y);
 void MouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
 // The user break: the program ends with exit code 255 at its next poll.
 void UserBreak();
+// The host cannot go on (a file it must write has failed): the program ends
+// at once with the exit code, after its exit procedures, as Halt ends it.
+// Called from the host's calls (Present, FrameCopy, PumpInput).
+[[noreturn]] void Stop(uint8_t exitCode);
 
 // ---- State, read by hosts and tests ----------------------------------------
 const uint8_t* Video();
@@ -53,13 +55,10 @@ uint8_t Port60();
 bool GraphicsMode();
 InterruptVector CurrentKeyboardVector();
 uint32_t TypeAheadCount();
-const ToneRecord* Tones(uint32_t& count);
 
 // The standard palette of the 256-colour mode (16 EGA colours, 16 greys,
 // hue ramps), 768 six-bit values.
 const uint8_t* DefaultPalette();
-// A host's 8-bit value for a 6-bit colour-table value.
-inline uint8_t Dac6To8(uint8_t c) { return static_cast<uint8_t>((c * 255 + 31) / 63); }
 
 // ---- Used by the graphics library --------------------------------------------
 // Enters the 320 x 200 256-colour mode: opens the host's display, clears video
@@ -71,5 +70,8 @@ void WaitRefreshAndPresent();
 // A poll: presents when a refresh is overdue, delivers input, and idles when
 // the program spins with nothing changing.
 void Poll();
+// The polls so far (mouse calls, port reads, key-buffer tests, delays): time
+// has passed between two drawings when it changed.
+uint64_t PollCount();
 
 }  // namespace machine

@@ -34,7 +34,7 @@ bool TakeKeyNoWait(uint16_t& keyCode);
 // ---- Software interrupts (mouse driver, 33h) ------------------------------
 constexpr uint8_t MouseInterrupt = 0x33;
 struct Registers {
-    uint16_t AX, BX, CX, DX, BP, SI, DI, DS, ES, Flags;
+    uint16_t AX = 0, BX = 0, CX = 0, DX = 0, BP = 0, SI = 0, DI = 0, DS = 0, ES = 0, Flags = 0;
 };
 void Intr(uint8_t interruptNumber, Registers& regs);
 
@@ -71,8 +71,11 @@ struct DosFile {
 // Opens an existing file for reading. Returns 0 or a DOS error code.
 uint16_t FileOpen(DosFile& file, const char* name, uint16_t recordSize);
 // Reads count whole records into buffer (capacity bytes at most). Returns 0,
-// or 100 when the file holds fewer records, or another error code.
-uint16_t FileRead(DosFile& file, void* buffer, uint32_t count, uint32_t capacity);
+// or 100 when the file holds fewer records, or another error code. Given
+// recordsRead, a read that ends early is no error: recordsRead is set to the
+// whole records it delivered (the bytes of a last part record are in the
+// buffer too).
+uint16_t FileRead(DosFile& file, void* buffer, uint32_t count, uint32_t capacity, uint32_t* recordsRead = nullptr);
 // The size of the file in whole records. Returns 0 or a DOS error code.
 uint16_t FileSize(DosFile& file, uint32_t& records);
 uint16_t FileClose(DosFile& file);

@@ -11,18 +11,16 @@
 #include <cstring>
 #include <utility>
 
-#include "app/program.h"
 #include "common/numbers.h"
-#include "display/textures.h"
+#include "common/screen.h"
 #include "render/depth.h"
+#include "world/textures.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int32_t ScreenWidth = 320;
-constexpr int32_t CentreColumn = 160;
-constexpr int32_t HorizonRow = 100;
-constexpr int32_t LastRow = 199;
+constexpr int32_t HorizonRow = CentreRow;
+constexpr int32_t LastRow = ScreenHeight - 1;
 constexpr uint32_t ImageHeaderBytes = 4;
 
 // The wall height and the eye bias of the vertical texture coordinate. This
@@ -61,7 +59,7 @@ struct TextureColumn {
 
 }  // namespace
 
-void FillColumnSpan(int16_t c, int16_t first, int16_t last, uint8_t colour) {
+void FillColumnSpan(uint8_t* FrameBuffer, int16_t c, int16_t first, int16_t last, uint8_t colour) {
     uint8_t* pixel = FrameBuffer + first * ScreenWidth + (c + CentreColumn);
     for (int32_t y = first; y <= last; ++y) {
         *pixel = colour;
@@ -86,8 +84,8 @@ struct SlotSampling {
     uint32_t rowOffset[128];
 };
 
-void PrepareSlot(int slot, SlotSampling& sampling) {
-    const TextureSlot& texture = TextureTable[slot];
+void PrepareSlot(const TextureSet& textures, int slot, SlotSampling& sampling) {
+    const TextureSlot& texture = textures.TextureTable[slot];
     sampling.width = texture.width;
     sampling.height = texture.height;
     sampling.texScale = Store(sampling.height / TextureWallHeight);
@@ -119,31 +117,20 @@ struct RunValues {
     double step[MaxRun];
 };
 
-void SetUpRun(int32_t c0, int32_t count, int16_t w, const int16_t* tops, const SlotSampling& slot,
-              RunValues& out) {
-    const WallRecord& wall = WallTable[w];
-    const double viewerX = playerX;
-    const double viewerY = playerY;
-    const double focal = focalLength;
-    const double eye = eyeHeight;
+void SetUpRun(const World& world, const SceneState& scene, int32_t c0, int32_t count, int16_t w,
+              const int16_t* tops, const SlotSampling& slot, RunValues& out) {
+    const WallRecord& wall = world.WallTable[w];
+    const double viewerX = scene.playerX;
+    const double viewerY = scene.playerY;
+    const double focal = scene.focalLength;
+    const double eye = scene.eyeHeight;
     const double texScale = slot.texScale;
 
     // The depth of the wall on each column: the constant-X line through
     // viewX2 when the clipped ends lie closer than 0.001 in view X,
     // otherwise the wall's line.
     float depth[MaxRun];
-    if (std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001) {
-        const double reach = focal * (static_cast<double>(wall.viewX2) - viewerX);
-        for (int32_t n = 0; n < count; ++n) depth[n] = Store(viewerY + reach / ((c0 + n) + 0.001));
-    } else {
-        const double base = wall.depthBase;
-        const double step = wall.depthStep;
-        const double slope = wall.lineSlope;
-        for (int32_t n = 0; n < count; ++n) {
-            const double c = c0 + n;
-            depth[n] = Store((base - c * step) / (focal - c * slope + 0.001));
-        }
-    }
+    WallDepths(wall, scene, std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001, c0, count, depth);
 
     // m, the size of one screen pixel at the hit point, and from it the
     // vertical coordinate's start and step and the view X of the hit.
@@ -183,7 +170,7 @@ struct UsualColumn {
     int32_t rows;
 };
 
-uint8_t* PixelAt(int32_t x, int32_t y) { return FrameBuffer + y * ScreenWidth + x; }
+uint8_t* PixelAt(uint8_t* FrameBuffer, int32_t x, int32_t y) { return FrameBuffer + y * ScreenWidth + x; }
 
 // The next rows of one usual column, going down from pixel (the step is
 // added before each sample). Unrolled, the loop keeps several samples in
@@ -230,9 +217,9 @@ void SampleRowPairs(uint8_t* pixel, int32_t rows, UsualColumn& left, UsualColumn
 // u from the vertical coordinate v (the step is added before each sample).
 // A column on the usual path is only described in *usual when that is
 // given, for the caller to sample; otherwise every column is sampled here.
-void SampleColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, int32_t u, uint16_t v,
-                  uint16_t step, UsualColumn* usual) {
-    uint8_t* pixel = PixelAt(c + CentreColumn, top);
+void SampleColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, int32_t u,
+                  uint16_t v, uint16_t step, UsualColumn* usual) {
+    uint8_t* pixel = PixelAt(FrameBuffer, c + CentreColumn, top);
     if (slot.data == nullptr) {
         for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) *pixel = 0;
         return;
@@ -282,18 +269,18 @@ void SampleColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot
 }
 
 // The rounded texture column, vertical start and step of one set-up column.
-void SampleSetUpColumn(int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, const RunValues& run,
-                       int32_t n, UsualColumn* usual) {
+void SampleSetUpColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, const SlotSampling& slot,
+                       const RunValues& run, int32_t n, UsualColumn* usual) {
     const int32_t u = RoundToInt32(run.u[n]);
     const uint16_t v = static_cast<uint16_t>(Low16(RoundToInt32(run.v[n])));
     const uint16_t step = static_cast<uint16_t>(Low16(RoundToInt32(run.step[n])));
-    SampleColumn(c, top, rows, slot, u, v, step, usual);
+    SampleColumn(FrameBuffer, c, top, rows, slot, u, v, step, usual);
 }
 
 // Samples the usual columns of the screen, two neighbours at a time on the
 // rows they share. Every column gets exactly the samples it would get on
 // its own: the rows of each are visited in order, each step added once.
-void SampleUsualColumns(UsualColumn* columns) {
+void SampleUsualColumns(uint8_t* FrameBuffer, UsualColumn* columns) {
     for (int32_t x = 0; x < ScreenWidth; ++x) {
         UsualColumn& left = columns[x];
         if (left.source == nullptr) continue;
@@ -304,16 +291,16 @@ void SampleUsualColumns(UsualColumn* columns) {
             const int32_t shared = std::max(left.top, right.top);
             const int32_t sharedEnd = std::min(leftEnd, rightEnd);
             if (shared < sharedEnd) {
-                SampleRows(PixelAt(x, left.top), shared - left.top, left);
-                SampleRows(PixelAt(x + 1, right.top), shared - right.top, right);
-                SampleRowPairs(PixelAt(x, shared), sharedEnd - shared, left, right);
-                SampleRows(PixelAt(x, sharedEnd), leftEnd - sharedEnd, left);
-                SampleRows(PixelAt(x + 1, sharedEnd), rightEnd - sharedEnd, right);
+                SampleRows(PixelAt(FrameBuffer, x, left.top), shared - left.top, left);
+                SampleRows(PixelAt(FrameBuffer, x + 1, right.top), shared - right.top, right);
+                SampleRowPairs(PixelAt(FrameBuffer, x, shared), sharedEnd - shared, left, right);
+                SampleRows(PixelAt(FrameBuffer, x, sharedEnd), leftEnd - sharedEnd, left);
+                SampleRows(PixelAt(FrameBuffer, x + 1, sharedEnd), rightEnd - sharedEnd, right);
                 ++x;
                 continue;
             }
         }
-        SampleRows(PixelAt(x, left.top), left.rows, left);
+        SampleRows(PixelAt(FrameBuffer, x, left.top), left.rows, left);
     }
 }
 
@@ -321,12 +308,13 @@ int SlotOfWall(int16_t w) { return w % 6 + 1; }
 
 }  // namespace
 
-void DrawWallSpan(int16_t c, int16_t top, int16_t bottom, int16_t w) {
+void DrawWallSpan(uint8_t* FrameBuffer, const World& world, const SceneState& scene, const TextureSet& textures,
+                  int16_t c, int16_t top, int16_t bottom, int16_t w) {
     SlotSampling slot;
-    PrepareSlot(SlotOfWall(w), slot);
+    PrepareSlot(textures, SlotOfWall(w), slot);
     static RunValues run;
-    SetUpRun(c, 1, w, &top, slot, run);
-    SampleSetUpColumn(c, top, bottom - top + 1, slot, run, 0, nullptr);
+    SetUpRun(world, scene, c, 1, w, &top, slot, run);
+    SampleSetUpColumn(FrameBuffer, c, top, bottom - top + 1, slot, run, 0, nullptr);
 }
 
 // Each column is, in effect, ceiling on rows 0 .. top - 1, texture on rows
@@ -341,12 +329,14 @@ void DrawWallSpan(int16_t c, int16_t top, int16_t bottom, int16_t w) {
 // that the plain order writes on row bottom is covered by the floor there,
 // so it is never written. The texture set-up is done for each run of
 // neighbouring columns of one wall at a time (SetUpRun).
-void DrawColumns() {
+void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
+                 const TextureSet& textures) {
+    const WallRecord* const WallTable = world.WallTable;
     std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
     std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
 
     SlotSampling slots[7];
-    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(slot, slots[slot]);
+    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
 
     // Per screen column: the wall shown (0 for none), its first texture row
     // and how many texture rows it has.
@@ -370,8 +360,8 @@ void DrawColumns() {
         if (top > bottom) std::swap(top, bottom);
         const int16_t first = static_cast<int16_t>(ClampRow(top));
         const int16_t last = static_cast<int16_t>(ClampRow(bottom));
-        if (first > HorizonRow) FillColumnSpan(static_cast<int16_t>(c), HorizonRow, first - 1, CeilingColour);
-        if (last < HorizonRow) FillColumnSpan(static_cast<int16_t>(c), last, HorizonRow - 1, FloorColour);
+        if (first > HorizonRow) FillColumnSpan(FrameBuffer, static_cast<int16_t>(c), HorizonRow, first - 1, CeilingColour);
+        if (last < HorizonRow) FillColumnSpan(FrameBuffer, static_cast<int16_t>(c), last, HorizonRow - 1, FloorColour);
         tops[x] = first;
         rows[x] = last - first;
     }
@@ -385,15 +375,15 @@ void DrawColumns() {
         for (int32_t n = x; n < end; ++n) usual[n].source = nullptr;
         if (w != 0) {
             const SlotSampling& slot = slots[SlotOfWall(w)];
-            SetUpRun(x - CentreColumn, end - x, w, tops + x, slot, run);
+            SetUpRun(world, scene, x - CentreColumn, end - x, w, tops + x, slot, run);
             for (int32_t n = 0; n < end - x; ++n) {
                 if (rows[x + n] > 0) {
-                    SampleSetUpColumn(static_cast<int16_t>(x + n - CentreColumn), tops[x + n], rows[x + n], slot, run,
+                    SampleSetUpColumn(FrameBuffer, static_cast<int16_t>(x + n - CentreColumn), tops[x + n], rows[x + n], slot, run,
                                       n, &usual[x + n]);
                 }
             }
         }
         x = end;
     }
-    SampleUsualColumns(usual);
+    SampleUsualColumns(FrameBuffer, usual);
 }

@@ -2,9 +2,17 @@
 #pragma once
 #include <cstdint>
 
+#include "render/depth.h"
+#include "world/textures.h"
+#include "world/world.h"
+
 constexpr uint8_t CeilingColour = 53;
 constexpr uint8_t FloorColour = 67;
 
-void DrawColumns();
-void FillColumnSpan(int16_t c, int16_t first, int16_t last, uint8_t colour);
-void DrawWallSpan(int16_t c, int16_t top, int16_t bottom, int16_t w);
+// Every column of the frame (ScreenBytes bytes) from the depth buffer and
+// the prepared walls.
+void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
+                 const TextureSet& textures);
+void FillColumnSpan(uint8_t* FrameBuffer, int16_t c, int16_t first, int16_t last, uint8_t colour);
+void DrawWallSpan(uint8_t* FrameBuffer, const World& world, const SceneState& scene, const TextureSet& textures,
+                  int16_t c, int16_t top, int16_t bottom, int16_t w);

@@ -5,20 +5,40 @@
 #include <utility>
 
 #include "common/numbers.h"
-#include "render/prepare.h"
-#include "world/world.h"
 
-DepthEntry DepthBuffer[320];
+void ClearDepthBuffer(DepthBuffer& DepthBuffer) {
+    for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{};
+}
 
-void ClearDepthBuffer() {
-    for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{EmptyDepth, 0};
+// Written as plain loops of arithmetic with no branch, which the compiler
+// turns into vector code: each lane does the same double operations in the
+// same order as the scalar expression (IEEE division and rounding are exact
+// in vector registers too), so every depth has the same bits.
+void WallDepths(const WallRecord& wall, const SceneState& scene, bool constantX, int32_t c0, int32_t count,
+                float* depths) {
+    const double focal = scene.focalLength;
+    if (constantX) {
+        const double reach = focal * (static_cast<double>(wall.viewX2) - scene.playerX);
+        const double viewerY = scene.playerY;
+        for (int32_t n = 0; n < count; ++n) {
+            depths[n] = Store(viewerY + reach / ((c0 + n) + 0.001));
+        }
+    } else {
+        const double base = wall.depthBase;
+        const double step = wall.depthStep;
+        const double slope = wall.lineSlope;
+        for (int32_t n = 0; n < count; ++n) {
+            const double c = c0 + n;
+            depths[n] = Store((base - c * step) / (focal - c * slope + 0.001));
+        }
+    }
 }
 
 // Walls are entered in increasing index order and only a strictly nearer
 // depth replaces an entry, so the lower index keeps a column on a tie. Walls
 // not drawn this frame are entered too, over the span they last projected to.
-void FillDepthForWall(int16_t w) {
-    const WallRecord& wall = WallTable[w];
+void FillDepthForWall(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, int16_t w) {
+    const WallRecord& wall = world.WallTable[w];
     int32_t x1 = wall.screenX1;
     int32_t x2 = wall.screenX2;
     if (x1 > x2) std::swap(x1, x2);
@@ -27,34 +47,15 @@ void FillDepthForWall(int16_t w) {
     if (x2 < -160) x2 = -160;
     if (x2 > 159) x2 = 159;
 
-    // The depths of the whole span are worked out first, in a loop of plain
-    // arithmetic with no branch that the compiler turns into vector code:
-    // each lane does the same double operations in the same order as the
-    // scalar expression (IEEE division and rounding are exact in vector
-    // registers too), so every depth has the same bits. The tests and the
+    // The depths of the whole span are worked out first, the tests and the
     // entry updates follow in a second loop.
     const int32_t count = x2 - x1 + 1;
-    float depths[320];
-    if (wall.lineSlope == SentinelSlope) {
-        const double reach = static_cast<double>(focalLength) * (static_cast<double>(wall.viewX2) - playerX);
-        const double viewerY = playerY;
-        for (int32_t n = 0; n < count; ++n) {
-            depths[n] = Store(viewerY + reach / ((x1 + n) + 0.001));
-        }
-    } else {
-        const double base = wall.depthBase;
-        const double step = wall.depthStep;
-        const double focal = focalLength;
-        const double slope = wall.lineSlope;
-        for (int32_t n = 0; n < count; ++n) {
-            const double c = x1 + n;
-            depths[n] = Store((base - c * step) / (focal - c * slope + 0.001));
-        }
-    }
+    float depths[ScreenWidth];
+    WallDepths(wall, scene, wall.lineSlope == SentinelSlope, x1, count, depths);
     // Every entry of the span is written back, with its own values where
     // the wall is not nearer: the same contents without a branch that the
     // overlapping walls of a scene would keep mispredicting.
-    const float viewerDepth = playerY;
+    const float viewerDepth = scene.playerY;
     for (int32_t n = 0; n < count; ++n) {
         const float depth = depths[n];
         DepthEntry& entry = DepthBuffer[x1 + n + 160];

@@ -2,15 +2,32 @@
 #pragma once
 #include <cstdint>
 
-struct DepthEntry {
-    float depth;
-    int16_t wall;
-};
+#include "common/screen.h"
+#include "world/world.h"
 
 constexpr float EmptyDepth = 1e10f;
 
-// Indexed by relative column c + 160 (c = -160 .. 159).
-extern DepthEntry DepthBuffer[320];
+struct DepthEntry {
+    float depth = EmptyDepth;
+    int16_t wall = 0;
+};
 
-void ClearDepthBuffer();
-void FillDepthForWall(int16_t w);
+// Indexed by relative column c + 160 (c = -160 .. 159).
+struct DepthBuffer {
+    DepthEntry entries[ScreenWidth] = {};
+
+    DepthEntry& operator[](int32_t x) { return entries[x]; }
+    const DepthEntry& operator[](int32_t x) const { return entries[x]; }
+    DepthEntry* begin() { return entries; }
+    DepthEntry* end() { return entries + ScreenWidth; }
+};
+
+void ClearDepthBuffer(DepthBuffer& DepthBuffer);
+// Enters wall w (prepared this frame or not) over the span it projects to.
+void FillDepthForWall(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, int16_t w);
+
+// The depth in view Y at which relative columns c0 .. c0 + count - 1 meet
+// the wall: on the constant-X line through viewX2 when constantX, else on
+// the wall's supporting line.
+void WallDepths(const WallRecord& wall, const SceneState& scene, bool constantX, int32_t c0, int32_t count,
+                float* depths);

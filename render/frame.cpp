@@ -1,12 +1,10 @@
 #include "render/frame.h"
 
 #include "render/columns.h"
-#include "render/depth.h"
-#include "world/world.h"
 
-// Walls must already be prepared for this frame.
-void RenderWorld() {
-    ClearDepthBuffer();
-    for (int16_t w = 1; w <= wallCount; ++w) FillDepthForWall(w);
-    DrawColumns();
+void RenderWorld(uint8_t* FrameBuffer, DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
+                 const TextureSet& textures) {
+    ClearDepthBuffer(DepthBuffer);
+    for (int16_t w = 1; w <= world.wallCount; ++w) FillDepthForWall(DepthBuffer, world, scene, w);
+    DrawColumns(FrameBuffer, DepthBuffer, world, scene, textures);
 }

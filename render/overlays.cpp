@@ -5,13 +5,10 @@
 #include "render/overlays.h"
 
 #include "common/numbers.h"
+#include "common/screen.h"
 #include "platform/graphics.h"
-#include "world/world.h"
 
 namespace {
-
-constexpr int32_t CentreColumn = 160;
-constexpr int32_t CentreRow = 100;
 constexpr double TopDownScaleX = 1.0;
 constexpr double TopDownScaleY = -1.0;
 
@@ -29,8 +26,7 @@ int16_t TopDownCoordinate(double offset, double scale, int32_t centre) {
 
 }  // namespace
 
-void DrawWallOutline(int16_t i, uint16_t fillColour, uint16_t fillPattern) {
-    const WallRecord& wall = WallTable[i];
+void DrawWallOutline(const WallRecord& wall, uint16_t fillColour, uint16_t fillPattern) {
     SetFillStyle(fillPattern, fillColour);
     SetColor(OutlineColour);
     const int16_t x1 = ScreenCoordinate(static_cast<int64_t>(wall.screenX1) + CentreColumn);
@@ -45,8 +41,9 @@ void DrawWallOutline(int16_t i, uint16_t fillColour, uint16_t fillPattern) {
     DrawPoly(5, points);
 }
 
-void DrawTopDownLine(int16_t i) {
-    const WallRecord& wall = WallTable[i];
+void DrawTopDownLine(const WallRecord& wall, const SceneState& scene) {
+    const float playerX = scene.playerX;
+    const float playerY = scene.playerY;
     SetColor(TopDownColour);
     Line(TopDownCoordinate(static_cast<double>(wall.viewX1) - playerX, TopDownScaleX, CentreColumn),
          TopDownCoordinate(static_cast<double>(wall.viewY1) - playerY, TopDownScaleY, CentreRow),

@@ -3,11 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "world/world.h"
+
 constexpr uint16_t TopDownColour = 23;
 constexpr uint16_t OutlineColour = 15;
 constexpr uint16_t MarkerColour = 14;
 
-void DrawWallOutline(int16_t i, uint16_t fillColour, uint16_t fillPattern);
-// Frame-loop steps: the top-down line of wall i, and the centre marker.
-void DrawTopDownLine(int16_t i);
+void DrawWallOutline(const WallRecord& wall, uint16_t fillColour, uint16_t fillPattern);
+// Frame-loop steps: the top-down line of a wall, and the centre marker.
+void DrawTopDownLine(const WallRecord& wall, const SceneState& scene);
 void DrawCentreMarker();

@@ -11,8 +11,7 @@
 #include <cmath>
 
 #include "common/numbers.h"
-#include "render/angles.h"
-#include "world/world.h"
+#include "world/angles.h"
 
 namespace {
 
@@ -38,8 +37,10 @@ void ComputeEdgeLines(WallRecord& wall) {
 
 }  // namespace
 
-void ComputeWallLine(int16_t i) {
-    WallRecord& wall = WallTable[i];
+void ComputeWallLine(WallRecord& wall, const SceneState& scene) {
+    const float playerX = scene.playerX;
+    const float playerY = scene.playerY;
+    const float focalLength = scene.focalLength;
     if (std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) <= ConstantXThreshold) {
         wall.lineSlope = SentinelSlope;
         wall.lineOffset = -SentinelSlope;
@@ -56,8 +57,8 @@ void ComputeWallLine(int16_t i) {
 
 // An endpoint exactly on the near line is neither beyond nor before it, and a
 // wall with such an endpoint is not drawn this frame.
-void ClipWallAtNearLine(int16_t i) {
-    WallRecord& wall = WallTable[i];
+void ClipWallAtNearLine(WallRecord& wall, const SceneState& scene) {
+    const float playerY = scene.playerY;
     wall.fullX1 = wall.viewX1;
     wall.fullX2 = wall.viewX2;
     wall.behind = false;
@@ -86,7 +87,11 @@ void ClipWallAtNearLine(int16_t i) {
     wall.behind = true;
 }
 
-void ProjectCorner(float x, float height, float y, int16_t& column, int16_t& row) {
+void ProjectCorner(const SceneState& scene, float x, float height, float y, int16_t& column, int16_t& row) {
+    const float playerX = scene.playerX;
+    const float playerY = scene.playerY;
+    const float eyeHeight = scene.eyeHeight;
+    const float focalLength = scene.focalLength;
     float t = Store(focalLength / (static_cast<double>(y) - playerY));
     column = ScreenValue((static_cast<double>(x) - playerX) * t);
     row = ScreenValue((static_cast<double>(eyeHeight) - height) * t);
@@ -97,7 +102,12 @@ namespace {
 // The two corners over one endpoint, the top at the wall height and the foot
 // on the floor: what ProjectCorner gives for each of them, with the column
 // and the scale they share worked out once.
-void ProjectEndpoint(float x, float y, int16_t& column, int16_t& topRow, int16_t& footRow) {
+void ProjectEndpoint(const SceneState& scene, float x, float y, int16_t& column, int16_t& topRow,
+                     int16_t& footRow) {
+    const float playerX = scene.playerX;
+    const float playerY = scene.playerY;
+    const float eyeHeight = scene.eyeHeight;
+    const float focalLength = scene.focalLength;
     float t = Store(focalLength / (static_cast<double>(y) - playerY));
     column = ScreenValue((static_cast<double>(x) - playerX) * t);
     topRow = ScreenValue((static_cast<double>(eyeHeight) - WallHeight) * t);
@@ -106,20 +116,21 @@ void ProjectEndpoint(float x, float y, int16_t& column, int16_t& topRow, int16_t
 
 }  // namespace
 
-void PrepareWall(int16_t i) {
-    WallRecord& wall = WallTable[i];
+void PrepareWall(WallRecord& wall, const SceneState& scene) {
+    const float playerX = scene.playerX;
+    const float playerY = scene.playerY;
     wall.viewX1 = wall.mapX1;
     wall.viewX2 = wall.mapX2;
     wall.viewY1 = wall.mapY1;
     wall.viewY2 = wall.mapY2;
-    RotatePoint(wall.viewX1, wall.viewY1, playerX, playerY, viewAngle);
-    RotatePoint(wall.viewX2, wall.viewY2, playerX, playerY, viewAngle);
+    RotatePoint(wall.viewX1, wall.viewY1, playerX, playerY, scene.viewAngle);
+    RotatePoint(wall.viewX2, wall.viewY2, playerX, playerY, scene.viewAngle);
 
-    ComputeWallLine(i);
-    ClipWallAtNearLine(i);
+    ComputeWallLine(wall, scene);
+    ClipWallAtNearLine(wall, scene);
     if (wall.behind) return;
 
-    ProjectEndpoint(wall.viewX1, wall.viewY1, wall.screenX1, wall.topY1, wall.bottomY1);
-    ProjectEndpoint(wall.viewX2, wall.viewY2, wall.screenX2, wall.topY2, wall.bottomY2);
+    ProjectEndpoint(scene, wall.viewX1, wall.viewY1, wall.screenX1, wall.topY1, wall.bottomY1);
+    ProjectEndpoint(scene, wall.viewX2, wall.viewY2, wall.screenX2, wall.topY2, wall.bottomY2);
     ComputeEdgeLines(wall);
 }

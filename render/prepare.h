@@ -3,10 +3,11 @@
 #pragma once
 #include <cstdint>
 
-constexpr float NearDistance = 1.0f;
-constexpr float SentinelSlope = 1000000.0f;
+#include "world/world.h"
 
-void PrepareWall(int16_t i);
-void ComputeWallLine(int16_t i);
-void ClipWallAtNearLine(int16_t i);
-void ProjectCorner(float x, float height, float y, int16_t& column, int16_t& row);
+constexpr float NearDistance = 1.0f;
+
+void PrepareWall(WallRecord& wall, const SceneState& scene);
+void ComputeWallLine(WallRecord& wall, const SceneState& scene);
+void ClipWallAtNearLine(WallRecord& wall, const SceneState& scene);
+void ProjectCorner(const SceneState& scene, float x, float height, float y, int16_t& column, int16_t& row);

@@ -36,10 +36,11 @@ protected:
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
-    // Runs the tool on target; returns its exit code, standard error in errors.
-    int Run(const std::string& target, std::string& errors) {
+    // Runs the tool on target, after the shell text setup; returns its exit
+    // code, standard error in errors.
+    int Run(const std::string& target, std::string& errors, const std::string& setup = "") {
         fs::path errorFile = folder_ / "errors.txt";
-        std::string command = "'" WALLVIEW_ASSETS "' " + target + " 2>'" + errorFile.string() + "'";
+        std::string command = setup + " '" WALLVIEW_ASSETS "' " + target + " 2>'" + errorFile.string() + "'";
         int status = std::system(command.c_str());
         Bytes text = ReadFile(errorFile);
         errors.assign(text.begin(), text.end());
@@ -119,6 +120,38 @@ TEST_F(AssetsTest, UnusableFolderGivesOneLineAndExitCode1) {
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
     }
+}
+
+// The seven files are written together: a disk that fills part way (here a
+// file size limit under the size of a texture) leaves none of them, and an
+// earlier set as it was.
+TEST_F(AssetsTest, ASetThatCannotBeWrittenLeavesTheEarlierOne) {
+    fs::path target = folder_ / "run";
+    fs::create_directory(target);
+    std::ofstream(target / "paldosya") << "earlier";
+    std::string errors;
+    EXPECT_EQ(Run(target.string(), errors, "trap '' XFSZ; ulimit -f 4;"), 1);
+    EXPECT_NE(errors.find("wallview-assets: cannot write " + (target / "r").string()), std::string::npos) << errors;
+    EXPECT_NE(errors.find(": File too large\n"), std::string::npos) << errors;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(target)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"paldosya"});
+    Bytes kept = ReadFile(target / "paldosya");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "earlier");
+}
+
+// A link of one of the names is replaced by the file, not written through.
+TEST_F(AssetsTest, LinksAreReplacedNotWrittenThrough) {
+    fs::path target = folder_ / "run";
+    fs::create_directory(target);
+    std::ofstream(folder_ / "elsewhere") << "keep me";
+    fs::create_symlink(folder_ / "elsewhere", target / "r1");
+    std::string errors;
+    ASSERT_EQ(Run(target.string(), errors), 0) << errors;
+    EXPECT_FALSE(fs::is_symlink(target / "r1"));
+    EXPECT_EQ(ReadFile(target / "r1"), ReadFile(fs::path(WALLVIEW_RUN_DIR) / "r1"));
+    Bytes kept = ReadFile(folder_ / "elsewhere");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "input/keyboard.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "tests/test_host.h"
+#include "tests/program_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A scratch folder that is the current directory while a test runs.
-class DataFolderTest : public ::testing::Test {
+class DataFolderTest : public ProgramTest {
 protected:
     void SetUp() override {
         AttachTestMachine(host);
@@ -34,23 +34,17 @@ protected:
         char pattern[] = "/tmp/wallview-display-XXXXXX";
         folder_ = mkdtemp(pattern);
         fs::current_path(folder_);
-        std::memset(PaletteTable, 0, sizeof PaletteTable);
-        std::memset(TextureTable, 0, sizeof TextureTable);
-        ClearKeyState();
-        brightnessOffset = 0;
+        program = ProgramState{};
     }
     void TearDown() override {
         fs::current_path(previous_);
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
-        ClearKeyState();
-        brightnessOffset = 0;
     }
     static void Write(const std::string& name, const Bytes& bytes) {
         std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
     }
-    TestHost host;
 
 private:
     fs::path previous_;
@@ -89,7 +83,7 @@ TEST_F(PaletteTest, FileLoadsOrEndsTheProgramWithItsError) {
         if (c.readOnly) chmod("paldosya", 0444);
         std::memset(PaletteTable, 0, sizeof PaletteTable);
 
-        EXPECT_EQ(machine::Run([] {
+        EXPECT_EQ(machine::Run([this] {
                       StartGraphics(0, "");
                       LoadPalette();
                   }),
@@ -123,19 +117,19 @@ protected:
         OutPortB(DacWriteIndexPort, 0);
         for (uint8_t v : {9, 10, 11}) OutPortB(DacDataPort, v);
     }
-    static void ExpectDac(int index, uint8_t r, uint8_t g, uint8_t b) {
+    void ExpectDac(int index, uint8_t r, uint8_t g, uint8_t b) {
         const uint8_t* dac = machine::Dac();
         EXPECT_EQ(dac[index * 3], r) << "index " << index;
         EXPECT_EQ(dac[index * 3 + 1], g) << "index " << index;
         EXPECT_EQ(dac[index * 3 + 2], b) << "index " << index;
     }
-    static void ExpectAll(uint8_t value) {
+    void ExpectAll(uint8_t value) {
         for (int n = 1; n <= 255; ++n) ExpectDac(n, value, value, value);
     }
-    static void ExpectFileColours() {
+    void ExpectFileColours() {
         for (int n = 1; n <= 255; ++n) ExpectDac(n, PaletteTable[n - 1][0], PaletteTable[n - 1][1], PaletteTable[n - 1][2]);
     }
-    static void Frames(int count) {
+    void Frames(int count) {
         for (int i = 0; i < count; ++i) ApplyBrightness();
     }
 };
@@ -212,13 +206,13 @@ Bytes Image(uint16_t widthWord, uint16_t heightWord, size_t pixels, uint8_t seed
 
 class TextureTest : public DataFolderTest {
 protected:
-    static int LoadAll() {
-        return machine::Run([] {
+    int LoadAll() {
+        return machine::Run([this] {
             StartGraphics(0, "");
             LoadTextures();
         });
     }
-    static void ExpectSlot(int s, uint16_t width, uint16_t height, const Bytes& content) {
+    void ExpectSlot(int s, uint16_t width, uint16_t height, const Bytes& content) {
         SCOPED_TRACE(s);
         const TextureSlot& slot = TextureTable[s];
         ASSERT_NE(slot.data, nullptr);
@@ -273,6 +267,45 @@ TEST_F(TextureTest, UnreadableOrShortFilesLeaveABlankSlotAndStartUpGoesOn) {
     EXPECT_NE(std::count(shown.begin(), shown.end(), 255), 0);
 }
 
+// A file that reads shorter than its size says never stops the program: it
+// is a short file. Files of the kernel's /sys report 4096 bytes and hold a
+// few; a link to one stands in for a texture cut while it is read.
+TEST_F(TextureTest, AFileThatReadsShorterThanItsSizeIsAShortFile) {
+    const char* const candidates[] = {"/sys/devices/system/cpu/online", "/sys/devices/system/cpu/possible",
+                                      "/sys/kernel/profiling", "/sys/kernel/mm/transparent_hugepage/use_zero_page",
+                                      "/sys/module/kernel/parameters/panic"};
+    std::vector<std::pair<std::string, Bytes>> shortFiles;
+    for (const char* path : candidates) {
+        std::error_code error;
+        uintmax_t size = fs::file_size(path, error);
+        std::ifstream in(path, std::ios::binary);
+        Bytes held((std::istreambuf_iterator<char>(in)), {});
+        if (!error && in && !held.empty() && held.size() < size) shortFiles.push_back({path, held});
+    }
+    if (shortFiles.empty()) GTEST_SKIP() << "no file here reads shorter than its size";
+    Bytes good = Image(7, 7, 64, 9);
+    for (int s = 1; s <= 6; ++s) Write("r" + std::to_string(s), good);
+    for (std::size_t i = 0; i < shortFiles.size() && i < 5; ++i) {
+        std::string name = "r" + std::to_string(i + 1);
+        fs::remove(name);
+        fs::create_symlink(shortFiles[i].first, name);
+    }
+    EXPECT_EQ(LoadAll(), 0);
+    EXPECT_TRUE(host.console.empty()) << host.console.front();
+    for (std::size_t i = 0; i < shortFiles.size() && i < 5; ++i) {
+        SCOPED_TRACE(shortFiles[i].first);
+        const Bytes& held = shortFiles[i].second;
+        int s = static_cast<int>(i + 1);
+        if (held.size() < 4) {
+            ExpectSlot(s, 1, 1, Bytes());
+        } else {
+            ExpectSlot(s, static_cast<uint16_t>(held[0] + held[1] * 256 + 1),
+                       static_cast<uint16_t>(held[2] + held[3] * 256 + 1), held);
+        }
+    }
+    ExpectSlot(6, 8, 8, good);
+}
+
 TEST_F(TextureTest, MessageCarriesTheOpenErrorAndTheBufferIsCleared) {
     struct Case { const char* what; bool directory; const char* message; } cases[] = {
         {"missing", false, "HATA (2)"},
@@ -286,7 +319,7 @@ TEST_F(TextureTest, MessageCarriesTheOpenErrorAndTheBufferIsCleared) {
         if (c.directory) fs::create_directory("r9");
         static uint8_t buffer[64];
         std::memset(buffer, 0xAA, sizeof buffer);
-        EXPECT_EQ(machine::Run([] {
+        EXPECT_EQ(machine::Run([this] {
                       StartGraphics(0, "");
                       LoadFileToBuffer("r9", buffer, sizeof buffer);
                   }),

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "display/graphics_start.h"
 #include "display/text.h"
 #include "platform/graphics.h"
@@ -140,15 +139,13 @@ protected:
     void SetUp() override {
         TextBoxTest::SetUp();
         SetColor(14);
-        lastMeterTime = 0.0f;
-        lastMeterFrameCount = 0;
-        frameCount = 0;
     }
-    void TearDown() override {
-        lastMeterTime = 0.0f;
-        lastMeterFrameCount = 0;
-        frameCount = 0;
-    }
+    void UpdateFrameRateMeter() { ::UpdateFrameRateMeter(meter, frameCount); }
+
+    FrameRateMeter meter;
+    float& lastMeterTime = meter.lastMeterTime;
+    int32_t& lastMeterFrameCount = meter.lastMeterFrameCount;
+    int32_t frameCount = 0;
     void SetClock(uint32_t hundredths) {
         host.startTimeOfDay = hundredths;
         host.nowUs = 0;

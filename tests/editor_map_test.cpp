@@ -9,7 +9,7 @@
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "tests/test_host.h"
+#include "tests/program_fixture.h"
 #include "world/editor.h"
 #include "world/world.h"
 
@@ -40,18 +40,12 @@ struct Script {
     }
 };
 
-void EditorEntry() {
-    char reason[64];
-    machine::EnterGraphicsMode(reason, sizeof reason);
-    RunMapEditor();
-    Halt(0);
-}
 
 struct MapWall {
     float x1, y1, x2, y2;
 };
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public ProgramTest {
 protected:
     int RunEditor(const Script& script) {
         host.nowUs = 0;
@@ -74,7 +68,12 @@ protected:
             }
             if (now > endUs) machine::UserBreak();  // the editor did not end
         };
-        int exitCode = machine::Run(EditorEntry);
+        int exitCode = machine::Run([this] {
+            char reason[64];
+            machine::EnterGraphicsMode(reason, sizeof reason);
+            RunMapEditor(world, program.mouse);
+            Halt(0);
+        });
         host.onPump = nullptr;
         return exitCode;
     }
@@ -93,18 +92,14 @@ protected:
 
     // The tones so far as "HZxMS" items.
     std::string Tones() {
-        uint32_t count = 0;
-        const machine::ToneRecord* tones = machine::Tones(count);
         std::string text;
-        for (uint32_t i = 0; i < count; ++i) {
-            text += std::to_string(tones[i].frequencyHz) + "x" + std::to_string(tones[i].lengthMs) + " ";
+        for (uint32_t i = 0; i < host.tones.Count(); ++i) {
+            text += std::to_string(host.tones[i].frequencyHz) + "x" + std::to_string(host.tones[i].lengthMs) + " ";
         }
         return text;
     }
 
     static uint8_t Pixel(int x, int y) { return machine::Video()[y * 320 + x]; }
-
-    TestHost host;
 };
 
 TEST(SnapToGridTest, TruncatesTowardZero) {

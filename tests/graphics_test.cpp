@@ -10,14 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font8x8.h"
+#include "platform/graphics/font8x8.h"
 #include "platform/graphics.h"
+#include "platform/graphics_library.h"
 #include "platform/pc.h"
 #include "tests/test_host.h"
-
-namespace graphics_library {
-void ResetForNewProgram();
-}
 
 namespace {
 
@@ -81,7 +78,7 @@ class Graphics : public ::testing::Test {
 protected:
     void SetUp() override {
         AttachTestMachine(host);
-        graphics_library::ResetForNewProgram();
+        ResetGraphicsLibrary();
     }
     // Opens the graphics system the way the program does.
     void Open() {
@@ -193,7 +190,7 @@ TEST_F(Graphics, FailuresShowInGraphResultOnceAndLeaveGraphicsClosed) {
         SCOPED_TRACE(c.why);
         TestHost caseHost;
         AttachTestMachine(caseHost);
-        graphics_library::ResetForNewProgram();
+        ResetGraphicsLibrary();
         c.setUp(caseHost);
         ASSERT_EQ(GraphResult(), grOk);
         int16_t driver = c.driver, mode = 0;
@@ -350,6 +347,10 @@ TEST_F(Graphics, OnlyAnImmediateRepeatOfTheSameXorLinePresents) {
         {"polygon between", {band, [] { PointType p[2] = {{0, 0}, {3, 3}}; DrawPoly(2, p); }, band}, 0},
         {"copy line between", {band, [] { SetWriteMode(CopyPut); Line(0, 0, 1, 1); SetWriteMode(XORPut); }, band}, 0},
         {"copy mode lines", {[] { SetWriteMode(CopyPut); }, band, band}, 0},
+        // A poll between: time has passed, as between the editor's drawing of
+        // a wall and the band of its next pass, which may be the same line.
+        {"poll between", {band, [] { machine::Poll(); }, band}, 0},
+        {"poll between, then the erase", {band, [] { machine::Poll(); }, band, band}, 1},
         {"polygon with a repeated edge", {[] { PointType p[3] = {{0, 0}, {9, 9}, {0, 0}}; DrawPoly(3, p); }}, 0},
     };
     for (const Case& c : cases) {

@@ -20,6 +20,14 @@ namespace {
 
 TestHost* currentHost = nullptr;
 
+// The keyboard state of the program under test: the entries below run as
+// plain functions inside machine::Run.
+KeyboardState keyboard;
+KeyStateFlags& KeyState = keyboard.KeyState;
+void ClearKeyState() { keyboard = KeyboardState{}; }
+void InstallKeyboardHandler() { ::InstallKeyboardHandler(keyboard); }
+void RestoreKeyboardHandler() { ::RestoreKeyboardHandler(keyboard); }
+
 // The flags as seven digits in table order: Left Right Up Down Ctrl Alt Space.
 std::string Flags() {
     const volatile uint8_t* f[] = {&KeyState.keyLeft, &KeyState.keyRight, &KeyState.keyUp, &KeyState.keyDown,
@@ -162,7 +170,7 @@ TEST_F(KeyboardTest, PauseBurstSetsAndClearsCtrl) {
 void TypingEntry() {
     SetIntVec(KeyboardInterrupt, RecordingHandler);
     InstallKeyboardHandler();
-    EXPECT_EQ(savedKeyboardVector, RecordingHandler);
+    EXPECT_EQ(keyboard.savedKeyboardVector, RecordingHandler);
     for (uint8_t code = 0x10; code < 0x10 + 30; ++code) {
         if (code == 0x1D) continue;  // Ctrl is watched
         Press(code);

@@ -6,25 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "input/keyboard.h"
 #include "input/motion.h"
 #include "platform/machine.h"
-#include "render/angles.h"
-#include "render/prepare.h"
-#include "tests/test_host.h"
+#include "tests/program_fixture.h"
 #include "world/world.h"
 
 namespace {
 
-class MotionTest : public ::testing::Test {
+class MotionTest : public ProgramTest {
 protected:
     void SetUp() override {
         AttachTestMachine(host);
-        BuildAngleTables();
-        ClearKeyState();
-        std::memset(WallTable, 0, sizeof WallTable);
-        wallCount = 0;
+        program = ProgramState{};
         SetViewerDefaults();
     }
 
@@ -35,21 +29,13 @@ protected:
     }
 
     uint32_t TonesOf(uint16_t hz, uint32_t ms) {
-        uint32_t count = 0;
-        const machine::ToneRecord* tones = machine::Tones(count);
         uint32_t matching = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            if (tones[i].frequencyHz == hz && tones[i].lengthMs == ms) ++matching;
+        for (uint32_t i = 0; i < host.tones.Count(); ++i) {
+            if (host.tones[i].frequencyHz == hz && host.tones[i].lengthMs == ms) ++matching;
         }
         return matching;
     }
-    uint32_t AllTones() {
-        uint32_t count = 0;
-        machine::Tones(count);
-        return count;
-    }
-
-    TestHost host;
+    uint32_t AllTones() { return host.tones.Count(); }
 };
 
 TEST_F(MotionTest, ViewAngleAndStepFromHeading) {
@@ -103,8 +89,14 @@ struct ProbeWall {
     bool behind;
 };
 
-void PutWall(int16_t i, const ProbeWall& w) {
-    WallRecord& wall = WallTable[i];
+// The map ends are the view ends, as they are facing map +Y (heading 90,
+// view angle 0); walls along the line of sight are tested on those.
+void PutWall(ProgramState& program, int16_t i, const ProbeWall& w) {
+    WallRecord& wall = program.world.WallTable[i];
+    wall.mapX1 = w.fullX1;
+    wall.mapY1 = w.viewY1;
+    wall.mapX2 = w.fullX2;
+    wall.mapY2 = w.viewY2;
     wall.fullX1 = w.fullX1;
     wall.fullX2 = w.fullX2;
     wall.viewX1 = w.fullX1;
@@ -144,11 +136,13 @@ TEST_F(MotionTest, CollisionAheadAndBehind) {
     };
     // A wall that never blocks stands first, so the case's wall is the last.
     const ProbeWall aside = {200, 220, 0, 105, 105, 105, false};
+    heading = 90;
+    DeriveViewFromHeading();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AttachTestMachine(host);
-        PutWall(1, aside);
-        PutWall(2, c.wall);
+        PutWall(program, 1, aside);
+        PutWall(program, 2, c.wall);
         wallCount = 2;
         EXPECT_EQ(CheckCollision(10.0f), c.blocksAhead);
         EXPECT_EQ(TonesOf(2000, 5), c.blocksAhead ? 1u : 0u);
@@ -159,8 +153,8 @@ TEST_F(MotionTest, CollisionAheadAndBehind) {
 }
 
 TEST_F(MotionTest, FirstBlockingWallEndsTheTest) {
-    PutWall(1, {150, 170, 0, 105, 105, 105, false});
-    PutWall(2, {150, 170, 0, 108, 108, 108, false});
+    PutWall(program, 1, {150, 170, 0, 105, 105, 105, false});
+    PutWall(program, 2, {150, 170, 0, 108, 108, 108, false});
     wallCount = 2;
     EXPECT_TRUE(CheckCollision(10.0f));
     EXPECT_EQ(AllTones(), 1u);
@@ -173,7 +167,7 @@ TEST_F(MotionTest, FirstBlockingWallEndsTheTest) {
 TEST_F(MotionTest, BlockedStepBeepsEveryFrame) {
     heading = 90;
     DeriveViewFromHeading();
-    PutWall(1, {150, 170, 0, 110, 110, 110, false});
+    PutWall(program, 1, {150, 170, 0, 110, 110, 110, false});
     wallCount = 1;
     KeyState.keyUp = 1;
     for (int frame = 0; frame < 3; ++frame) MotionStep();
@@ -187,7 +181,7 @@ TEST_F(MotionTest, BlockedStepBeepsEveryFrame) {
 TEST_F(MotionTest, UpAndDownTogetherStepForwardThenBack) {
     heading = 90;
     DeriveViewFromHeading();
-    PutWall(1, {150, 170, 0, 90.5f, 90.5f, 90.5f, true});
+    PutWall(program, 1, {150, 170, 0, 90.5f, 90.5f, 90.5f, true});
     wallCount = 1;
     KeyState.keyUp = 1;
     KeyState.keyDown = 1;
@@ -230,6 +224,64 @@ TEST_F(MotionTest, WalkingStopsTenBeforeAPreparedWall) {
     }
 }
 
+// A wall along the line of sight, prepared from the map each frame: its own
+// extent counts, not the part left after the cut at the near line, so one
+// that passes under the viewer blocks both ways. Viewer at (160, 100).
+TEST_F(MotionTest, AWallAlongTheLineOfSightBlocksAheadAndBehindByItsWholeExtent) {
+    struct Case {
+        const char* name;
+        int16_t heading;
+        float x1, x2;  // on the viewer's map row, y = 100 (or 101 beside it)
+        float y;
+        bool blocksAhead, blocksBehind;
+    } cases[] = {
+        {"10 behind to 90 ahead", 0, 150, 250, 100, true, true},
+        {"entered far end first", 0, 250, 150, 100, true, true},
+        {"facing the other way", 180, 150, 250, 100, true, true},
+        {"5 behind to 5 ahead", 0, 155, 165, 100, true, true},
+        {"wholly behind, to 5 behind", 0, 100, 155, 100, false, true},
+        {"wholly behind, to 15 behind", 0, 100, 145, 100, false, false},
+        {"wholly ahead, from 5 ahead", 0, 165, 250, 100, true, false},
+        {"wholly ahead, from 15 ahead", 0, 175, 250, 100, false, false},
+        {"zero length on the viewer", 0, 160, 160, 100, true, true},
+        {"zero length 5 behind", 0, 155, 155, 100, false, true},
+        {"one row beside the line of sight", 0, 150, 250, 101, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttachTestMachine(host);
+        heading = c.heading;
+        DeriveViewFromHeading();
+        WallTable[1].mapX1 = c.x1;
+        WallTable[1].mapY1 = c.y;
+        WallTable[1].mapX2 = c.x2;
+        WallTable[1].mapY2 = c.y;
+        wallCount = 1;
+        PrepareWall(1);
+        EXPECT_EQ(CheckCollision(10.0f), c.blocksAhead);
+        EXPECT_EQ(CheckCollision(-10.0f), c.blocksBehind);
+        EXPECT_EQ(TonesOf(2000, 5), (c.blocksAhead ? 1u : 0u) + (c.blocksBehind ? 1u : 0u));
+    }
+
+    // Down held for 30 frames on the first wall: no step back through it,
+    // and a beep in every frame.
+    AttachTestMachine(host);
+    heading = 0;
+    DeriveViewFromHeading();
+    WallTable[1].mapX1 = 150;
+    WallTable[1].mapY1 = 100;
+    WallTable[1].mapX2 = 250;
+    WallTable[1].mapY2 = 100;
+    wallCount = 1;
+    KeyState.keyDown = 1;
+    for (int frame = 0; frame < 30; ++frame) {
+        PrepareWall(1);
+        MotionStep();
+    }
+    EXPECT_EQ(playerX, 160.0f);
+    EXPECT_EQ(TonesOf(2000, 5), 30u);
+}
+
 TEST_F(MotionTest, ViewKeysFromThePort) {
     // heading 0: stepX 1, stepY 0.
     struct Case {
@@ -262,7 +314,7 @@ TEST_F(MotionTest, ViewKeysFromThePort) {
     SetUp();
     heading = 90;
     DeriveViewFromHeading();  // stepX about 0, stepY 1: E steps to smaller X
-    PutWall(1, {155, 165, S, -S, 90, 110, false});
+    PutWall(program, 1, {155, 165, S, -S, 90, 110, false});
     wallCount = 1;
     LastKeyByte(0x12);
     for (int frame = 0; frame < 20; ++frame) MotionStep();
@@ -296,30 +348,84 @@ TEST_F(MotionTest, ZoomInAndOutAgain) {
     }
 }
 
-// Holding a zoom or eye key for very long stays within bounds.
+// Holding a view key for seconds is the plain arithmetic, frame by frame:
+// the bounds lie beyond. Out 60 frames and back in 60 ends where the
+// arithmetic does (a bound at 1.0 once made it 304.48).
+TEST_F(MotionTest, HoldingAViewKeyForSecondsIsThePlainArithmetic) {
+    auto in = [](float f) { return static_cast<float>(1.1 * static_cast<double>(f)); };
+    auto out = [](float f) { return static_cast<float>(static_cast<double>(f) / 1.1); };
+    auto up = [](float e) { return static_cast<float>(static_cast<double>(e) + 2.0); };
+    auto down = [](float e) { return static_cast<float>(static_cast<double>(e) - 2.0); };
+    struct Hold {
+        uint8_t byte;
+        int frames;
+        float (*step)(float);
+    };
+    struct Case {
+        const char* why;
+        std::vector<Hold> holds;
+        bool zoom;
+    } cases[] = {
+        {"W for 11 seconds", {{0x11, 770, out}}, true},
+        {"Q for 9.5 seconds", {{0x10, 665, in}}, true},
+        {"W for 60 frames, then Q for 60", {{0x11, 60, out}, {0x10, 60, in}}, true},
+        {"W for 48 frames, then Q for 48", {{0x11, 48, out}, {0x10, 48, in}}, true},
+        {"T for 100 seconds", {{0x14, 7000, up}}, false},
+        {"Y for 100 seconds", {{0x15, 7000, down}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        float expected = c.zoom ? focalLength : eyeHeight;
+        for (const Hold& hold : c.holds) {
+            LastKeyByte(hold.byte);
+            for (int i = 0; i < hold.frames; ++i) {
+                MotionStep();
+                expected = hold.step(expected);
+                ASSERT_EQ(c.zoom ? focalLength : eyeHeight, expected) << "frame " << i + 1;
+            }
+        }
+    }
+    SetUp();
+    LastKeyByte(0x11);
+    for (int i = 0; i < 60; ++i) MotionStep();
+    LastKeyByte(0x10);
+    for (int i = 0; i < 60; ++i) MotionStep();
+    EXPECT_NEAR(focalLength, 165.993f, 1e-3);
+}
+
+// Holding a zoom or eye key for very long stays within bounds, and the zoom
+// never becomes zero or a denormal.
 TEST_F(MotionTest, ZoomAndEyeHeightStayBounded) {
     struct Case {
         uint8_t byte;
         int frames;
         float* value;
         float bound;
-    } cases[] = {{0x10, 5000, &focalLength, 1000000.0f},
-                 {0x11, 5000, &focalLength, 1.0f},
+    } cases[] = {{0x10, 5000, &focalLength, 1e30f},
+                 {0x11, 5000, &focalLength, 1e-30f},
                  {0x14, 600000, &eyeHeight, 1000000.0f},
                  {0x15, 600000, &eyeHeight, -1000000.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.byte));
         SetUp();
         LastKeyByte(c.byte);
-        for (int i = 0; i < c.frames; ++i) MotionStep();
+        for (int i = 0; i < c.frames; ++i) {
+            MotionStep();
+            ASSERT_TRUE(std::isnormal(focalLength)) << "frame " << i + 1;
+        }
         EXPECT_EQ(*c.value, c.bound);
     }
     // From the bound, one frame the other way is an ordinary step again.
     SetUp();
-    focalLength = 1000000.0f;
+    focalLength = 1e30f;
     LastKeyByte(0x11);
     MotionStep();
-    EXPECT_EQ(focalLength, static_cast<float>(1000000.0 / 1.1));
+    EXPECT_EQ(focalLength, static_cast<float>(static_cast<double>(1e30f) / 1.1));
+    focalLength = 1e-30f;
+    LastKeyByte(0x10);
+    MotionStep();
+    EXPECT_EQ(focalLength, static_cast<float>(1.1 * static_cast<double>(1e-30f)));
 }
 
 }  // namespace

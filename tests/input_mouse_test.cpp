@@ -11,20 +11,22 @@ namespace {
 
 TEST(MouseTest, PresenceFromFunctionZero) {
     TestHost host;
+    Mouse mouse;
     machine::Options noMouse;
     noMouse.mousePresent = false;
     AttachTestMachine(host, noMouse);
-    MouseRegisters.AX = 0x1234;  // left from some earlier call
-    EXPECT_FALSE(MousePresent());
-    EXPECT_EQ(MouseRegisters.AX, 0);  // the driver did not answer
+    mouse.MouseRegisters.AX = 0x1234;  // left from some earlier call
+    EXPECT_FALSE(mouse.MousePresent());
+    EXPECT_EQ(mouse.MouseRegisters.AX, 0);  // the driver did not answer
 
     AttachTestMachine(host);
-    EXPECT_TRUE(MousePresent());
-    EXPECT_EQ(MouseRegisters.AX, 0xFFFF);
+    EXPECT_TRUE(mouse.MousePresent());
+    EXPECT_EQ(mouse.MouseRegisters.AX, 0xFFFF);
 }
 
 TEST(MouseTest, ButtonsFromBX) {
     TestHost host;
+    Mouse mouse;
     AttachTestMachine(host);
     struct Case {
         bool left, right, middle;
@@ -41,22 +43,23 @@ TEST(MouseTest, ButtonsFromBX) {
         machine::MouseButton(0, c.left);
         machine::MouseButton(1, c.right);
         machine::MouseButton(2, c.middle);
-        EXPECT_EQ(LeftButtonDown(), c.leftDown);
-        EXPECT_EQ(MouseRegisters.BX, c.bx);
-        EXPECT_EQ(RightButtonDown(), c.rightDown);
+        EXPECT_EQ(mouse.LeftButtonDown(), c.leftDown);
+        EXPECT_EQ(mouse.MouseRegisters.BX, c.bx);
+        EXPECT_EQ(mouse.RightButtonDown(), c.rightDown);
     }
 }
 
 TEST(MouseTest, PositionPassedOnAsSignedValues) {
     TestHost host;
+    Mouse mouse;
     AttachTestMachine(host);
     struct Case {
         int16_t x, y;
     } cases[] = {{0, 0}, {319, 199}, {7, 13}, {-3, -7}, {32767, -32768}};
     for (const Case& c : cases) {
         machine::MouseMove(c.x, c.y);
-        EXPECT_EQ(MouseX(), c.x);
-        EXPECT_EQ(MouseY(), c.y);
+        EXPECT_EQ(mouse.MouseX(), c.x);
+        EXPECT_EQ(mouse.MouseY(), c.y);
     }
 }
 
@@ -64,17 +67,18 @@ TEST(MouseTest, PositionPassedOnAsSignedValues) {
 // the previous call left, and only AX is written before each call.
 TEST(MouseTest, RegistersKeepWhatTheLastCallLeft) {
     TestHost host;
+    Mouse mouse;
     machine::Options noMouse;
     noMouse.mousePresent = false;
     AttachTestMachine(host, noMouse);
-    MouseRegisters = Registers{0, 3, 77, 0xFFFE, 11, 12, 13, 14, 15, 16};
-    EXPECT_EQ(MouseX(), 77);
-    EXPECT_EQ(MouseY(), -2);
-    EXPECT_TRUE(LeftButtonDown());
-    EXPECT_TRUE(RightButtonDown());
-    EXPECT_EQ(MouseRegisters.AX, 3);
-    EXPECT_EQ(MouseRegisters.BP, 11);
-    EXPECT_EQ(MouseRegisters.Flags, 16);
+    mouse.MouseRegisters = Registers{0, 3, 77, 0xFFFE, 11, 12, 13, 14, 15, 16};
+    EXPECT_EQ(mouse.MouseX(), 77);
+    EXPECT_EQ(mouse.MouseY(), -2);
+    EXPECT_TRUE(mouse.LeftButtonDown());
+    EXPECT_TRUE(mouse.RightButtonDown());
+    EXPECT_EQ(mouse.MouseRegisters.AX, 3);
+    EXPECT_EQ(mouse.MouseRegisters.BP, 11);
+    EXPECT_EQ(mouse.MouseRegisters.Flags, 16);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "common/screen.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "tests/test_host.h"
@@ -59,9 +61,9 @@ TEST_F(PlatformTest, DefaultPaletteOfTheMode) {
     }
     for (int i = 0; i < 768; ++i) ASSERT_LE(p[i], 63);
     // 6-bit to 8-bit as a host shows it.
-    EXPECT_EQ(machine::Dac6To8(0), 0);
-    EXPECT_EQ(machine::Dac6To8(63), 255);
-    EXPECT_EQ(machine::Dac6To8(32), (32 * 255 + 31) / 63);
+    EXPECT_EQ(Dac6To8(0), 0);
+    EXPECT_EQ(Dac6To8(63), 255);
+    EXPECT_EQ(Dac6To8(32), (32 * 255 + 31) / 63);
 }
 
 // A program handler that records each byte and passes the interrupt on.
@@ -159,6 +161,35 @@ protected:
     }
     fs::path folder, previous;
 };
+
+// Attaching the machine closes what the program left open and nothing else:
+// a file the process holds on descriptor 0 (standard input) stays there,
+// and the program's own files open on other descriptors.
+TEST_F(FileTest, AttachingClosesOnlyTheProgramsFiles) {
+    Write("on-descriptor-0", 3);
+    Write("data", 10);
+    const int savedInput = dup(0);
+    ASSERT_GE(savedInput, 0);
+    const int file = open("on-descriptor-0", O_RDONLY);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(dup2(file, 0), 0);
+    close(file);
+    struct stat before;
+    ASSERT_EQ(fstat(0, &before), 0);
+
+    AttachTestMachine(host);
+    DosFile data;
+    EXPECT_EQ(FileOpen(data, "data", 1), 0);
+    EXPECT_NE(data.handle, 0);
+    AttachTestMachine(host);  // closes "data", left open
+
+    struct stat after;
+    const bool stillOpen = fstat(0, &after) == 0;
+    const bool sameFile = stillOpen && after.st_ino == before.st_ino && after.st_dev == before.st_dev;
+    dup2(savedInput, 0);
+    close(savedInput);
+    EXPECT_TRUE(sameFile) << "descriptor 0 is no longer the file put there";
+}
 
 TEST_F(FileTest, OpenResultCodes) {
     Write("present", 10);
@@ -290,11 +321,9 @@ TEST_F(PlatformTest, TimeOfDayAndDelay) {
     Sound(3000);
     Delay(3);
     NoSound();
-    uint32_t count = 0;
-    const machine::ToneRecord* tones = machine::Tones(count);
-    ASSERT_EQ(count, 1u);
-    EXPECT_EQ(tones[0].frequencyHz, 3000);
-    EXPECT_EQ(tones[0].lengthMs, 3u);
+    ASSERT_EQ(host.tones.Count(), 1u);
+    EXPECT_EQ(host.tones[0].frequencyHz, 3000);
+    EXPECT_EQ(host.tones[0].lengthMs, 3u);
 }
 
 TEST_F(PlatformTest, MouseDriverFunctionsAndAbsentDriver) {

@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "render/angles.h"
+#include "common/numbers.h"
+#include "world/angles.h"
 
 namespace {
 
 class AnglesTest : public ::testing::Test {
 protected:
-    void SetUp() override { BuildAngleTables(); }
+    const float* const CosTable = Angles().CosTable;
+    const float* const SinTable = Angles().SinTable;
 };
 
 // The tables are built from i times the 32-bit degree factor, so the entries
@@ -55,10 +57,10 @@ TEST_F(AnglesTest, RebuildingGivesTheSameTables) {
         cosines[i] = CosTable[i];
         sines[i] = SinTable[i];
     }
-    BuildAngleTables();
+    const AngleTables rebuilt = BuildAngleTables();
     for (int i = 0; i <= 360; ++i) {
-        EXPECT_EQ(CosTable[i], cosines[i]);
-        EXPECT_EQ(SinTable[i], sines[i]);
+        EXPECT_EQ(rebuilt.CosTable[i], cosines[i]);
+        EXPECT_EQ(rebuilt.SinTable[i], sines[i]);
     }
 }
 

@@ -10,46 +10,31 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "common/numbers.h"
 #include "display/textures.h"
 #include "render/columns.h"
 #include "render/depth.h"
-#include "render/angles.h"
+#include "world/angles.h"
 #include "render/prepare.h"
 #include "world/world.h"
+#include "tests/program_fixture.h"
 
 namespace {
 
 constexpr uint8_t Unwritten = 0xEE;
 constexpr uint8_t OutsideImage = 0xBB;
 
-class ColumnsTest : public ::testing::Test {
+class ColumnsTest : public ProgramTest {
 protected:
     void SetUp() override {
-        savedFrame = FrameBuffer;
-        std::memcpy(savedTextures, TextureTable, sizeof TextureTable);
-        std::memcpy(savedWalls, WallTable, sizeof WallTable);
-        saved = {playerX, playerY, eyeHeight, focalLength};
-
         frame.assign(64000, Unwritten);
         FrameBuffer = frame.data();
-        std::memset(WallTable, 0, sizeof WallTable);
         for (int slot = 1; slot <= 6; ++slot) Uniform(slot, 4, 4, static_cast<uint8_t>(10 * slot));
         playerX = 160.0f;
         playerY = 100.0f;
         eyeHeight = 9.52f;
         focalLength = 165.993f;
         for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{EmptyDepth, 0};
-    }
-    void TearDown() override {
-        FrameBuffer = savedFrame;
-        std::memcpy(TextureTable, savedTextures, sizeof TextureTable);
-        std::memcpy(WallTable, savedWalls, sizeof WallTable);
-        playerX = saved.x;
-        playerY = saved.y;
-        eyeHeight = saved.eye;
-        focalLength = saved.focal;
     }
 
     // A slot buffer of exactly the slot's capacity; bytes past the image
@@ -121,12 +106,6 @@ protected:
     std::vector<uint8_t> buffers[7];
 
 private:
-    uint8_t* savedFrame;
-    TextureSlot savedTextures[7];
-    WallRecord savedWalls[MaxWalls + 1];
-    struct {
-        float x, y, eye, focal;
-    } saved;
 };
 
 TEST_F(ColumnsTest, EmptyAndBehindColumnsSplitAtTheHorizon) {
@@ -429,7 +408,13 @@ uint8_t Sample(const TextureSlot& texture, int slot, int32_t u, uint16_t v) {
     return texture.data[4 + column + std::min(row, lastRow) * width];
 }
 
-void WallSpan(uint8_t* frame, int c, int top, int bottom, int16_t w) {
+void WallSpan(const ProgramState& program, uint8_t* frame, int c, int top, int bottom, int16_t w) {
+    const WallRecord* const WallTable = program.world.WallTable;
+    const TextureSlot* const TextureTable = program.textures.TextureTable;
+    const float playerX = program.scene.playerX;
+    const float playerY = program.scene.playerY;
+    const float eyeHeight = program.scene.eyeHeight;
+    const float focalLength = program.scene.focalLength;
     const WallRecord& wall = WallTable[w];
     const int slot = w % 6 + 1;
     const TextureSlot& texture = TextureTable[slot];
@@ -459,7 +444,9 @@ void WallSpan(uint8_t* frame, int c, int top, int bottom, int16_t w) {
     }
 }
 
-void Columns(uint8_t* frame) {
+void Columns(const ProgramState& program, uint8_t* frame) {
+    const WallRecord* const WallTable = program.world.WallTable;
+    const ::DepthBuffer& DepthBuffer = program.depth;
     for (int c = -160; c < 160; ++c) {
         const int16_t w = DepthBuffer[c + 160].wall;
         if (w == 0 || WallTable[w].behind) {
@@ -475,7 +462,7 @@ void Columns(uint8_t* frame) {
         top = std::clamp<int64_t>(top, 0, 199);
         bottom = std::clamp<int64_t>(bottom, 0, 199);
         Fill(frame, c, 0, static_cast<int>(top), CeilingColour);
-        WallSpan(frame, c, static_cast<int>(top), static_cast<int>(bottom), w);
+        WallSpan(program, frame, c, static_cast<int>(top), static_cast<int>(bottom), w);
         Fill(frame, c, static_cast<int>(bottom), 199, FloorColour);
     }
 }
@@ -489,7 +476,6 @@ void Columns(uint8_t* frame) {
 TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
     const int16_t savedCount = wallCount;
     const int16_t savedAngle = viewAngle;
-    BuildAngleTables();
     std::mt19937 random(7);
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
     std::vector<uint8_t> expected(64000);
@@ -525,7 +511,7 @@ TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
         }
 
         std::fill(expected.begin(), expected.end(), Unwritten);
-        plain::Columns(expected.data());
+        plain::Columns(program, expected.data());
         std::fill(frame.begin(), frame.end(), Unwritten);
         DrawColumns();
         int differing = 0, first = -1;

@@ -9,33 +9,25 @@
 #include <gtest/gtest.h>
 
 #include "common/numbers.h"
-#include "render/angles.h"
+#include "world/angles.h"
+#include "tests/program_fixture.h"
 #include "render/depth.h"
 #include "render/prepare.h"
 #include "world/world.h"
 
 namespace {
 
-class DepthTest : public ::testing::Test {
+class DepthTest : public ProgramTest {
 protected:
     void SetUp() override {
-        std::memcpy(savedWalls, WallTable, sizeof WallTable);
-        saved = {playerX, playerY, focalLength};
-        std::memset(WallTable, 0, sizeof WallTable);
         playerX = 160.0f;
         playerY = 100.0f;
         focalLength = 165.993f;
         ClearDepthBuffer();
     }
-    void TearDown() override {
-        std::memcpy(WallTable, savedWalls, sizeof WallTable);
-        playerX = saved.x;
-        playerY = saved.y;
-        focalLength = saved.focal;
-    }
 
     // A wall on the line view Y = depth across the view, over a span.
-    static WallRecord& LevelWall(int16_t i, float depth, int16_t x1, int16_t x2) {
+    WallRecord& LevelWall(int16_t i, float depth, int16_t x1, int16_t x2) {
         WallRecord& wall = WallTable[i];
         wall.viewX1 = 150.0f;
         wall.viewX2 = 170.0f;
@@ -49,7 +41,7 @@ protected:
     }
 
     // A wall of constant view X.
-    static WallRecord& ConstantXWall(int16_t i, float viewX, int16_t x1, int16_t x2) {
+    WallRecord& ConstantXWall(int16_t i, float viewX, int16_t x1, int16_t x2) {
         WallRecord& wall = WallTable[i];
         wall.viewX1 = viewX;
         wall.viewX2 = viewX;
@@ -62,7 +54,7 @@ protected:
         return wall;
     }
 
-    static std::vector<int> OwnedColumns(int16_t w) {
+    std::vector<int> OwnedColumns(int16_t w) {
         std::vector<int> columns;
         for (int c = -160; c < 160; ++c) {
             if (DepthBuffer[c + 160].wall == w) columns.push_back(c);
@@ -76,11 +68,6 @@ protected:
         return columns;
     }
 
-private:
-    WallRecord savedWalls[MaxWalls + 1];
-    struct {
-        float x, y, focal;
-    } saved;
 };
 
 TEST_F(DepthTest, ClearedBufferIsEmpty) {
@@ -222,7 +209,11 @@ TEST_F(DepthTest, SingleClampedColumnStillReplacesANearerEntry) {
 // The fill written the plain way: one depth evaluation and one test per
 // column. The fill itself works out a whole span's depths first, as vector
 // code; the buffer must come out the same to the bit.
-void PlainFill(int16_t w, DepthEntry* buffer) {
+void PlainFill(const ProgramState& program, int16_t w, DepthEntry* buffer) {
+    const WallRecord* const WallTable = program.world.WallTable;
+    const float playerX = program.scene.playerX;
+    const float playerY = program.scene.playerY;
+    const float focalLength = program.scene.focalLength;
     const WallRecord& wall = WallTable[w];
     int32_t x1 = std::min(wall.screenX1, wall.screenX2);
     int32_t x2 = std::max(wall.screenX1, wall.screenX2);
@@ -276,7 +267,7 @@ TEST_F(DepthTest, SameBufferAsThePlainFill) {
         for (DepthEntry& entry : expected) entry = DepthEntry{EmptyDepth, 0};
         ClearDepthBuffer();
         for (int16_t i = 1; i <= wallCount; ++i) {
-            PlainFill(i, expected);
+            PlainFill(program, i, expected);
             FillDepthForWall(i);
         }
         for (int c = 0; c < 320; ++c) {

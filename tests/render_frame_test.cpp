@@ -5,26 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "display/textures.h"
-#include "render/angles.h"
+#include "world/angles.h"
 #include "render/columns.h"
 #include "render/depth.h"
 #include "render/frame.h"
 #include "render/prepare.h"
 #include "world/world.h"
+#include "tests/program_fixture.h"
 
 namespace {
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public ProgramTest {
 protected:
     void SetUp() override {
-        savedFrame = FrameBuffer;
-        std::memcpy(savedTextures, TextureTable, sizeof TextureTable);
-        std::memcpy(savedWalls, WallTable, sizeof WallTable);
-        savedCount = wallCount;
-        saved = {playerX, playerY, eyeHeight, focalLength, viewAngle};
-
         frame.assign(64000, 0xEE);
         FrameBuffer = frame.data();
         for (int slot = 1; slot <= 6; ++slot) {
@@ -35,25 +29,12 @@ protected:
             buffers[slot][3] = 0;
             TextureTable[slot] = TextureSlot{buffers[slot].data(), 64, 64};
         }
-        std::memset(WallTable, 0, sizeof WallTable);
         wallCount = 0;
-        BuildAngleTables();
         playerX = 160.0f;
         playerY = 100.0f;
         eyeHeight = 9.52f;
         focalLength = 165.993f;
         viewAngle = 0;  // view coordinates are map coordinates
-    }
-    void TearDown() override {
-        FrameBuffer = savedFrame;
-        std::memcpy(TextureTable, savedTextures, sizeof TextureTable);
-        std::memcpy(WallTable, savedWalls, sizeof WallTable);
-        wallCount = savedCount;
-        playerX = saved.x;
-        playerY = saved.y;
-        eyeHeight = saved.eye;
-        focalLength = saved.focal;
-        viewAngle = saved.angle;
     }
 
     void AddWall(float x1, float y1, float x2, float y2) {
@@ -80,10 +61,6 @@ protected:
     std::vector<uint8_t> buffers[7];
 
 private:
-    uint8_t* savedFrame;
-    TextureSlot savedTextures[7];
-    WallRecord savedWalls[MaxWalls + 1];
-    int16_t savedCount;
     struct {
         float x, y, eye, focal;
         int16_t angle;
@@ -129,6 +106,17 @@ TEST_F(FrameTest, NearerWallHidesTheFartherOne) {
     EXPECT_EQ(DepthBuffer[160 + 100].wall, 1);
     EXPECT_EQ(Pixel(160, 100), 3);
     EXPECT_EQ(Pixel(160 + 100, 100), 2);
+}
+
+// The frame count is the 32-bit counter it is: past 2^31 - 1 frames it goes
+// on from -2^31 (and the sanitizer build sees no overflow).
+TEST_F(FrameTest, FrameCountWrapsAsA32BitCounter) {
+    StartMachine();
+    frameCount = INT32_MAX;
+    RunFrame();
+    EXPECT_EQ(frameCount, INT32_MIN);
+    RunFrame();
+    EXPECT_EQ(frameCount, INT32_MIN + 1);
 }
 
 }  // namespace

@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics.h"
+#include "platform/graphics_library.h"
 #include "platform/pc.h"
 #include "render/overlays.h"
 #include "tests/test_host.h"
 #include "world/world.h"
-
-namespace graphics_library {
-void ResetForNewProgram();
-}
+#include "tests/program_fixture.h"
 
 namespace {
 
@@ -21,36 +19,24 @@ using Screen = std::vector<uint8_t>;
 
 int16_t DetectMode0() { return 0; }
 
-class OverlaysTest : public ::testing::Test {
+class OverlaysTest : public ProgramTest {
 protected:
     void SetUp() override {
-        std::memcpy(savedWalls, WallTable, sizeof WallTable);
-        savedX = playerX;
-        savedY = playerY;
-        std::memset(WallTable, 0, sizeof WallTable);
         playerX = 160.0f;
         playerY = 100.0f;
         AttachTestMachine(host);
-        graphics_library::ResetForNewProgram();
+        ResetGraphicsLibrary();
         InstallUserDriver("svga256", DetectMode0);
         int16_t driver = Detect, mode = 0;
         InitGraph(driver, mode, "");
         ASSERT_EQ(GraphResult(), grOk);
     }
-    void TearDown() override {
-        std::memcpy(WallTable, savedWalls, sizeof WallTable);
-        playerX = savedX;
-        playerY = savedY;
-    }
 
     static Screen Capture() { return Screen(VideoMemory(), VideoMemory() + VideoMemorySize); }
     static void Clear() { std::memset(VideoMemory(), 0, VideoMemorySize); }
 
-    TestHost host;
 
 private:
-    WallRecord savedWalls[MaxWalls + 1];
-    float savedX, savedY;
 };
 
 TEST_F(OverlaysTest, OutlineOfTheFourCorners) {

@@ -5,39 +5,26 @@
 
 #include <gtest/gtest.h>
 
-#include "render/angles.h"
+#include "world/angles.h"
 #include "render/prepare.h"
 #include "world/world.h"
+#include "tests/program_fixture.h"
 
 namespace {
 
 // Puts the viewer at its start values with the view turned by viewAngle 0,
 // so that view coordinates equal map coordinates; restores the world after.
-class PrepareTest : public ::testing::Test {
+class PrepareTest : public ProgramTest {
 protected:
     void SetUp() override {
-        std::memcpy(savedWalls, WallTable, sizeof WallTable);
-        savedCount = wallCount;
-        saved = {playerX, playerY, eyeHeight, focalLength, viewAngle};
-        std::memset(WallTable, 0, sizeof WallTable);
-        BuildAngleTables();
         playerX = 160.0f;
         playerY = 100.0f;
         eyeHeight = 9.52f;
         focalLength = 165.993f;
         viewAngle = 0;
     }
-    void TearDown() override {
-        std::memcpy(WallTable, savedWalls, sizeof WallTable);
-        wallCount = savedCount;
-        playerX = saved.x;
-        playerY = saved.y;
-        eyeHeight = saved.eye;
-        focalLength = saved.focal;
-        viewAngle = saved.angle;
-    }
 
-    static WallRecord& Wall(float x1, float y1, float x2, float y2, int16_t i = 1) {
+    WallRecord& Wall(float x1, float y1, float x2, float y2, int16_t i = 1) {
         WallRecord& wall = WallTable[i];
         wall.mapX1 = x1;
         wall.mapY1 = y1;
@@ -47,8 +34,6 @@ protected:
     }
 
 private:
-    WallRecord savedWalls[MaxWalls + 1];
-    int16_t savedCount;
     struct {
         float x, y, eye, focal;
         int16_t angle;

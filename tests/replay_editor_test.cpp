@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,49 @@ TEST(ReplayEditor, PictureWhileDrawing) {
     EXPECT_EQ(differing, 0) << "first at (" << first % 320 << ", " << first / 320 << ")";
     // Colour 15 is white in the default palette.
     EXPECT_EQ(palette[15 * 3], 255);
+}
+
+// The rubber band is seen in every refresh: before a click with the pointer
+// on the anchor, after it (the band over the zero-length wall just added,
+// the same line as the wall's), with the pointer moved away, and back. The
+// anchor (100, 100) is a grid dot: the band alone shows it 0, the wall alone
+// 0, band and wall together 15.
+TEST(ReplayEditor, BandSeenAfterAZeroLengthWall) {
+    struct Phase {
+        const char* what;
+        int fromMs, toMs;
+        int x, y, colour;  // a pixel of the band as every picture shows it
+    } phases[] = {
+        {"on the anchor, before the click", 100, 380, 100, 100, 0},
+        {"on the anchor, after the click", 500, 780, 100, 100, 15},
+        {"moved away: the band's start, over the wall", 900, 1180, 100, 100, 15},
+        {"moved away: a dot under the band", 900, 1180, 115, 100, 0},
+        {"back on the anchor", 1300, 1580, 100, 100, 15},
+    };
+    Script s;
+    s.At(0, "mouse 100 100").At(400, "down left").At(450, "up left");
+    s.At(850, "mouse 130 100").At(1250, "mouse 100 100");
+    std::set<int> shots;
+    for (const Phase& p : phases) {
+        for (int ms = p.fromMs; ms <= p.toMs; ms += 14) shots.insert(ms);
+    }
+    for (int ms : shots) s.At(ms, "shot s" + std::to_string(ms) + ".png");
+    s.At(1700, "press esc").At(1750, "release esc").At(2000, "dump end");
+    s.At(2100, "press esc");
+    ReplayFolder folder;
+    ReplayResult result = folder.Run(s.Text());
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    Json end = folder.Dump("end");
+    ASSERT_EQ(end["wallCount"].num(), 1);
+    EXPECT_EQ(MapWalls(end)[0].x1, MapWalls(end)[0].x2);
+    for (const Phase& p : phases) {
+        SCOPED_TRACE(p.what);
+        for (int ms = p.fromMs; ms <= p.toMs; ms += 14) {
+            std::vector<uint8_t> shot, palette;
+            ASSERT_TRUE(ReadShot(folder / ("s" + std::to_string(ms) + ".png"), shot, palette));
+            EXPECT_EQ(shot[p.y * 320 + p.x], p.colour) << "at " << ms << " ms";
+        }
+    }
 }
 
 TEST(ReplayEditor, FullTableRefusesFurtherClicksWithAnotherTone) {

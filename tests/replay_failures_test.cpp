@@ -100,7 +100,7 @@ std::string DefaultFile(const std::string& name) {
     return bytes.str();
 }
 
-enum class Make { Missing, Bytes, Directory, ReadOnly };
+enum class Make { Missing, Bytes, Directory, ReadOnly, LinkLoop };
 
 struct FileCase {
     Make make;
@@ -143,6 +143,8 @@ const Kind kinds[] = {
      5, "HATA (5)"},
     {"read-only", [] { return FileCase{Make::ReadOnly, DefaultFile("paldosya")}; },
      [](int slot) { return FileCase{Make::ReadOnly, DefaultFile("r" + std::to_string(slot))}; }, 0, nullptr},
+    {"a symbolic link to itself", [] { return FileCase{Make::LinkLoop, ""}; },
+     [](int) { return FileCase{Make::LinkLoop, ""}; }, 3, "HATA (3)"},
 };
 
 void Lay(const ReplayFolder& folder, const std::string& name, const FileCase& file) {
@@ -155,6 +157,7 @@ void Lay(const ReplayFolder& folder, const std::string& name, const FileCase& fi
         folder.Write(name, file.bytes);
         chmod((folder / name).c_str(), 0444);
         break;
+    case Make::LinkLoop: fs::create_symlink(name, folder / name); break;
     }
 }
 

@@ -57,11 +57,16 @@ public:
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
 
-    // Runs the script in this folder.
-    ReplayResult Run(const std::string& script) const {
+    // Runs the script in this folder; setup is shell text run just before
+    // (a limit, a trap).
+    ReplayResult Run(const std::string& script, const std::string& setup = "") const {
         Write("script.txt", script);
-        std::string command = "cd '" + path_.string() + "' && '" WALLVIEW_REPLAY "' script.txt 2>errors.txt";
-        int status = std::system(command.c_str());
+        return Shell(setup + " '" WALLVIEW_REPLAY "' script.txt");
+    }
+    // Runs a shell command in this folder, its standard error kept.
+    ReplayResult Shell(const std::string& command) const {
+        std::string line = "cd '" + path_.string() + "' && " + command + " 2>errors.txt";
+        int status = std::system(line.c_str());
         ReplayResult result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.errors = Read("errors.txt");

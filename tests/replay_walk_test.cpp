@@ -311,6 +311,32 @@ TEST(ReplayWalk, UpHeldStopsTenBeforeAWallWithABeepEachBlockedFrame) {
     EXPECT_EQ(dumps.rbegin()->second["playerX"].num(), 190);  // 10 before the wall at 200
 }
 
+// Walking into a wall for a minute beeps in every frame: the dumps keep the
+// last 4096 tones and count the ones before them.
+TEST(ReplayWalk, ALongWalkIntoAWallKeepsTheLast4096Tones) {
+    Script s;
+    int release = DrawWalls(s, {{170, 60, 170, 140}});  // 10 ahead: every step is blocked
+    s.At(release + 500, "press up");
+    s.At(AfterRefresh(RefreshAt(release + 30000)), "dump early");
+    s.At(AfterRefresh(RefreshAt(release + 75000)), "dump late");
+    s.At(release + 76000, "press esc");
+    ReplayFolder folder;
+    ReplayResult result = folder.Run(s.Text());
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    Json early = folder.Dump("early"), late = folder.Dump("late");
+    ASSERT_LT(early["tones"].size(), 4096u);
+    EXPECT_EQ(early["tonesDropped"].num(), 0);
+    ASSERT_EQ(late["tones"].size(), 4096u);
+    // One beep a frame in between, and the click that made the wall before.
+    const double frames = late["frameCount"].num() - early["frameCount"].num();
+    EXPECT_EQ(late["tonesDropped"].num() + 4096, static_cast<double>(early["tones"].size()) + frames);
+    EXPECT_GT(late["tonesDropped"].num(), 0);
+    for (const Json& tone : late["tones"].items) {
+        ASSERT_EQ(tone[0].num(), 2000);
+        ASSERT_EQ(tone[1].num(), 5);
+    }
+}
+
 int ViewAngleFor(int heading) {
     int angle = 90 - heading;
     if (angle > 360) angle -= 360;

@@ -55,6 +55,19 @@ TEST(InputQueueTest, KeepsOrderAndHoldsWhatFollowsAButton) {
     EXPECT_EQ(due, (std::vector<uint64_t>{8, 8, 10, 39, 68}));
 }
 
+TEST(InputQueueTest, AButtonWaitsAfterThePointerMoveBeforeIt) {
+    InputQueue queue;
+    queue.Add(Of(HostInput::Kind::Mouse, 1), 5000);   // due 6
+    queue.Add(Of(HostInput::Kind::Button), 5100);     // with the move: after the hold
+    queue.Add(Of(HostInput::Kind::KeyDown), 40000);   // and what follows the button, after its hold
+    queue.Add(Of(HostInput::Kind::Mouse, 2), 90000);  // due 91
+    queue.Add(Of(HostInput::Kind::Button), 200000);   // long after it: at once
+    std::vector<uint64_t> due;
+    HostInput input;
+    while (queue.TakeDue(UINT64_MAX / 2, input)) due.push_back(input.dueMs);
+    EXPECT_EQ(due, (std::vector<uint64_t>{6, 35, 64, 91, 201}));
+}
+
 TEST(InputQueueTest, PointerMovesWithinAMillisecondBecomeOne) {
     InputQueue queue;
     queue.Add(Of(HostInput::Kind::Mouse, 1), 100);

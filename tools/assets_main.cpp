@@ -1,35 +1,18 @@
 // wallview-assets DIR: writes the default palette "paldosya" and the texture
-// images "r1".."r6" into DIR, the same bytes on every run.
-#include <cerrno>
+// images "r1".."r6" into DIR, the same bytes on every run. The seven files
+// are written together, whole or not at all; a symbolic link of one of
+// their names is replaced by the file.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "hosts/shared/output_file.h"
+#include "hosts/shared/standard_descriptors.h"
 #include "tools/assets.h"
 
-namespace {
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "wallview-assets: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    int error = errno;
-    if (std::fclose(file) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) std::fprintf(stderr, "wallview-assets: cannot write %s: %s\n", path.c_str(), std::strerror(error));
-    return ok;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    OpenStandardDescriptors();
     if (argc != 2) {
         std::fprintf(stderr, "usage: wallview-assets DIR (writes paldosya and r1..r6 into DIR)\n");
         return 1;
@@ -42,10 +25,22 @@ int main(int argc, char** argv) {
     }
     if (!folder.empty() && folder.back() != '/') folder += '/';
 
-    if (!WriteFile(folder + "paldosya", assets::PaletteFile())) return 1;
+    std::vector<std::vector<uint8_t>> contents;
+    std::vector<OutputFile> files;
+    contents.push_back(assets::PaletteFile());
+    files.push_back({folder + "paldosya", nullptr, 0});
     for (int slot = 1; slot <= 6; ++slot) {
-        std::string name = folder + "r" + std::to_string(slot);
-        if (!WriteFile(name, assets::TextureFile(assets::MakeTexture(slot)))) return 1;
+        contents.push_back(assets::TextureFile(assets::MakeTexture(slot)));
+        files.push_back({folder + "r" + std::to_string(slot), nullptr, 0});
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        files[i].data = contents[i].data();
+        files[i].size = contents[i].size();
+    }
+    std::string error;
+    if (!WriteFilesWhole(files, error)) {
+        std::fprintf(stderr, "wallview-assets: %s\n", error.c_str());
+        return 1;
     }
     return 0;
 }

@@ -5,7 +5,6 @@
 // coordinates of the walls.
 #include "world/editor.h"
 
-#include "input/mouse.h"
 #include "platform/graphics.h"
 #include "platform/pc.h"
 #include "world/world.h"
@@ -25,10 +24,13 @@ constexpr uint16_t ClickMs = 3;
 constexpr uint16_t TableFullHz = 220;
 constexpr uint16_t TableFullMs = 30;
 
-int16_t anchorX;
-int16_t anchorY;
-int16_t pointerX;
-int16_t pointerY;
+// Where the next wall starts, and the snapped pointer of this pass.
+struct EditorState {
+    int16_t anchorX = 0;
+    int16_t anchorY = 0;
+    int16_t pointerX = 0;
+    int16_t pointerY = 0;
+};
 
 void TableFullBeep() {
     Sound(TableFullHz);
@@ -46,8 +48,10 @@ void DrawGrid() {
 
 // The left button was seen down: wait for its release, then end the wall at
 // the pointer as it was when the press was seen.
-void AddWallAtPointer() {
-    while (LeftButtonDown()) {
+void AddWallAtPointer(World& world, PointerInput& pointer, EditorState& editor) {
+    auto& [anchorX, anchorY, pointerX, pointerY] = editor;
+    int16_t& wallCount = world.wallCount;
+    while (pointer.LeftButtonDown()) {
     }
     if (wallCount >= MaxWalls) {
         TableFullBeep();
@@ -56,7 +60,7 @@ void AddWallAtPointer() {
     ClickBeep();
     wallCount = static_cast<int16_t>(wallCount + 1);
     SetColor(EditorColor);
-    WallRecord& wall = WallTable[wallCount];
+    WallRecord& wall = world.WallTable[wallCount];
     wall.mapX1 = anchorX;
     wall.mapY1 = anchorY;
     wall.mapX2 = pointerX;
@@ -76,8 +80,10 @@ void ClickBeep() {
     NoSound();
 }
 
-void RunMapEditor() {
-    wallCount = 0;
+void RunMapEditor(World& world, PointerInput& pointer) {
+    EditorState editor;
+    auto& [anchorX, anchorY, pointerX, pointerY] = editor;
+    world.wallCount = 0;
     SetColor(EditorColor);
     DrawGrid();
     anchorX = StartAnchorX;
@@ -86,16 +92,16 @@ void RunMapEditor() {
     SetColor(EditorColor);
 
     do {
-        pointerX = SnapToGrid(MouseX());
-        pointerY = SnapToGrid(MouseY());
+        pointerX = SnapToGrid(pointer.PointerX());
+        pointerY = SnapToGrid(pointer.PointerY());
         SetColor(EditorColor);
         // The rubber band: under XOR the second line wipes the first.
         Line(anchorX, anchorY, pointerX, pointerY);
         Line(anchorX, anchorY, pointerX, pointerY);
-        if (LeftButtonDown()) AddWallAtPointer();
-        if (RightButtonDown()) {
-            anchorX = SnapToGrid(MouseX());
-            anchorY = SnapToGrid(MouseY());
+        if (pointer.LeftButtonDown()) AddWallAtPointer(world, pointer, editor);
+        if (pointer.RightButtonDown()) {
+            anchorX = SnapToGrid(pointer.PointerX());
+            anchorY = SnapToGrid(pointer.PointerY());
         }
     } while (InPortB(KeyboardDataPort) != EscapeBreakCode);
 

@@ -2,10 +2,25 @@
 #pragma once
 #include <cstdint>
 
+#include "world/world.h"
+
 constexpr int16_t GridStep = 5;
 
+// The pointer the editor follows: each query is one call of the mouse
+// driver (the program's mouse queries implement it).
+class PointerInput {
+public:
+    virtual int16_t PointerX() = 0;
+    virtual int16_t PointerY() = 0;
+    virtual bool LeftButtonDown() = 0;
+    virtual bool RightButtonDown() = 0;
+
+protected:
+    ~PointerInput() = default;
+};
+
 // Runs until Escape is released; fills WallTable[1..wallCount] (map fields).
-void RunMapEditor();
+void RunMapEditor(World& world, PointerInput& pointer);
 // Speaker click of one wall: 3000 Hz for 3 ms.
 void ClickBeep();
 // A raw pointer coordinate to the grid: (v div 5) * 5, truncating to zero.

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <png.h>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
-#include "display/palette.h"
+#include "common/screen.h"
 #include "hosts/script/script_host.h"
-#include "input/keyboard.h"
+#include "hosts/shared/output_file.h"
 #include "platform/machine.h"
-#include "world/world.h"
 
 namespace {
 
@@ -46,26 +46,49 @@ const Field wallFields[] = {
 };
 #undef WALL_FIELD
 
-const char* VectorName(InterruptVector vector) {
-    if (vector == SystemKeyboardHandler) return "system";
-    if (vector == KeyboardHandler) return "program";
-    return "other";
+const char* VectorName(KeyboardVector vector) {
+    switch (vector) {
+    case KeyboardVector::System: return "system";
+    case KeyboardVector::Program: return "program";
+    default: return "other";
+    }
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
+// libpng's output, gathered in memory.
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
 }
 
-bool WriteBytes(const std::string& path, const uint8_t* bytes, std::size_t size) {
-    return WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), size));
+void FlushNothing(png_structp) {}
+
+// The picture as a 320 x 200 paletted PNG file's bytes.
+bool EncodePng(const uint8_t* pixels, const uint8_t* dac, std::vector<uint8_t>& bytes) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &bytes, AppendPngBytes, FlushNothing);
+    png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    Rgb8 rgb[DacEntries];
+    ColourTableToRgb8(dac, rgb);
+    png_color colours[DacEntries];
+    for (uint32_t i = 0; i < DacEntries; ++i) colours[i] = png_color{rgb[i].red, rgb[i].green, rgb[i].blue};
+    png_set_PLTE(png, info, colours, 256);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < ScreenHeight; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * ScreenWidth));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 }  // namespace
 
-bool WriteDump(const std::string& name, const uint8_t* frame) {
+bool WriteDump(const std::string& name, const ProgramSnapshot& state, const uint8_t* frame, const ToneLog& tones,
+               std::string& error) {
     std::string j = "{";
     auto key = [&](const char* k) {
         if (j.size() > 1) j += ", ";
@@ -73,30 +96,31 @@ bool WriteDump(const std::string& name, const uint8_t* frame) {
         j += k;
         j += "\": ";
     };
-    key("frameCount"); PutInt(j, frameCount);
-    key("wallCount"); PutInt(j, wallCount);
-    key("playerX"); PutFloat(j, playerX);
-    key("playerY"); PutFloat(j, playerY);
-    key("eyeHeight"); PutFloat(j, eyeHeight);
-    key("focalLength"); PutFloat(j, focalLength);
-    key("heading"); PutInt(j, heading);
-    key("viewAngle"); PutInt(j, viewAngle);
-    key("stepX"); PutFloat(j, stepX);
-    key("stepY"); PutFloat(j, stepY);
-    key("brightnessOffset"); PutInt(j, brightnessOffset);
-    key("port60"); PutInt(j, machine::Port60());
-    key("keyboardVector"); j += '"'; j += VectorName(machine::CurrentKeyboardVector()); j += '"';
+    const SceneState& scene = state.scene;
+    key("frameCount"); PutInt(j, state.frameCount);
+    key("wallCount"); PutInt(j, state.wallCount);
+    key("playerX"); PutFloat(j, scene.playerX);
+    key("playerY"); PutFloat(j, scene.playerY);
+    key("eyeHeight"); PutFloat(j, scene.eyeHeight);
+    key("focalLength"); PutFloat(j, scene.focalLength);
+    key("heading"); PutInt(j, scene.heading);
+    key("viewAngle"); PutInt(j, scene.viewAngle);
+    key("stepX"); PutFloat(j, scene.stepX);
+    key("stepY"); PutFloat(j, scene.stepY);
+    key("brightnessOffset"); PutInt(j, state.brightnessOffset);
+    key("port60"); PutInt(j, state.port60);
+    key("keyboardVector"); j += '"'; j += VectorName(state.keyboardVector); j += '"';
     key("keys");
-    j += "{\"keyLeft\": " + std::to_string(KeyState.keyLeft) + ", \"keyRight\": " + std::to_string(KeyState.keyRight) +
-         ", \"keyUp\": " + std::to_string(KeyState.keyUp) + ", \"keyDown\": " + std::to_string(KeyState.keyDown) +
-         ", \"keyCtrl\": " + std::to_string(KeyState.keyCtrl) + ", \"keyAlt\": " + std::to_string(KeyState.keyAlt) +
-         ", \"keySpace\": " + std::to_string(KeyState.keySpace) + "}";
+    const ProgramSnapshot::Keys& keys = state.keys;
+    j += "{\"keyLeft\": " + std::to_string(keys.keyLeft) + ", \"keyRight\": " + std::to_string(keys.keyRight) +
+         ", \"keyUp\": " + std::to_string(keys.keyUp) + ", \"keyDown\": " + std::to_string(keys.keyDown) +
+         ", \"keyCtrl\": " + std::to_string(keys.keyCtrl) + ", \"keyAlt\": " + std::to_string(keys.keyAlt) +
+         ", \"keySpace\": " + std::to_string(keys.keySpace) + "}";
     key("walls");
     j += "[";
-    int16_t count = wallCount < 0 ? 0 : (wallCount > MaxWalls ? MaxWalls : wallCount);
-    for (int16_t i = 1; i <= count; ++i) {
-        const auto* record = reinterpret_cast<const unsigned char*>(&WallTable[i]);
-        j += i > 1 ? ",\n  {" : "\n  {";
+    for (std::size_t i = 0; i < state.walls.size(); ++i) {
+        const auto* record = reinterpret_cast<const unsigned char*>(&state.walls[i]);
+        j += i > 0 ? ",\n  {" : "\n  {";
         bool first = true;
         for (const Field& field : wallFields) {
             if (!first) j += ", ";
@@ -123,48 +147,32 @@ bool WriteDump(const std::string& name, const uint8_t* frame) {
     j += "]";
     key("tones");
     j += "[";
-    uint32_t toneCount = 0;
-    const machine::ToneRecord* tones = machine::Tones(toneCount);
-    for (uint32_t i = 0; i < toneCount; ++i) {
+    for (uint32_t i = 0; i < tones.Count(); ++i) {
         if (i > 0) j += ", ";
         j += "[" + std::to_string(tones[i].frequencyHz) + ", " + std::to_string(tones[i].lengthMs) + "]";
     }
-    j += "]}\n";
-    return WriteFile(name + ".json", j) && WriteBytes(name + ".frame", frame, 64000) &&
-           WriteBytes(name + ".dac", machine::Dac(), 768);
+    j += "]";
+    key("tonesDropped"); j += std::to_string(tones.Dropped());
+    j += "}\n";
+    return WriteFilesWhole({{name + ".json", j.data(), j.size()},
+                            {name + ".frame", frame, ScreenBytes},
+                            {name + ".dac", machine::Dac(), DacBytes}},
+                           error);
 }
 
-bool WriteExitDump(const std::string& name, int exitCode) {
+bool WriteExitDump(const std::string& name, int exitCode, const ProgramSnapshot& state, std::string& error) {
     std::string j = "{\"exitCode\": " + std::to_string(exitCode) + ", \"keyboardVector\": \"" +
-                     VectorName(machine::CurrentKeyboardVector()) + "\", \"graphicsMode\": " +
-                     (machine::GraphicsMode() ? "true" : "false") + ", \"frameCount\": " +
-                     std::to_string(frameCount) + ", \"wallCount\": " + std::to_string(wallCount) + "}\n";
-    return WriteFile(name + ".json", j);
+                     VectorName(state.keyboardVector) + "\", \"graphicsMode\": " +
+                     (state.graphicsMode ? "true" : "false") + ", \"frameCount\": " +
+                     std::to_string(state.frameCount) + ", \"wallCount\": " + std::to_string(state.wallCount) + "}\n";
+    return WriteFileWhole(name + ".json", j.data(), j.size(), error);
 }
 
-bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
+bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!EncodePng(pixels, dac, bytes)) {
+        error = "cannot write " + path + ": the picture could not be encoded";
         return false;
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[256];
-    for (int i = 0; i < 256; ++i) {
-        colours[i].red = machine::Dac6To8(dac[i * 3]);
-        colours[i].green = machine::Dac6To8(dac[i * 3 + 1]);
-        colours[i].blue = machine::Dac6To8(dac[i * 3 + 2]);
-    }
-    png_set_PLTE(png, info, colours, 256);
-    png_write_info(png, info);
-    for (int y = 0; y < 200; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * 320));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return WriteFileWhole(path, bytes.data(), bytes.size(), error);
 }

@@ -3,21 +3,28 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-enum class EventKind { Mouse, Button, KeyPress, KeyRelease, Byte, Shot, Dump, Break, Pause };
+// Event times run from 0 to 24 hours of the virtual clock.
+constexpr uint64_t MaxEventMs = 24ull * 60 * 60 * 1000;
+// A script is read whole into memory; a longer file is refused.
+constexpr std::size_t MaxScriptBytes = 64u * 1024 * 1024;
 
+enum class EventKind : uint8_t { Mouse, Button, KeyPress, KeyRelease, Byte, Shot, Dump, Break, Pause };
+
+// One timed line. Kept small: a long script holds millions of them.
 struct ScriptEvent {
     uint64_t timeUs = 0;
-    EventKind kind = EventKind::Break;
+    uint32_t line = 0;
+    uint32_t path = 0;          // Shot (file) / Dump (name): index in Script::paths
     int16_t x = 0, y = 0;       // Mouse
-    int button = 0;             // Button: 0 left, 1 right, 2 middle
+    EventKind kind = EventKind::Break;
+    uint8_t button = 0;         // Button: 0 left, 1 right, 2 middle
     bool down = false;          // Button
     uint8_t scanCode = 0;       // KeyPress / KeyRelease
     bool extended = false;      // KeyPress / KeyRelease
     uint8_t byte = 0;           // Byte
-    std::string path;           // Shot (file) / Dump (name)
-    int line = 0;
 };
 
 struct Script {
@@ -25,15 +32,24 @@ struct Script {
     uint32_t startTimeOfDay = 12u * 360000u;  // hundredths since midnight
     uint32_t heapBytes = 400000;
     std::vector<ScriptEvent> events;           // in time order
+    std::vector<std::string> paths;            // the files of shots and dumps
     std::string exitDump;                      // written when the program ends
 };
 
 // Parses the script text. On a bad line returns false with error set to a
 // message that names the line.
-bool ParseScript(const std::string& text, Script& script, std::string& error);
+bool ParseScript(std::string_view text, Script& script, std::string& error);
 
-// The set-1 make code of a key name ("esc", "a", "up", "kp8", ...).
+// Reads the script file at path whole: a regular file, a pipe or a device,
+// up to MaxScriptBytes. False with error set ("cannot read PATH: reason")
+// for a folder, a failing read or a longer file.
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error);
+
+// Text from a script or a command line as a message shows it: control bytes
+// (NUL, escape, ...) as \xNN.
+std::string Printable(std::string_view text);
+
+// The set-1 make code of a key name ("esc", "a", "up", "kp8", ...), from
+// the keyboard's table (common/scan_codes.h); false for unknown names and
+// for Pause, which has a burst rather than a make code.
 bool LookUpKey(const std::string& name, uint8_t& scanCode, bool& extended);
-// The name of the key with that make code, as LookUpKey takes it; nullptr
-// for a code that no key name has.
-const char* KeyNameOf(uint8_t scanCode, bool extended);

@@ -1,11 +1,13 @@
 #include "hosts/script/script_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "app/program.h"
-#include "hosts/headless_host.h"
+#include "common/screen.h"
+#include "hosts/shared/headless_host.h"
 #include "platform/machine.h"
 
 namespace {
@@ -16,7 +18,8 @@ constexpr uint64_t RunOnAfterLastEventUs = 10ull * 1000 * 1000;
 
 class ScriptHost : public HeadlessHost {
 public:
-    explicit ScriptHost(const Script& script) : script_(script) {
+    ScriptHost(const Script& script, const volatile std::sig_atomic_t* breakFlag)
+        : script_(script), breakFlag_(breakFlag) {
         startTimeOfDay = script.startTimeOfDay;
         endUs_ = (script.events.empty() ? 0 : script.events.back().timeUs) + RunOnAfterLastEventUs;
     }
@@ -31,63 +34,99 @@ public:
             case EventKind::KeyRelease: machine::KeyUp(event.scanCode, event.extended); break;
             case EventKind::Pause: machine::PauseKey(); break;
             case EventKind::Byte: machine::KeyboardByte(event.byte); break;
-            case EventKind::Shot: pendingShots_.push_back(event.path); break;
-            case EventKind::Dump: pendingDumps_.push_back(event.path); break;
+            case EventKind::Shot: pendingShots_.push_back(&event); break;
+            case EventKind::Dump: pendingDumps_.push_back(&event); break;
             case EventKind::Break: machine::UserBreak(); break;
             }
         }
         // Before the walk-through there is no frame to copy: a dump is
         // written at once, with an all-zero frame.
-        if (!pendingDumps_.empty() && FrameBuffer == nullptr) {
-            static const uint8_t noFrame[64000] = {};
-            FlushDumps(noFrame);
+        if (!pendingDumps_.empty()) {
+            ProgramSnapshot state;
+            if (SnapshotProgram(state) && !state.walkThrough) {
+                static const uint8_t noFrame[ScreenBytes] = {};
+                FlushDumps(state, noFrame);
+            }
         }
-        if (nowUs >= endUs_) machine::UserBreak();
+        if (nowUs >= endUs_ || (breakFlag_ != nullptr && *breakFlag_ != 0)) machine::UserBreak();
     }
 
     void Present(const uint8_t* pixels, const uint8_t* dac) override {
-        for (const std::string& path : pendingShots_) {
-            if (!WritePng(path, pixels, dac)) Fail("cannot write " + path);
+        std::string error;
+        while (!pendingShots_.empty()) {
+            const ScriptEvent& shot = *pendingShots_.front();
+            pendingShots_.erase(pendingShots_.begin());
+            if (!WritePng(script_.paths[shot.path], pixels, dac, error)) Fail(error);
         }
-        pendingShots_.clear();
     }
 
     void ConsoleLine(const char* text) override { std::fprintf(stderr, "%s\n", text); }
 
-    void FrameCopy(const uint8_t* frame) override { FlushDumps(frame); }
+    // The tones are kept for the dumps.
+    void ToneOn(uint16_t frequencyHz) override { tones_.On(frequencyHz, nowUs); }
+    void ToneOff() override { tones_.Off(nowUs); }
+
+    // Only this host looks at the frames copied.
+    void FrameCopy(const uint8_t* frame) override {
+        if (pendingDumps_.empty()) return;
+        ProgramSnapshot state;
+        if (SnapshotProgram(state)) FlushDumps(state, frame);
+    }
+
+    // After the run: the shots and dumps that were due but waited for a
+    // picture or a frame copy that never came, said on standard error.
+    // (Those timed after the end are not: a script may well run on.)
+    void ReportUnwritten() const {
+        std::vector<const ScriptEvent*> unwritten = pendingShots_;
+        unwritten.insert(unwritten.end(), pendingDumps_.begin(), pendingDumps_.end());
+        std::sort(unwritten.begin(), unwritten.end(),
+                  [](const ScriptEvent* a, const ScriptEvent* b) { return a->line < b->line; });
+        for (const ScriptEvent* event : unwritten) {
+            bool shot = event->kind == EventKind::Shot;
+            std::fprintf(stderr, "wallview-replay: line %u: %s %s not %s: the program ended first\n", event->line,
+                         shot ? "shot" : "dump", Printable(script_.paths[event->path]).c_str(),
+                         shot ? "taken" : "written");
+        }
+    }
 
 private:
-    void FlushDumps(const uint8_t* frame) {
-        for (const std::string& name : pendingDumps_) {
-            if (!WriteDump(name, frame)) Fail("cannot write dump " + name);
+    void FlushDumps(const ProgramSnapshot& state, const uint8_t* frame) {
+        std::string error;
+        while (!pendingDumps_.empty()) {
+            const ScriptEvent& dump = *pendingDumps_.front();
+            pendingDumps_.erase(pendingDumps_.begin());
+            if (!WriteDump(script_.paths[dump.path], state, frame, tones_, error)) Fail(error);
         }
-        pendingDumps_.clear();
     }
-    void Fail(const std::string& why) {
-        std::fprintf(stderr, "wallview-replay: %s\n", why.c_str());
+    // A file the script asked for cannot be written: the run ends here.
+    [[noreturn]] void Fail(const std::string& error) {
+        std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
+        machine::Stop(CannotWriteExitCode);
     }
 
     const Script& script_;
+    const volatile std::sig_atomic_t* breakFlag_ = nullptr;
     std::size_t next_ = 0;
     uint64_t endUs_ = 0;
-    std::vector<std::string> pendingShots_;
-    std::vector<std::string> pendingDumps_;
+    std::vector<const ScriptEvent*> pendingShots_;
+    std::vector<const ScriptEvent*> pendingDumps_;
+    ToneLog tones_;
 };
 
 }  // namespace
 
-bool WriteExitDump(const std::string& name, int exitCode);
-
-int RunScript(const Script& script) {
-    FrameBuffer = nullptr;
-    ScriptHost host(script);
-    machine::Options options;
+int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag) {
+    ScriptHost host(script, breakFlag);
+    ProgramOptions options;
     options.mousePresent = script.mousePresent;
     options.heapBytes = script.heapBytes;
-    machine::Attach(&host, options);
-    int exitCode = machine::Run(ProgramMain);
-    if (!script.exitDump.empty() && !WriteExitDump(script.exitDump, exitCode)) {
-        std::fprintf(stderr, "wallview-replay: cannot write %s.json\n", script.exitDump.c_str());
+    ProgramSnapshot atExit;
+    int exitCode = RunProgram(host, options, &atExit);
+    host.ReportUnwritten();
+    std::string error;
+    if (!script.exitDump.empty() && !WriteExitDump(script.exitDump, exitCode, atExit, error)) {
+        std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
+        return CannotWriteExitCode;
     }
     return exitCode;
 }

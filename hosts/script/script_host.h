@@ -1,16 +1,31 @@
 // The script host: runs the program headless on a virtual clock, feeds it the
 // script's input, and writes the screenshots and dumps the script asks for.
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <string>
 
+#include "app/program.h"
 #include "hosts/script/script.h"
+#include "hosts/shared/tone_log.h"
 
-// Runs the program under the script; returns the program's exit code.
-int RunScript(const Script& script);
+// Exit code when a screenshot, dump or exit record cannot be written: the
+// run ends at once (cannot create output).
+constexpr int CannotWriteExitCode = 73;
 
-// Dumps: NAME.json (the state the frame was drawn from), NAME.frame (64000
-// bytes) and NAME.dac (768 bytes). False if a file cannot be written.
-bool WriteDump(const std::string& name, const uint8_t* frame);
+// Runs the program under the script; returns the program's exit code, or
+// CannotWriteExitCode when a file the script asks for could not be written.
+// When breakFlag is given, its turning non-zero (a signal) is a user break.
+int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag = nullptr);
+
+// Each file below is written whole or not at all; on failure the functions
+// return false with error naming the file and the reason.
+// Dumps: NAME.json (the state the frame was drawn from, and the tones kept so
+// far), NAME.frame (64000 bytes) and NAME.dac (768 bytes), all three or none.
+bool WriteDump(const std::string& name, const ProgramSnapshot& state, const uint8_t* frame, const ToneLog& tones,
+               std::string& error);
+// The exit record NAME.json: the exit code and the state the program ended
+// with.
+bool WriteExitDump(const std::string& name, int exitCode, const ProgramSnapshot& state, std::string& error);
 // A 320 x 200 paletted PNG of the picture with the colour table.
-bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac);
+bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac, std::string& error);

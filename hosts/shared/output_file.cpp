@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -40,32 +39,119 @@ mode_t NewFileMode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+// How one file of a set reaches its target.
+struct Staged {
+    const OutputFile* file = nullptr;
+    bool special = false;  // a device or a pipe: written straight into it
+    std::string temp;      // otherwise the temporary file beside the target
+};
+
+// Looks at the target and, unless it is a device or a pipe, writes the bytes
+// to a temporary file beside it. Returns 0 or the errno of the failure.
+int Stage(const OutputFile& file, Staged& staged) {
+    staged.file = &file;
+    std::string name = NameOf(file.path);
+    if (name.empty() || name == "." || name == "..") return EISDIR;
+    struct stat info;
+    if (::lstat(file.path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return EISDIR;
+        if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+            staged.special = true;
+            return 0;
+        }
+        // A file we may not write stays as it is, as an open for writing
+        // would leave it; a link is replaced whatever it points to.
+        if (S_ISREG(info.st_mode) && ::access(file.path.c_str(), W_OK) != 0) return errno;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    // A hidden name beside the target; cut so that a long target name still
+    // leaves room for the suffix.
+    std::string base = name.size() > 200 ? name.substr(0, 200) : name;
+    std::string pattern = FolderOf(file.path) + "." + base + ".XXXXXX";
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back('\0');
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return errno;
+    staged.temp = temp.data();
+    int code = 0;
+    if (!WriteAll(fd, static_cast<const unsigned char*>(file.data), file.size)) code = errno;
+    if (code == 0 && ::fchmod(fd, NewFileMode()) != 0) code = errno;
+    if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) code = errno;
+    if (::close(fd) != 0 && code == 0) code = errno;
+    return code;
+}
+
+// Writes the bytes into a device or a pipe. A pipe with no reader is an
+// error rather than a wait for one.
+int WriteSpecial(const OutputFile& file) {
+    int fd = ::open(file.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    int code = 0;
+    if (!WriteAll(fd, static_cast<const unsigned char*>(file.data), file.size)) code = errno;
+    if (::close(fd) != 0 && code == 0) code = errno;
+    return code;
+}
+
+void RemoveTemporaries(const std::vector<Staged>& staged) {
+    for (const Staged& s : staged) {
+        if (!s.temp.empty()) ::unlink(s.temp.c_str());
+    }
+}
+
 }  // namespace
 
-bool WriteFileWhole(const std::string& path, const void* data, std::size_t size, std::string& error) {
+bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error) {
+    std::vector<Staged> staged(files.size());
+    auto fail = [&](const OutputFile& file, int code) {
+        RemoveTemporaries(staged);
+        error = "cannot write " + file.path + ": " + std::strerror(code);
+        return false;
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        int code = Stage(files[i], staged[i]);
+        if (code != 0) return fail(files[i], code);
+    }
+    for (const Staged& s : staged) {
+        if (!s.special) continue;
+        int code = WriteSpecial(*s.file);
+        if (code != 0) return fail(*s.file, code);
+    }
+    for (Staged& s : staged) {
+        if (s.special) continue;
+        if (::rename(s.temp.c_str(), s.file->path.c_str()) != 0) return fail(*s.file, errno);
+        s.temp.clear();
+    }
+    return true;
+}
+
+bool CanWriteFile(const std::string& path, std::string& error) {
     auto fail = [&](int code) {
         error = "cannot write " + path + ": " + std::strerror(code);
         return false;
     };
     std::string name = NameOf(path);
     if (name.empty() || name == "." || name == "..") return fail(EISDIR);
-    // A hidden name beside the target; cut so that a long target name still
-    // leaves room for the suffix.
-    std::string base = name.size() > 200 ? name.substr(0, 200) : name;
-    std::string pattern = FolderOf(path) + "." + base + ".XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return fail(errno);
-    int code = 0;
-    if (!WriteAll(fd, static_cast<const unsigned char*>(data), size)) code = errno;
-    if (code == 0 && ::fchmod(fd, NewFileMode()) != 0) code = errno;
-    if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) code = errno;
-    if (::close(fd) != 0 && code == 0) code = errno;
-    if (code == 0 && ::rename(temp.data(), path.c_str()) != 0) code = errno;
-    if (code != 0) {
-        ::unlink(temp.data());
-        return fail(code);
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+        bool special =
+            S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+        if (special || S_ISREG(info.st_mode)) {
+            if (::access(path.c_str(), W_OK) != 0) return fail(errno);
+            if (special) return true;
+        }
+    } else if (errno != ENOENT) {
+        return fail(errno);
     }
+    std::string folder = FolderOf(path);
+    if (folder.empty()) folder = ".";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return fail(errno);
     return true;
+}
+
+bool WriteFileWhole(const std::string& path, const void* data, std::size_t size, std::string& error) {
+    return WriteFilesWhole({OutputFile{path, data, size}}, error);
 }

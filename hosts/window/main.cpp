@@ -1,30 +1,24 @@
 // wallview: the program in a window. Options: wallview --help. The data
 // files are read from the current folder, or from the installed set when
 // the current folder has none of them. Exit code: the program's own (255
-// when the window is closed or Ctrl+C is pressed in the terminal), 64 for a
-// bad command line, 1 when the display is lost.
+// when the window is closed, or on Ctrl+C, a kill or a closed terminal), 64
+// for a bad command line, 1 when the display is lost.
 #define SDL_MAIN_HANDLED
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 
 #include "app/program.h"
+#include "hosts/shared/break_signals.h"
 #include "hosts/shared/options.h"
+#include "hosts/shared/standard_descriptors.h"
 #include "hosts/window/data_folder.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/window_host.h"
-#include "platform/machine.h"
 
 #ifndef WALLVIEW_DATA_FROM_BIN
 #define WALLVIEW_DATA_FROM_BIN ""
 #endif
-
-namespace {
-
-void OnInterrupt(int) { WindowHost::interrupted = 1; }
-
-}  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer build: SDL, and D-Bus under it (the desktop's services),
@@ -36,18 +30,15 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 #endif
 
 int main(int argc, char** argv) {
+    OpenStandardDescriptors();
     HostOptions options;
     int handled = HandleCommandLine(CommandLineOf::Window, argc, argv, options);
     if (handled >= 0) return handled;
     KeepOwnStderr();
     SDL_SetMainReady();
-    // Ctrl+C asks the program to stop at its next poll; a second one, should
-    // it never get there, ends the process at once.
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    // Ctrl+C, SIGTERM and SIGHUP ask the program to stop at its next poll; a
+    // second one, should it never get there, ends the process at once.
+    TakeSignalsAsUserBreak(&WindowHost::interrupted);
 
     // The files named on the command line are the user's, in the folder
     // the program was started in, wherever the data files are read from.
@@ -55,8 +46,7 @@ int main(int argc, char** argv) {
     options.recordFile = FromStartFolder(options.recordFile);
     DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
     WindowHost host(options, data);
-    machine::Attach(&host, machine::Options{});
-    int exitCode = machine::Run(ProgramMain);
+    int exitCode = RunProgram(host, ProgramOptions{});
     host.ProgramEnded(exitCode);
     if (!host.Shutdown()) {
         // The sound device hangs on to SDL: end without waiting for it.

@@ -28,7 +28,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "hosts/script/script.h"
+#include "common/scan_codes.h"
+#include "common/screen.h"
 #include "hosts/window/parts/icon.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/x_server.h"
@@ -56,6 +57,17 @@ constexpr uint64_t SoundCloseMs = 300;
 
 const char* const EditorTitle = "wallview: editor, click to draw walls, release Escape to walk";
 const char* const WalkTitle = "wallview: walk-through, Escape ends";
+
+// The colour table as pixel values of a format (null: ARGB8888).
+void PixelColours(const uint8_t* dac, const SDL_PixelFormat* format, uint32_t* colours) {
+    Rgb8 rgb[DacEntries];
+    ColourTableToRgb8(dac, rgb);
+    for (uint32_t i = 0; i < DacEntries; ++i) {
+        colours[i] = format != nullptr ? SDL_MapRGB(format, rgb[i].red, rgb[i].green, rgb[i].blue)
+                                       : 0xFF000000u | (static_cast<uint32_t>(rgb[i].red) << 16) |
+                                             (static_cast<uint32_t>(rgb[i].green) << 8) | rgb[i].blue;
+    }
+}
 
 uint64_t MonotonicNs() {
     timespec now;
@@ -97,6 +109,12 @@ bool IsSoftwareOpenGl(SDL_Renderer* renderer) {
 bool HeadlessVideoDriver(const char* name) {
     return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
            std::strcmp(name, "evdev") == 0;
+}
+
+// The replay script's name of a key, "" when it has none.
+std::string_view KeyName(const HostInput& input) {
+    const ScanKey* key = KeyByMakeCode(input.scanCode, input.extended);
+    return key != nullptr ? key->name : std::string_view();
 }
 
 bool SameKey(const PcKey& a, const PcKey& b) { return a.scanCode == b.scanCode && a.extended == b.extended; }
@@ -232,20 +250,19 @@ void WindowHost::PumpInput() {
 }
 
 void WindowHost::Deliver(const HostInput& input) {
-    const char* keyName = nullptr;
+    std::string_view keyName;
     switch (input.kind) {
     case HostInput::Kind::Mouse: machine::MouseMove(input.x, input.y); break;
     case HostInput::Kind::Button: machine::MouseButton(input.button, input.down); break;
     case HostInput::Kind::KeyDown:
         machine::KeyDown(input.scanCode, input.extended);
-        keyName = KeyNameOf(input.scanCode, input.extended);
+        keyName = KeyName(input);
         break;
     case HostInput::Kind::KeyUp:
         machine::KeyUp(input.scanCode, input.extended);
-        keyName = KeyNameOf(input.scanCode, input.extended);
+        keyName = KeyName(input);
         break;
     case HostInput::Kind::Pause: machine::PauseKey(); break;
-    case HostInput::Kind::Byte: machine::KeyboardByte(input.scanCode); break;
     case HostInput::Kind::Break: machine::UserBreak(); break;
     }
     if (recorder_ != nullptr) recorder_->Delivered(input, keyName);
@@ -314,32 +331,19 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key, bool down) {
         if (down) ToggleFullScreen();
         return;
     }
-    if (scancode == SDL_SCANCODE_RETURN) {
-        if (down && (key.keysym.mod & KMOD_ALT) != 0) {
-            enterKept_ = true;
-            ToggleFullScreen();
-            return;
-        }
-        if (!down && enterKept_) {
-            enterKept_ = false;
-            return;
-        }
+    if (scancode == SDL_SCANCODE_RETURN && down && (key.keysym.mod & KMOD_ALT) != 0) {
+        // (Not held by the program, so its release is dropped too.)
+        ToggleFullScreen();
+        return;
     }
     if (scancode == SDL_SCANCODE_PRINTSCREEN) return;
     HostInput input;
     if (scancode == SDL_SCANCODE_PAUSE) {
+        // Its burst on the press, nothing on the release; with Ctrl held
+        // the keyboard makes it Break.
         if (!down) return;
-        if ((key.keysym.mod & KMOD_CTRL) != 0) {
-            // With Ctrl held the key is Break: E0 46, E0 C6.
-            input.kind = HostInput::Kind::Byte;
-            for (uint8_t byte : {0xE0, 0x46, 0xE0, 0xC6}) {
-                input.scanCode = byte;
-                Queue(input);
-            }
-        } else {
-            input.kind = HostInput::Kind::Pause;
-            Queue(input);
-        }
+        input.kind = HostInput::Kind::Pause;
+        Queue(input);
         return;
     }
     PcKey pc;
@@ -347,7 +351,10 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key, bool down) {
     auto held = std::find_if(heldKeys_.begin(), heldKeys_.end(), [&](const PcKey& k) { return SameKey(k, pc); });
     if (down) {
         if (held == heldKeys_.end()) heldKeys_.push_back(pc);
-    } else if (held != heldKeys_.end()) {
+    } else {
+        // The release of a key the program never had (pressed in another
+        // window, or taken by the host) is dropped.
+        if (held == heldKeys_.end()) return;
         heldKeys_.erase(held);
     }
     input.kind = down ? HostInput::Kind::KeyDown : HostInput::Kind::KeyUp;
@@ -366,7 +373,6 @@ void WindowHost::ReleaseHeldKeys() {
         heldKeys_.pop_back();
         Queue(input);
     }
-    enterKept_ = false;
 }
 
 PicturePlace WindowHost::PlaceInWindow() const {
@@ -573,22 +579,10 @@ void WindowHost::Present(const uint8_t* pixels, const uint8_t* dac) {
     if (!speaker_.Tried()) speaker_.Open();
 }
 
-// The colour table in pixel values of format (or ARGB8888 without one).
-void WindowHost::MapColours(const SDL_PixelFormat* format, uint32_t* colours) const {
-    for (int i = 0; i < 256; ++i) {
-        uint8_t r = machine::Dac6To8(dac_[i * 3] & 63);
-        uint8_t g = machine::Dac6To8(dac_[i * 3 + 1] & 63);
-        uint8_t b = machine::Dac6To8(dac_[i * 3 + 2] & 63);
-        colours[i] = format != nullptr ? SDL_MapRGB(format, r, g, b)
-                                       : 0xFF000000u | (static_cast<uint32_t>(r) << 16) |
-                                             (static_cast<uint32_t>(g) << 8) | b;
-    }
-}
-
 void WindowHost::DrawWithRenderer() {
     if (texture_ == nullptr) return;
-    uint32_t colours[256];
-    MapColours(nullptr, colours);
+    uint32_t colours[DacEntries];
+    PixelColours(dac_, nullptr, colours);
     void* texels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) return;
@@ -654,8 +648,8 @@ void WindowHost::DrawToSurface(bool whole) {
         scalerW_ = place.w;
         scalerH_ = place.h;
     }
-    uint32_t colours[256];
-    MapColours(surface->format, colours);
+    uint32_t colours[DacEntries];
+    PixelColours(dac_, surface->format, colours);
     auto* base = static_cast<uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(place.y) * surface->pitch +
                  static_cast<std::ptrdiff_t>(place.x) * 4;
     scaler_.Draw(pixels_, colours, base, surface->pitch);
@@ -676,8 +670,8 @@ void WindowHost::DrawToOddSurface(SDL_Surface* surface) {
                                                   surface->format->format);
         if (staging_ == nullptr) return;
     }
-    uint32_t colours[256];
-    MapColours(staging_->format, colours);
+    uint32_t colours[DacEntries];
+    PixelColours(dac_, staging_->format, colours);
     int bytes = staging_->format->BytesPerPixel;
     for (int y = 0; y < PictureHeight; ++y) {
         uint8_t* row = static_cast<uint8_t*>(staging_->pixels) + static_cast<std::ptrdiff_t>(y) * staging_->pitch;

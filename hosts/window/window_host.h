@@ -82,7 +82,6 @@ private:
     void DrawWithRenderer();
     void DrawToSurface(bool whole);
     void DrawToOddSurface(SDL_Surface* surface);
-    void MapColours(const SDL_PixelFormat* format, uint32_t* colours) const;
     void ReportFailedFiles(bool walkOn);
     // The window with its renderer and textures, if any.
     void DestroyWindow();
@@ -107,7 +106,6 @@ private:
     InputRecorder* recorder_ = nullptr;
     bool recorderStarted_ = false;
     std::vector<PcKey> heldKeys_;  // delivered down and not yet up
-    bool enterKept_ = false;       // an Enter taken with Alt: its release is kept too
     int pointerX_ = -1;            // as last queued
     int pointerY_ = -1;
 

@@ -389,7 +389,7 @@ def _font():
     font source: {char: 8 row bytes}."""
     global _FONT
     if _FONT is None:
-        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform",
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "graphics",
                               "font8x8.cpp")
         with open(source) as f:
             text = f.read()

@@ -16,9 +16,8 @@ struct HostInput {
         Button,   // button (0 left, 1 right, 2 middle) down or up
         KeyDown,  // key scanCode (set-1 make code, extended: after E0h) pressed
         KeyUp,    // ... released
-        Pause,    // the Pause key (its make burst; it has no break)
-        Byte,     // one raw byte from the keyboard (scanCode holds it)
-        Break,    // user break: the window closed, Ctrl+C in the terminal
+        Pause,    // the Pause key (its make burst, or with Ctrl held Break's)
+        Break,    // user break: the window closed, Ctrl+C, a kill
     };
     Kind kind = Kind::Break;
     uint64_t dueMs = 0;  // program milliseconds since the start
@@ -35,7 +34,11 @@ public:
     // What follows a button change waits two refreshes (28.6 ms): the mouse
     // driver reports the buttons as they are when asked, and the program
     // asks a few times a pass, so a press and its release that arrive
-    // together (a tap on a touchpad) would never be seen.
+    // together (a tap on a touchpad) would never be seen. A button change
+    // waits as long after a pointer move: the editor reads the pointer,
+    // waits for the refresh and only then asks for the buttons, so a press
+    // that came with the move that led to it would end the wall where the
+    // pointer was before.
     static constexpr uint64_t ButtonHoldMs = 29;
     // Input beyond this many waiting is dropped (the program polls at least
     // every refresh, so the queue never comes near it).
@@ -43,7 +46,8 @@ public:
 
     // Input seen at program time seenUs; its due time is set here: strictly
     // after seenUs, never before input queued earlier, and not within the
-    // hold after a button change. A pointer move due in the same
+    // hold after a button change (nor a button change within the hold after
+    // a pointer move). A pointer move due in the same
     // millisecond as the move before it replaces that one.
     void Add(HostInput input, uint64_t seenUs);
     // Takes the next input due at program time nowUs; false when none is.
@@ -54,4 +58,5 @@ private:
     std::deque<HostInput> waiting_;
     uint64_t lastDueMs_ = 0;
     uint64_t holdUntilMs_ = 0;
+    uint64_t buttonHoldUntilMs_ = 0;
 };

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/screen.h"
 #include "hosts/shared/options.h"
 
 struct PicturePlace {
@@ -25,8 +26,8 @@ struct PicturePlace {
     int h = 1;
 };
 
-constexpr int PictureWidth = 320;
-constexpr int PictureHeight = 200;
+constexpr int PictureWidth = ScreenWidth;
+constexpr int PictureHeight = ScreenHeight;
 
 // Where the picture lies in an area of width x height.
 PicturePlace PlacePicture(Scaling scaling, int width, int height);

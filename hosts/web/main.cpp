@@ -1,0 +1,212 @@
+// The web page's module: one program a module instance (the page makes a
+// new instance to start again, so every run begins with a fresh machine and
+// program). The page's script calls the functions below; wv_run is called
+// through Asyncify and returns the exit code when the program ends.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "common/scan_codes.h"
+#include "common/screen.h"
+#include "hosts/web/plan_text.h"
+#include "hosts/web/pointer_map.h"
+#include "hosts/web/web_host.h"
+
+namespace {
+
+// The editor's grid and the pointer's reach: a plan loaded in the page is
+// drawn through the editor, so its points must be where the snapped pointer
+// can be.
+constexpr int GridStep = 5;
+
+struct Page {
+    WebHost host;
+    bool running = false;
+    bool ended = false;
+    int exitCode = 0;
+    int pointerX = -1;
+    int pointerY = -1;
+    std::string text;  // the last string handed to the page
+};
+
+Page page;
+
+uint32_t LocalTimeOfDay() {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    tm local{};
+    localtime_r(&wall.tv_sec, &local);
+    int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + second) * 100 + wall.tv_nsec / 10000000);
+}
+
+bool OnGrid(int16_t v, int limit) { return v >= 0 && v <= limit && v % GridStep == 0; }
+
+// A plan the editor can be made to draw, or why not.
+std::string CheckPlan(const std::string& text, std::vector<PlanWall>& walls) {
+    std::string error;
+    if (!ParsePlan(text, walls, error)) return error;
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+        const PlanWall& w = walls[i];
+        int limitX = (ScreenWidth - 1) / GridStep * GridStep;
+        int limitY = (ScreenHeight - 1) / GridStep * GridStep;
+        if (!OnGrid(w.x1, limitX) || !OnGrid(w.y1, limitY) || !OnGrid(w.x2, limitX) || !OnGrid(w.y2, limitY)) {
+            return "wall " + std::to_string(i + 1) + ": the page draws walls on the editor's grid only (x 0.." +
+                   std::to_string(limitX) + ", y 0.." + std::to_string(limitY) + ", multiples of 5)";
+        }
+    }
+    return "";
+}
+
+void QueueKey(uint8_t scanCode, bool extended, bool down) {
+    WebEvent event;
+    event.kind = down ? WebEventKind::KeyDown : WebEventKind::KeyUp;
+    event.scanCode = scanCode;
+    event.extended = extended;
+    page.host.Queue(event);
+}
+
+void QueueByte(uint8_t value) {
+    WebEvent event;
+    event.kind = WebEventKind::Byte;
+    event.byte = value;
+    page.host.Queue(event);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Checks a plan; "" when the page can draw it, else the reason.
+EMSCRIPTEN_KEEPALIVE const char* wv_check_plan(const char* text) {
+    std::vector<PlanWall> walls;
+    page.text = CheckPlan(text, walls);
+    return page.text.c_str();
+}
+
+// Runs the program (once a module instance) in the current folder, which
+// holds the data files, first drawing planText's walls in the editor when it
+// is not empty. note goes into the recording's header.
+EMSCRIPTEN_KEEPALIVE int wv_run(const char* planText, const char* note) {
+    if (page.running || page.ended) return -1;
+    page.running = true;
+    std::vector<PlanWall> walls;
+    if (planText[0] != '\0' && CheckPlan(planText, walls).empty()) page.host.DrawPlanAtStart(walls);
+    uint32_t timeOfDay = LocalTimeOfDay();
+    page.host.Start(timeOfDay, emscripten_get_now());
+    StartRecording(page.host.recording, timeOfDay, note);
+    page.exitCode = RunProgram(page.host);
+    page.running = false;
+    page.ended = true;
+    return page.exitCode;
+}
+
+// A key of the page went down or up (KeyboardEvent.code). 1 when the
+// program takes it, 0 when the key is none of its keyboard's.
+EMSCRIPTEN_KEEPALIVE int wv_key(const char* code, int down, int ctrl) {
+    const ScanKey* key = KeyByDomCode(code);
+    if (key == nullptr) return 0;
+    if (key->pause) {
+        // With Ctrl held the key is Break (E0 46, E0 C6); Pause sends its
+        // whole burst on the press and nothing on the release.
+        if (down && ctrl) {
+            for (uint8_t value : {0xE0, 0x46, 0xE0, 0xC6}) QueueByte(value);
+        } else if (down) {
+            WebEvent event;
+            event.kind = WebEventKind::Pause;
+            page.host.Queue(event);
+        }
+        return 1;
+    }
+    QueueKey(key->makeCode, key->extended, down != 0);
+    return 1;
+}
+
+// The pointer at (x, y) within the canvas's box of width x height.
+EMSCRIPTEN_KEEPALIVE void wv_pointer(double x, double y, double width, double height) {
+    int px = PicturePixel(x, width, ScreenWidth);
+    int py = PicturePixel(y, height, ScreenHeight);
+    if (px == page.pointerX && py == page.pointerY) return;
+    page.pointerX = px;
+    page.pointerY = py;
+    WebEvent event;
+    event.kind = WebEventKind::Mouse;
+    event.x = static_cast<int16_t>(px);
+    event.y = static_cast<int16_t>(py);
+    page.host.Queue(event);
+}
+
+// A mouse button (0 left, 1 right, 2 middle).
+EMSCRIPTEN_KEEPALIVE void wv_button(int button, int down) {
+    WebEvent event;
+    event.kind = WebEventKind::Button;
+    event.button = button;
+    event.down = down != 0;
+    page.host.Queue(event);
+}
+
+// The page lost the focus: every key held goes up.
+EMSCRIPTEN_KEEPALIVE void wv_release_all() { page.host.ReleaseAllKeys(); }
+
+// A user break: the program ends with exit code 255 at its next poll.
+EMSCRIPTEN_KEEPALIVE void wv_break() {
+    WebEvent event;
+    event.kind = WebEventKind::Break;
+    page.host.Queue(event);
+}
+
+// Numbers the page and its tests read back.
+EMSCRIPTEN_KEEPALIVE double wv_info(int what) {
+    const WebHost& host = page.host;
+    switch (what) {
+    case 0: return static_cast<double>(host.nowUs);
+    case 1: return host.copies;
+    case 2: return static_cast<double>(host.pictureUs);
+    case 3: return host.pictureFrameCount;
+    case 4: return host.pictureCount;
+    case 5: return host.haveCopy ? static_cast<double>(host.copyUs) : -1.0;
+    case 6: return host.copyFrameCount;
+    case 7: return page.pointerX;
+    case 8: return page.pointerY;
+    case 9: {
+        ProgramSnapshot snapshot;
+        return SnapshotProgram(snapshot) ? snapshot.wallCount : 0;
+    }
+    case 10: return page.running ? 1 : 0;
+    case 11: return page.exitCode;
+    case 12: return page.host.DrawingPlan() ? 1 : 0;
+    case 13: return static_cast<double>(host.picturePreviousUs);
+    default: return 0;
+    }
+}
+
+// Buffers the page and its tests read back: the picture last presented
+// (64000 indexes), its colour table (768), the frame last copied (64000).
+EMSCRIPTEN_KEEPALIVE const uint8_t* wv_buffer(int which) {
+    switch (which) {
+    case 0: return page.host.picture;
+    case 1: return page.host.pictureDac;
+    case 2: return page.host.copied;
+    default: return nullptr;
+    }
+}
+
+// The session as a replay script.
+EMSCRIPTEN_KEEPALIVE const char* wv_recording() {
+    page.text = RecordingScript(page.host.recording, page.running, (page.host.nowUs + 999) / 1000);
+    return page.text.c_str();
+}
+
+// The walls drawn so far, as a plan file.
+EMSCRIPTEN_KEEPALIVE const char* wv_plan() {
+    ProgramSnapshot snapshot;
+    page.text = SnapshotProgram(snapshot) ? PlanText(PlanOf(snapshot)) : "";
+    return page.text.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,475 @@
+// The page around the program: it loads the module and the data files,
+// draws the pictures the host presents, turns the browser's keys, pointer
+// and focus into the host's input, plays the speaker, and keeps the plan.
+// Each run of the program is a fresh module instance.
+'use strict';
+
+(function () {
+  const DataFiles = ['paldosya', 'r1', 'r2', 'r3', 'r4', 'r5', 'r6'];
+  const PlanKey = 'wallview.plan';
+  const Width = 320;
+  const Height = 200;
+  // The speaker's tones are played this long after the program's time, so
+  // that each change can be placed on its sample: a change at program time
+  // t sounds from sample frame base + round(t * rate), so a tone covers the
+  // samples of its own length.
+  const AudioLatencyS = 0.05;
+  const Amplitude = 0.08;
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('picture');
+  const screen = $('screen');
+
+  // What the tests and the curious can read back (window.wallview).
+  const api = {
+    state: 'loading',     // loading, running, ended, failed
+    exitCode: null,
+    message: '',
+    drawn: null,          // the picture on the canvas: {us, frameCount, pixels, dac}
+    tones: [],            // the speaker's changes: {hz, us}
+  };
+  window.wallview = api;
+
+  let module = null;      // the running instance
+  let userFiles = {};     // data files the user picked, by name
+  let defaultFiles = null;
+  let pending = null;     // a picture presented, not yet drawn
+
+  function showMessage(text) {
+    const box = $('message');
+    box.textContent = text;
+    box.hidden = !text;
+    api.message = text;
+  }
+
+  function setStatus(text) { $('status').textContent = text; }
+
+  function fail(text) {
+    api.state = 'failed';
+    setStatus('');
+    showMessage(text);
+  }
+
+  // ---- Picture ---------------------------------------------------------------
+  // Sharp scaling: the picture is enlarged by whole numbers without smoothing
+  // (so every pixel keeps its edges), then smoothly to the canvas's 4:3 size,
+  // which blurs only the last fraction of a pixel.
+  const source = document.createElement('canvas');
+  source.width = Width;
+  source.height = Height;
+  const sourceContext = source.getContext('2d');
+  const image = sourceContext.createImageData(Width, Height);
+  const prescaled = document.createElement('canvas');
+  const prescaledContext = prescaled.getContext('2d');
+  const context = canvas.getContext('2d', { alpha: false });
+
+  function fitCanvas() {
+    const box = canvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(box.width * ratio));
+    const h = Math.max(1, Math.round(box.height * ratio));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    const kx = Math.max(1, Math.floor(w / Width));
+    const ky = Math.max(1, Math.floor(h / Height));
+    if (prescaled.width !== Width * kx || prescaled.height !== Height * ky) {
+      prescaled.width = Width * kx;
+      prescaled.height = Height * ky;
+    }
+    draw();
+  }
+
+  function draw() {
+    if (!api.drawn) {
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      return;
+    }
+    prescaledContext.imageSmoothingEnabled = false;
+    prescaledContext.drawImage(source, 0, 0, prescaled.width, prescaled.height);
+    context.imageSmoothingEnabled = true;
+    context.drawImage(prescaled, 0, 0, canvas.width, canvas.height);
+  }
+
+  function onAnimationFrame() {
+    if (pending) {
+      image.data.set(pending.rgba);
+      sourceContext.putImageData(image, 0, 0);
+      api.drawn = pending.picture;
+      pending = null;
+      draw();
+    }
+    requestAnimationFrame(onAnimationFrame);
+  }
+
+  new ResizeObserver(fitCanvas).observe(canvas);
+  requestAnimationFrame(onAnimationFrame);
+
+  // ---- Speaker ---------------------------------------------------------------
+  // One square-wave oscillator that runs all the time (its phase goes on
+  // across changes of frequency) behind a gain that opens and closes.
+  const audio = { context: null, oscillator: null, gain: null, baseFrame: null };
+
+  function startAudio() {
+    if (audio.context) {
+      if (audio.context.state === 'suspended') audio.context.resume();
+      return;
+    }
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    audio.context = new Context();
+    audio.oscillator = audio.context.createOscillator();
+    audio.oscillator.type = 'square';
+    audio.gain = audio.context.createGain();
+    audio.gain.gain.value = 0;
+    audio.oscillator.connect(audio.gain).connect(audio.context.destination);
+    audio.oscillator.start();
+  }
+
+  function tone(hz, us) {
+    const change = { hz, us, frame: null };
+    api.tones.push(change);
+    if (api.tones.length > 256) api.tones.shift();
+    const ctx = audio.context;
+    if (!ctx || ctx.state !== 'running') return;
+    const rate = ctx.sampleRate;
+    const programFrame = Math.round(us * rate / 1e6);
+    const nowFrame = Math.round(ctx.currentTime * rate);
+    let frame = audio.baseFrame === null ? -1 : audio.baseFrame + programFrame;
+    if (frame < nowFrame + 0.005 * rate || frame > nowFrame + 4 * AudioLatencyS * rate) {
+      audio.baseFrame = nowFrame + Math.round(AudioLatencyS * rate) - programFrame;
+      frame = audio.baseFrame + programFrame;
+    }
+    change.frame = frame;
+    const when = frame / rate;
+    if (hz > 0 && hz * 2 < rate) {
+      audio.oscillator.frequency.setValueAtTime(hz, when);
+      audio.gain.gain.setValueAtTime(Amplitude, when);
+    } else {
+      audio.gain.gain.setValueAtTime(0, when);
+    }
+  }
+
+  // ---- The host's side of the module -------------------------------------------
+  function pageFor(instance) {
+    const current = () => instance === module;
+    return {
+      openDisplay() {},
+      present(rgbaPointer, changed) {
+        if (!current() || !changed) return;
+        const heap = instance.HEAPU8;
+        const pixels = instance._wv_buffer(0);
+        const dac = instance._wv_buffer(1);
+        pending = {
+          rgba: heap.slice(rgbaPointer, rgbaPointer + Width * Height * 4),
+          picture: {
+            us: instance._wv_info(2),
+            previousUs: instance._wv_info(13),
+            frameCount: instance._wv_info(3),
+            pixels: heap.slice(pixels, pixels + Width * Height),
+            dac: heap.slice(dac, dac + 768),
+          },
+        };
+      },
+      tone(hz, us) { if (current()) tone(hz, us); },
+      consoleClear() { if (current()) { $('console').textContent = ''; $('console').hidden = true; } },
+      consoleLine(text) {
+        if (!current()) return;
+        const box = $('console');
+        box.textContent += text + '\n';
+        box.hidden = false;
+      },
+      planChanged(text) {
+        if (!current() || instance._wv_info(12)) return;
+        try { localStorage.setItem(PlanKey, text); } catch (e) { /* storage off: nothing kept */ }
+      },
+    };
+  }
+
+  // Calls an exported function with string arguments; a string result when
+  // asked for. (The module's ccall may not be used while the program is
+  // suspended: it would wait for the program to end.)
+  function call(instance, name, args, returnsString) {
+    const made = [];
+    const values = args.map((value) => {
+      if (typeof value !== 'string') return value;
+      const size = instance.lengthBytesUTF8(value) + 1;
+      const at = instance._malloc(size);
+      instance.stringToUTF8(value, at, size);
+      made.push(at);
+      return at;
+    });
+    try {
+      const result = instance['_' + name](...values);
+      return returnsString ? instance.UTF8ToString(result) : result;
+    } finally {
+      made.forEach((at) => instance._free(at));
+    }
+  }
+
+  // ---- Loading and running -------------------------------------------------------
+  function loadScript(src) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = src;
+      script.onload = resolve;
+      script.onerror = () => reject(new Error('cannot load ' + src));
+      document.head.appendChild(script);
+    });
+  }
+
+  async function fetchDefaults() {
+    const files = {};
+    await Promise.all(DataFiles.map(async (name) => {
+      try {
+        const response = await fetch('data/' + name);
+        if (response.ok) files[name] = new Uint8Array(await response.arrayBuffer());
+      } catch (e) { /* left out: the program says what it misses */ }
+    }));
+    return files;
+  }
+
+  let compiled = null;  // the WebAssembly module, compiled once
+
+  function instantiate(instance) {
+    return {
+      wallviewPage: null,
+      instantiateWasm(imports, receive) {
+        if (!compiled) {
+          compiled = fetch('wallview.wasm').then((response) => {
+            if (!response.ok) throw new Error('wallview.wasm: ' + response.status + ' ' + response.statusText);
+            return response.arrayBuffer();
+          }).then((bytes) => WebAssembly.compile(bytes));
+        }
+        compiled.then((wasm) => WebAssembly.instantiate(wasm, imports))
+          .then((made) => receive(made))
+          .catch((error) => { compiled = null; instance.reject(error); });
+        return {};
+      },
+      print() {},
+      printErr() {},
+      onAbort(what) { instance.reject(new Error(String(what))); },
+    };
+  }
+
+  function storedPlan() {
+    try { return localStorage.getItem(PlanKey) || ''; } catch (e) { return ''; }
+  }
+
+  async function start() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      fail('This browser cannot run WebAssembly, which the program needs. Open the page in a ' +
+           'current browser with WebAssembly turned on.');
+      return;
+    }
+    if (module) {
+      const old = module;
+      module = null;
+      if (old._wv_info(10)) old._wv_break();
+    }
+    api.state = 'loading';
+    api.exitCode = null;
+    api.drawn = null;
+    api.tones = [];
+    pending = null;
+    draw();
+    showMessage('');
+    $('console').textContent = '';
+    $('console').hidden = true;
+    setStatus('Loading\u2026');
+    let instance;
+    try {
+      if (typeof window.createWallview !== 'function') await loadScript('wallview.js');
+      if (!defaultFiles) defaultFiles = await fetchDefaults();
+      const failure = {};
+      const made = new Promise((resolve, reject) => { failure.reject = reject; });
+      const options = instantiate(failure);
+      instance = await Promise.race([window.createWallview(options), made]);
+      options.wallviewPage = pageFor(instance);
+      instance.wallviewPage = options.wallviewPage;
+    } catch (error) {
+      fail('The program could not be loaded: ' + (error && error.message ? error.message : error) +
+           '. It is WebAssembly (wallview.wasm beside this page); check that the page is served ' +
+           'whole (scripts/web) and that this browser runs WebAssembly.');
+      return;
+    }
+    module = instance;
+    const fs = instance.FS;
+    fs.mkdir('/run');
+    fs.chdir('/run');
+    const files = Object.assign({}, defaultFiles, userFiles);
+    for (const name of Object.keys(files)) fs.writeFile(name, files[name]);
+    const yours = Object.keys(userFiles).sort();
+    const note = yours.length ? 'data files of your own: ' + yours.join(', ') : '';
+    let plan = storedPlan();
+    if (plan && call(instance, 'wv_check_plan', [plan], true) !== '') plan = '';
+    api.state = 'running';
+    setStatus('Running.');
+    canvas.focus();
+    const code = await instance.ccall('wv_run', 'number', ['string', 'string'], [plan, note], { async: true });
+    if (instance !== module) return;
+    api.state = 'ended';
+    api.exitCode = code;
+    setStatus('The program ended with exit code ' + code + '. Start again to run it anew.');
+  }
+
+  // ---- Input -------------------------------------------------------------------------
+  function running() { return module && api.state === 'running' ? module : null; }
+
+  function pointerAt(event) {
+    const m = running();
+    if (!m) return;
+    const box = canvas.getBoundingClientRect();
+    m._wv_pointer(event.clientX - box.left, event.clientY - box.top, box.width, box.height);
+  }
+
+  const ButtonOf = { 0: 0, 2: 1, 1: 2 };  // the browser's numbering to the driver's
+  let buttonsHeld = 0;
+
+  canvas.addEventListener('mousedown', (event) => {
+    event.preventDefault();
+    canvas.focus();
+    startAudio();
+    pointerAt(event);
+    const m = running();
+    if (m && event.button in ButtonOf) m._wv_button(ButtonOf[event.button], 1);
+    buttonsHeld |= 1 << event.button;
+  });
+  window.addEventListener('mouseup', (event) => {
+    if (!(buttonsHeld & (1 << event.button))) return;
+    buttonsHeld &= ~(1 << event.button);
+    pointerAt(event);
+    const m = running();
+    if (m && event.button in ButtonOf) m._wv_button(ButtonOf[event.button], 0);
+  });
+  canvas.addEventListener('mousemove', pointerAt);
+  window.addEventListener('mousemove', (event) => { if (buttonsHeld && event.target !== canvas) pointerAt(event); });
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  // Keys the browser keeps for itself even while the picture has the focus.
+  const BrowserKeys = new Set(['F5', 'F12']);
+
+  function onKey(event, down) {
+    if (event.code === 'F11') {
+      event.preventDefault();
+      if (down && !event.repeat) toggleFullScreen();
+      return;
+    }
+    if (down) startAudio();
+    const m = running();
+    if (!m) return;
+    // The emulated keyboard repeats a held key by itself.
+    if (event.repeat) {
+      event.preventDefault();
+      return;
+    }
+    const taken = call(m, 'wv_key', [event.code, down ? 1 : 0, event.ctrlKey ? 1 : 0]);
+    if (taken && !BrowserKeys.has(event.code)) event.preventDefault();
+  }
+  canvas.addEventListener('keydown', (event) => onKey(event, true));
+  canvas.addEventListener('keyup', (event) => onKey(event, false));
+
+  function releaseAll() {
+    const m = running();
+    if (m) m._wv_release_all();
+  }
+  canvas.addEventListener('blur', releaseAll);
+  window.addEventListener('blur', releaseAll);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) releaseAll(); });
+
+  // ---- Full screen, plans, sessions, data files -----------------------------------------
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (screen.requestFullscreen) {
+      screen.requestFullscreen().catch(() => {});
+    }
+    canvas.focus();
+  }
+
+  function download(name, text) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
+
+  api.plan = () => (module && module._wv_info(9) > 0 ? call(module, 'wv_plan', [], true) : storedPlan());
+  api.recording = () => (module ? call(module, 'wv_recording', [], true) : '');
+  api.info = () => (module ? {
+    nowUs: module._wv_info(0),
+    frameCount: module._wv_info(1),
+    pointerX: module._wv_info(7),
+    pointerY: module._wv_info(8),
+    wallCount: module._wv_info(9),
+    drawingPlan: module._wv_info(12) === 1,
+  } : null);
+  // The frame last copied to the screen, with the program's clock and frame
+  // count at that copy.
+  api.lastCopy = () => {
+    if (!module || module._wv_info(5) < 0) return null;
+    const at = module._wv_buffer(2);
+    return { us: module._wv_info(5), frameCount: module._wv_info(6),
+             frame: module.HEAPU8.slice(at, at + Width * Height) };
+  };
+  api.start = start;
+  api.audioRate = () => (audio.context ? audio.context.sampleRate : 0);
+
+  $('fullscreen').addEventListener('click', toggleFullScreen);
+  $('restart').addEventListener('click', () => start());
+  $('plan-download').addEventListener('click', () => {
+    const plan = api.plan();
+    if (plan) download('wallview.plan', plan);
+    else showMessage('No plan yet: draw a wall first.');
+    canvas.focus();
+  });
+  $('plan-new').addEventListener('click', () => {
+    try { localStorage.removeItem(PlanKey); } catch (e) { /* nothing kept */ }
+    start();
+  });
+  $('plan-load').addEventListener('change', async (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    if (!file || !module) return;
+    const text = await file.text();
+    const error = call(module, 'wv_check_plan', [text], true);
+    if (error) {
+      showMessage(file.name + ': ' + error + '. The plan was not loaded.');
+      return;
+    }
+    try { localStorage.setItem(PlanKey, text); } catch (e) { /* kept for this run only */ }
+    await start();
+  });
+  $('session-download').addEventListener('click', () => {
+    const script = api.recording();
+    if (script) download('wallview-session.script', script);
+    canvas.focus();
+  });
+  $('data-pick').addEventListener('change', async (event) => {
+    const picked = Array.from(event.target.files);
+    event.target.value = '';
+    const refused = [];
+    const files = {};
+    for (const file of picked) {
+      const name = file.name.toLowerCase();
+      if (DataFiles.includes(name)) files[name] = new Uint8Array(await file.arrayBuffer());
+      else refused.push(file.name);
+    }
+    userFiles = Object.assign({}, userFiles, files);
+    await start();
+    if (refused.length) {
+      showMessage('Not a data file of the program (paldosya, r1 .. r6): ' + refused.join(', ') + '.');
+    }
+  });
+  $('data-default').addEventListener('click', () => {
+    userFiles = {};
+    start();
+  });
+
+  start();
+})();

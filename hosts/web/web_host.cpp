@@ -1,0 +1,192 @@
+#include "hosts/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <cstring>
+
+#include "app/program.h"
+#include "platform/machine.h"
+
+namespace {
+
+// The program's clock may run this far ahead of the real one before the
+// host sleeps; the real clock may run this far ahead (a slow machine, a tab
+// in the background) before the program's clock lets the difference go.
+constexpr uint64_t PaceSlackUs = 2000;
+constexpr uint64_t MaxLagUs = 100000;
+// Polls between looks at the real clock.
+constexpr uint32_t PollsPerPaceCheck = 32;
+
+// The editor's start anchor, where its first wall begins unless moved.
+constexpr int16_t EditorStartX = 100;
+constexpr int16_t EditorStartY = 100;
+
+// The page's side: hosts/web/page/page.js, reached through the module.
+EM_JS(void, PageOpenDisplay, (), { Module.wallviewPage.openDisplay(); });
+EM_JS(void, PagePresent, (const uint8_t* rgba, int changed), { Module.wallviewPage.present(rgba, changed); });
+EM_JS(void, PageTone, (int frequencyHz, double programUs), { Module.wallviewPage.tone(frequencyHz, programUs); });
+EM_JS(void, PageConsoleClear, (), { Module.wallviewPage.consoleClear(); });
+EM_JS(void, PageConsoleLine, (const char* text), { Module.wallviewPage.consoleLine(UTF8ToString(text)); });
+EM_JS(void, PagePlanChanged, (const char* text), { Module.wallviewPage.planChanged(UTF8ToString(text)); });
+
+}  // namespace
+
+void WebHost::Start(uint32_t timeOfDay, double realNowMs) {
+    startTimeOfDay = timeOfDay;
+    realStartMs_ = realNowMs;
+    nowUs = 0;
+}
+
+// ---- Clock ---------------------------------------------------------------------
+
+void WebHost::Pace(uint64_t slackUs) {
+    pollsSincePace_ = 0;
+    double realUs = (emscripten_get_now() - realStartMs_) * 1000.0;
+    if (realUs < 0) realUs = 0;
+    auto real = static_cast<uint64_t>(realUs);
+    if (nowUs > real + slackUs) {
+        emscripten_sleep(static_cast<unsigned>((nowUs - real + 999) / 1000));
+    } else if (real > nowUs + MaxLagUs) {
+        realStartMs_ += static_cast<double>(real - nowUs) / 1000.0;
+    }
+}
+
+void WebHost::WaitUntil(uint64_t untilUs) {
+    HeadlessHost::WaitUntil(untilUs);
+    Pace(0);
+}
+
+void WebHost::Idle(uint64_t) { Pace(0); }
+
+void WebHost::PollCost() {
+    HeadlessHost::PollCost();
+    if (++pollsSincePace_ >= PollsPerPaceCheck) Pace(PaceSlackUs);
+}
+
+// ---- Input -----------------------------------------------------------------------
+
+void WebHost::Queue(const WebEvent& event) {
+    if (DrawingPlan() && (event.kind == WebEventKind::Mouse || event.kind == WebEventKind::Button)) return;
+    QueueEvent(input, event, nowUs);
+}
+
+void WebHost::ReleaseAllKeys() { QueueReleaseAll(input, nowUs); }
+
+void WebHost::PumpInput() {
+    WebEvent event;
+    while (TakeDueEvent(input, nowUs, event)) {
+        RecordEvent(recording, event);
+        switch (event.kind) {
+        case WebEventKind::Mouse: machine::MouseMove(event.x, event.y); break;
+        case WebEventKind::Button: machine::MouseButton(event.button, event.down); break;
+        case WebEventKind::KeyDown: machine::KeyDown(event.scanCode, event.extended); break;
+        case WebEventKind::KeyUp: machine::KeyUp(event.scanCode, event.extended); break;
+        case WebEventKind::Pause: machine::PauseKey(); break;
+        case WebEventKind::Byte: machine::KeyboardByte(event.byte); break;
+        case WebEventKind::Break: machine::UserBreak(); break;
+        }
+    }
+}
+
+// The editor's walls so far, handed to the page when there are more.
+void WebHost::NotePlan() {
+    ProgramSnapshot snapshot;
+    if (walkThrough_ || !SnapshotProgram(snapshot)) return;
+    walkThrough_ = snapshot.walkThrough;
+    if (snapshot.wallCount > lastWallCount_) PagePlanChanged(PlanText(PlanOf(snapshot)).c_str());
+    lastWallCount_ = snapshot.wallCount;
+}
+
+// Each wall as the user would draw it: a right click at its start when the
+// anchor is elsewhere, then a left click at its end, spaced by the holds of
+// the input queue.
+void WebHost::QueuePlan() {
+    int16_t anchorX = EditorStartX;
+    int16_t anchorY = EditorStartY;
+    auto click = [this](int16_t x, int16_t y, int button) {
+        WebEvent move;
+        move.kind = WebEventKind::Mouse;
+        move.x = x;
+        move.y = y;
+        QueueEvent(input, move, nowUs);
+        WebEvent press;
+        press.kind = WebEventKind::Button;
+        press.button = button;
+        press.down = true;
+        QueueEvent(input, press, nowUs);
+        press.down = false;
+        QueueEvent(input, press, nowUs);
+    };
+    for (const PlanWall& wall : planToDraw_) {
+        if (wall.x1 != anchorX || wall.y1 != anchorY) click(wall.x1, wall.y1, 1);
+        click(wall.x2, wall.y2, 0);
+        anchorX = wall.x2;
+        anchorY = wall.y2;
+    }
+    drawingPlanUntilMs_ = input.nextFreeMs;
+    planToDraw_.clear();
+}
+
+std::vector<PlanWall> PlanOf(const ProgramSnapshot& snapshot) {
+    std::vector<PlanWall> walls;
+    for (const WallRecord& wall : snapshot.walls) {
+        walls.push_back({static_cast<int16_t>(wall.mapX1), static_cast<int16_t>(wall.mapY1),
+                         static_cast<int16_t>(wall.mapX2), static_cast<int16_t>(wall.mapY2)});
+    }
+    return walls;
+}
+
+// ---- Picture -----------------------------------------------------------------------
+
+bool WebHost::OpenDisplay(char*, uint32_t) {
+    PageOpenDisplay();
+    if (!planToDraw_.empty()) QueuePlan();
+    return true;
+}
+
+void WebHost::Present(const uint8_t* pixels, const uint8_t* dac) {
+    bool changed = pictureCount == 0 || std::memcmp(pixels, picture, sizeof picture) != 0 ||
+                   std::memcmp(dac, pictureDac, sizeof pictureDac) != 0;
+    ++pictureCount;
+    if (changed) {
+        pictureUs = nowUs;
+        picturePreviousUs = lastPresentUs_;
+        pictureFrameCount = static_cast<int32_t>(copies);
+        std::memcpy(picture, pixels, sizeof picture);
+        std::memcpy(pictureDac, dac, sizeof pictureDac);
+        Rgb8 colours[DacEntries];
+        ColourTableToRgb8(dac, colours);
+        for (uint32_t i = 0; i < ScreenBytes; ++i) {
+            const Rgb8& colour = colours[pixels[i]];
+            uint8_t* to = rgba + i * 4;
+            to[0] = colour.red;
+            to[1] = colour.green;
+            to[2] = colour.blue;
+            to[3] = 255;
+        }
+    }
+    NotePlan();
+    lastPresentUs_ = nowUs;
+    PagePresent(rgba, changed ? 1 : 0);
+}
+
+void WebHost::FrameCopy(const uint8_t* frame) {
+    std::memcpy(copied, frame, sizeof copied);
+    copyUs = nowUs;
+    copyFrameCount = static_cast<int32_t>(copies++);
+    haveCopy = true;
+}
+
+// ---- Speaker and console -----------------------------------------------------------
+
+void WebHost::ToneOn(uint16_t frequencyHz) {
+    if (frequencyHz == toneHz_) return;
+    toneHz_ = frequencyHz;
+    PageTone(frequencyHz, static_cast<double>(nowUs));
+}
+
+void WebHost::ToneOff() { ToneOn(0); }
+
+void WebHost::ConsoleClear() { PageConsoleClear(); }
+
+void WebHost::ConsoleLine(const char* text) { PageConsoleLine(text); }

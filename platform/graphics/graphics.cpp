@@ -1,0 +1,483 @@
+// Our graphics library. All drawing lands straight in video memory of the
+// emulated PC (320 x 200, one byte per pixel, pixel (x, y) at 320 y + x),
+// clipped to the whole screen, which is the only viewport. The 256-colour
+// driver "svga256" is built in: registering it under that name and opening
+// the graphics system reads no file.
+//
+// State lives in one struct, GraphicsLibraryState, whose members are named
+// below for the routines that use them. It starts in the default state, so
+// drawing before InitGraph already works (it goes to video memory as it
+// stands); InitGraph and SetGraphMode put every setting back to the default.
+// Registered user drivers stay registered for the life of the program.
+//
+// Presentation: the editor's rubber band is a Line drawn under XORPut and
+// then the very same Line again, with nothing in between, to erase it. A
+// monitor scanning video memory sees it between the two; here the second
+// Line first waits for the next refresh and presents, so the band shows once
+// per pair. A Line after a poll starts a pair of its own even when it is the
+// Line drawn before the poll: the band a pass draws over a zero-length wall
+// just added (the same Line as the wall's) is a band, not the wall's erase.
+#include "platform/graphics.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/screen.h"
+#include "platform/graphics_library.h"
+#include "platform/graphics/font8x8.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr int32_t MaxX = ScreenWidth - 1;
+constexpr int32_t MaxY = ScreenHeight - 1;
+constexpr uint8_t MaxColor = 255;
+
+// User drivers: driver numbers FirstUserDriver + slot, in registration order.
+constexpr int MaxUserDrivers = 10;
+constexpr int16_t FirstUserDriver = 10;
+constexpr int DriverNameSize = 16;
+constexpr const char* BuiltInDriver = "svga256";
+
+struct UserDriver {
+    char name[DriverNameSize] = "";
+    DetectRoutine detect = nullptr;
+};
+
+// The drawing settings that InitGraph and SetGraphMode put back.
+struct DrawingSettings {
+    uint8_t drawColor = MaxColor;
+    int16_t writeMode = CopyPut;
+    uint16_t fillPattern = SolidFill;
+    uint8_t fillColor = MaxColor;
+    int16_t textHoriz = LeftText;
+    int16_t textVert = TopText;
+    int16_t currentX = 0;
+    int16_t currentY = 0;
+    // The last Line drawn under XORPut, as long as nothing else has been
+    // drawn since, and the machine's poll count then: a Line repeating it
+    // with no poll between is the erase of a rubber band.
+    bool lastXorLineKept = false;
+    int16_t lastXorX1 = 0, lastXorY1 = 0, lastXorX2 = 0, lastXorY2 = 0;
+    uint8_t lastXorColor = 0;
+    uint64_t lastXorPolls = 0;
+};
+
+struct GraphicsLibraryState {
+    UserDriver userDrivers[MaxUserDrivers] = {};
+    int userDriverCount = 0;
+    int16_t status = grOk;
+    bool initialised = false;
+    // Why the display could not be opened, for GraphErrorMsg(grNotDetected).
+    char displayReason[128] = "";
+    // The driver that has no driver file, for GraphErrorMsg(grFileNotFound).
+    char missingDriver[DriverNameSize] = "";
+    DrawingSettings settings;
+};
+
+GraphicsLibraryState library;
+
+auto& userDrivers = library.userDrivers;
+int& userDriverCount = library.userDriverCount;
+int16_t& status = library.status;
+bool& initialised = library.initialised;
+auto& displayReason = library.displayReason;
+auto& missingDriver = library.missingDriver;
+uint8_t& drawColor = library.settings.drawColor;
+int16_t& writeMode = library.settings.writeMode;
+uint16_t& fillPattern = library.settings.fillPattern;
+uint8_t& fillColor = library.settings.fillColor;
+int16_t& textHoriz = library.settings.textHoriz;
+int16_t& textVert = library.settings.textVert;
+int16_t& currentX = library.settings.currentX;
+int16_t& currentY = library.settings.currentY;
+bool& lastXorLineKept = library.settings.lastXorLineKept;
+int16_t& lastXorX1 = library.settings.lastXorX1;
+int16_t& lastXorY1 = library.settings.lastXorY1;
+int16_t& lastXorX2 = library.settings.lastXorX2;
+int16_t& lastXorY2 = library.settings.lastXorY2;
+uint8_t& lastXorColor = library.settings.lastXorColor;
+uint64_t& lastXorPolls = library.settings.lastXorPolls;
+
+// The 8 x 8 fill patterns, one byte a row from the top, bit 7 the leftmost
+// pixel, aligned to the screen: pixel (x, y) takes bit 7 - (x mod 8) of row
+// y mod 8. A set bit is the fill colour, a clear bit the background (0).
+constexpr uint16_t PatternCount = 12;
+const uint8_t FillPatterns[PatternCount][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // EmptyFill: background
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // SolidFill
+    {0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00},  // LineFill: thin horizontal lines
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // LtSlashFill: thin /
+    {0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0xC0, 0x81},  // SlashFill: thick /
+    {0x81, 0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03},  // BkSlashFill: thick backslash
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // LtBkSlashFill: thin backslash
+    {0xFF, 0x80, 0x80, 0x80, 0xFF, 0x80, 0x80, 0x80},  // HatchFill: square grid
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // XHatchFill: diagonal cross
+    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},  // InterleaveFill: checkerboard
+    {0x80, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00},  // WideDotFill: sparse dots
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // CloseDotFill: dense dots
+};
+
+bool SameName(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
+        char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
+        if (ca != cb) return false;
+        if (ca == '\0') return true;
+    }
+}
+
+void SetDefaults() { library.settings = DrawingSettings{}; }
+
+// Every drawing operation other than Line ends a rubber-band pair.
+void OtherDrawing() { lastXorLineKept = false; }
+
+// One pixel through the write mode; (x, y) must be on the screen.
+inline void Plot(int32_t x, int32_t y, uint8_t color) {
+    uint8_t& pixel = VideoMemory()[y * ScreenWidth + x];
+    if (writeMode == XORPut) {
+        pixel ^= color;
+    } else {
+        pixel = color;
+    }
+}
+
+// The pixels of the line from (x1, y1) to (x2, y2), both ends included, one
+// pixel per step along the longer axis. The ends are first put in a fixed
+// order (increasing along the longer axis), so a line and its reverse light
+// the same pixels. Along the longer axis the pixel at step k is the one
+// nearest to the true line, a half rounding away from the first end:
+//   minor = minor1 + sign * floor((2 * dMinor * k + dMajor) / (2 * dMajor)).
+// Only the steps that fall on the screen are visited, and each is computed
+// from that formula, so clipping changes nothing inside the screen.
+void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) {
+    int32_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
+    int32_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    bool xMajor = dx >= dy;
+    // Major axis a, minor axis b, with their screen limits.
+    int32_t a1 = xMajor ? x1 : y1, b1 = xMajor ? y1 : x1;
+    int32_t a2 = xMajor ? x2 : y2, b2 = xMajor ? y2 : x2;
+    int32_t aLimit = xMajor ? MaxX : MaxY, bLimit = xMajor ? MaxY : MaxX;
+    if (a1 > a2) {
+        int32_t t = a1;
+        a1 = a2;
+        a2 = t;
+        t = b1;
+        b1 = b2;
+        b2 = t;
+    }
+    int64_t dMajor = a2 - a1;
+    int64_t dMinor = b2 > b1 ? b2 - b1 : b1 - b2;
+    int32_t sign = b2 >= b1 ? 1 : -1;
+
+    int32_t from = a1 < 0 ? 0 : a1;
+    int32_t to = a2 > aLimit ? aLimit : a2;
+    if (from > to) return;
+    if (dMajor == 0) {  // a single point
+        if (b1 >= 0 && b1 <= bLimit) Plot(xMajor ? a1 : b1, xMajor ? b1 : a1, color);
+        return;
+    }
+    // Minor offset at the first visited step: quotient q and remainder r of
+    // (2 dMinor k + dMajor) / (2 dMajor); each step adds 2 dMinor to r.
+    int64_t twoMajor = 2 * dMajor, twoMinor = 2 * dMinor;
+    int64_t numerator = twoMinor * (from - a1) + dMajor;
+    int64_t q = numerator / twoMajor;
+    int64_t r = numerator % twoMajor;
+    for (int32_t a = from; a <= to; ++a) {
+        int64_t b = b1 + sign * q;
+        if (b >= 0 && b <= bLimit) {
+            int32_t bi = static_cast<int32_t>(b);
+            Plot(xMajor ? a : bi, xMajor ? bi : a, color);
+        }
+        r += twoMinor;
+        if (r >= twoMajor) {
+            r -= twoMajor;
+            ++q;
+        }
+    }
+}
+
+// Top-left corner of a text of w x h pixels placed at (x, y) under the
+// current justification: LeftText starts at x, CenterText at x - w / 2,
+// RightText at x - w (its right edge at x); TopText, CenterText and
+// BottomText likewise downwards from y, y - h / 2 and y - h.
+void TextOrigin(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& left, int32_t& top) {
+    left = textHoriz == CenterText ? x - w / 2 : textHoriz == RightText ? x - w : x;
+    top = textVert == CenterText ? y - h / 2 : textVert == BottomText ? y - h : y;
+}
+
+}  // namespace
+
+void ResetGraphicsLibrary() { library = GraphicsLibraryState{}; }
+
+// A name already registered keeps its driver number and takes the new detect
+// routine, so a program that registers the same driver again wastes no slot.
+int16_t InstallUserDriver(const char* name, DetectRoutine detect) {
+    if (name == nullptr || name[0] == '\0' || std::strlen(name) >= DriverNameSize) {
+        status = grError;
+        return grError;
+    }
+    for (int i = 0; i < userDriverCount; ++i) {
+        if (SameName(userDrivers[i].name, name)) {
+            userDrivers[i].detect = detect;
+            status = grOk;
+            return static_cast<int16_t>(FirstUserDriver + i);
+        }
+    }
+    if (userDriverCount == MaxUserDrivers) {
+        status = grError;
+        return grError;
+    }
+    UserDriver& driver = userDrivers[userDriverCount];
+    std::snprintf(driver.name, sizeof driver.name, "%s", name);
+    driver.detect = detect;
+    status = grOk;
+    return static_cast<int16_t>(FirstUserDriver + userDriverCount++);
+}
+
+int16_t GraphResult() {
+    int16_t result = status;
+    status = grOk;
+    return result;
+}
+
+const char* GraphErrorMsg(int16_t errorCode) {
+    static char message[200];
+    switch (errorCode) {
+        case grOk:
+            return "No error";
+        case grNoInitGraph:
+            return "Graphics system not opened";
+        case grNotDetected:
+            if (displayReason[0] == '\0') return "No graphics hardware found";
+            std::snprintf(message, sizeof message, "No graphics hardware found: %s", displayReason);
+            return message;
+        case grFileNotFound:
+            std::snprintf(message, sizeof message, "No driver file for %s", missingDriver);
+            return message;
+        case grInvalidDriver:
+            return "Unknown graphics driver";
+        case grNoLoadMem:
+            return "Out of memory for the graphics driver";
+        case grInvalidMode:
+            return "Graphics mode not offered by the driver";
+        case grError:
+            return "Graphics error";
+        default:
+            std::snprintf(message, sizeof message, "Graphics error %d", errorCode);
+            return message;
+    }
+}
+
+// The directory is not used: the only driver there is, "svga256", is built
+// in. On failure the driver variable receives the error code as well, and
+// the graphics system stays closed.
+void InitGraph(int16_t& graphDriver, int16_t& graphMode, const char* pathToDriver) {
+    (void)pathToDriver;
+    auto fail = [&](int16_t error) {
+        status = error;
+        graphDriver = error;
+    };
+    displayReason[0] = '\0';
+    int slot = -1;
+    int16_t mode = graphMode;
+    if (graphDriver == Detect) {
+        for (int i = 0; i < userDriverCount && slot < 0; ++i) {
+            if (userDrivers[i].detect == nullptr) continue;
+            int16_t answer = userDrivers[i].detect();
+            if (answer >= 0) {
+                slot = i;
+                mode = answer;
+            }
+        }
+        if (slot < 0) return fail(grNotDetected);
+    } else if (graphDriver >= FirstUserDriver && graphDriver < FirstUserDriver + userDriverCount) {
+        slot = graphDriver - FirstUserDriver;
+    } else {
+        return fail(grInvalidDriver);
+    }
+    if (!SameName(userDrivers[slot].name, BuiltInDriver)) {
+        std::snprintf(missingDriver, sizeof missingDriver, "%s", userDrivers[slot].name);
+        return fail(grFileNotFound);
+    }
+    if (mode != 0) return fail(grInvalidMode);
+    if (!machine::EnterGraphicsMode(displayReason, sizeof displayReason)) return fail(grNotDetected);
+    initialised = true;
+    SetDefaults();
+    graphDriver = static_cast<int16_t>(FirstUserDriver + slot);
+    graphMode = mode;
+    status = grOk;
+}
+
+void SetGraphMode(int16_t mode) {
+    if (!initialised) {
+        status = grNoInitGraph;
+        return;
+    }
+    if (mode != 0) {
+        status = grInvalidMode;
+        return;
+    }
+    displayReason[0] = '\0';
+    if (!machine::EnterGraphicsMode(displayReason, sizeof displayReason)) {
+        status = grNotDetected;
+        return;
+    }
+    SetDefaults();
+    status = grOk;
+}
+
+void SetColor(uint16_t color) { drawColor = static_cast<uint8_t>(color); }
+
+uint16_t GetColor() { return drawColor; }
+
+// CopyPut and XORPut; any other value is refused and the mode stays.
+void SetWriteMode(int16_t mode) {
+    if (mode != CopyPut && mode != XORPut) {
+        status = grError;
+        return;
+    }
+    writeMode = mode;
+    status = grOk;
+}
+
+// Always a plain store, whatever the write mode.
+void PutPixel(int16_t x, int16_t y, uint16_t color) {
+    OtherDrawing();
+    if (x < 0 || x > MaxX || y < 0 || y > MaxY) return;
+    VideoMemory()[y * ScreenWidth + x] = static_cast<uint8_t>(color);
+}
+
+void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if (writeMode == XORPut) {
+        bool repeat = lastXorLineKept && lastXorX1 == x1 && lastXorY1 == y1 && lastXorX2 == x2 &&
+                      lastXorY2 == y2 && lastXorColor == drawColor && lastXorPolls == machine::PollCount();
+        if (repeat) {
+            // The erase of a rubber band: show the band first. The pair is
+            // complete, so the next Line starts a new one.
+            if (machine::GraphicsMode()) machine::WaitRefreshAndPresent();
+            lastXorLineKept = false;
+        } else {
+            lastXorLineKept = true;
+            lastXorX1 = x1;
+            lastXorY1 = y1;
+            lastXorX2 = x2;
+            lastXorY2 = y2;
+            lastXorColor = drawColor;
+            lastXorPolls = machine::PollCount();
+        }
+    } else {
+        OtherDrawing();
+    }
+    DrawLine(x1, y1, x2, y2, drawColor);
+}
+
+// Segment by segment from each point to the next: under XORPut a vertex
+// shared by two segments is drawn twice and so keeps its previous colour.
+void DrawPoly(uint16_t numPoints, const PointType* polyPoints) {
+    OtherDrawing();
+    if (polyPoints == nullptr) return;
+    for (uint16_t i = 1; i < numPoints; ++i) {
+        DrawLine(polyPoints[i - 1].X, polyPoints[i - 1].Y, polyPoints[i].X, polyPoints[i].Y, drawColor);
+    }
+}
+
+// The twelve patterns EmptyFill..CloseDotFill; any other is refused and the
+// settings stay.
+void SetFillStyle(uint16_t pattern, uint16_t color) {
+    if (pattern >= PatternCount) {
+        status = grError;
+        return;
+    }
+    fillPattern = pattern;
+    fillColor = static_cast<uint8_t>(color);
+    status = grOk;
+}
+
+void GetFillSettings(FillSettingsType& fillInfo) {
+    fillInfo.Pattern = static_cast<int16_t>(fillPattern);
+    fillInfo.Color = fillColor;
+}
+
+// Always a plain store, whatever the write mode.
+void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    OtherDrawing();
+    int32_t left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+    int32_t top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+    if (left < 0) left = 0;
+    if (right > MaxX) right = MaxX;
+    if (top < 0) top = 0;
+    if (bottom > MaxY) bottom = MaxY;
+    const uint8_t* pattern = FillPatterns[fillPattern];
+    uint8_t* video = VideoMemory();
+    for (int32_t y = top; y <= bottom; ++y) {
+        uint8_t bits = pattern[y & 7];
+        uint8_t* row = video + y * ScreenWidth;
+        for (int32_t x = left; x <= right; ++x) {
+            row[x] = (bits & (0x80 >> (x & 7))) ? fillColor : 0;
+        }
+    }
+}
+
+// Justification other than LeftText/CenterText/RightText horizontally or
+// BottomText/CenterText/TopText vertically is refused and the settings stay.
+void SetTextJustify(int16_t horiz, int16_t vert) {
+    if (horiz < LeftText || horiz > RightText || vert < BottomText || vert > TopText) {
+        status = grError;
+        return;
+    }
+    textHoriz = horiz;
+    textVert = vert;
+    status = grOk;
+}
+
+void GetTextSettings(TextSettingsType& textInfo) {
+    textInfo.Font = DefaultFont;
+    textInfo.Direction = HorizDir;
+    textInfo.CharSize = 1;
+    textInfo.Horiz = textHoriz;
+    textInfo.Vert = textVert;
+}
+
+uint16_t TextWidth(const char* text) {
+    if (text == nullptr) return 0;
+    return static_cast<uint16_t>(FontCellSize * std::strlen(text));
+}
+
+uint16_t TextHeight(const char* text) {
+    (void)text;
+    return FontCellSize;
+}
+
+// Only the glyphs' own pixels are drawn, through the write mode; the cell
+// around them keeps what was there. A character outside 32..126 takes its
+// 8 pixels of width and draws nothing.
+void OutTextXY(int16_t x, int16_t y, const char* text) {
+    OtherDrawing();
+    if (text == nullptr) return;
+    int32_t length = static_cast<int32_t>(std::strlen(text));
+    int32_t left, top;
+    TextOrigin(x, y, FontCellSize * length, FontCellSize, left, top);
+    for (int32_t i = 0; i < length; ++i) {
+        int c = static_cast<unsigned char>(text[i]);
+        if (c < FontFirstChar || c > FontLastChar) continue;
+        const uint8_t* glyph = Font8x8[c - FontFirstChar];
+        int32_t cellX = left + FontCellSize * i;
+        if (cellX > MaxX) break;
+        if (cellX + FontCellSize <= 0) continue;
+        for (int32_t row = 0; row < FontCellSize; ++row) {
+            int32_t py = top + row;
+            if (py < 0 || py > MaxY) continue;
+            for (int32_t col = 0; col < FontCellSize; ++col) {
+                int32_t px = cellX + col;
+                if (px < 0 || px > MaxX) continue;
+                if (glyph[row] & (0x80 >> col)) Plot(px, py, drawColor);
+            }
+        }
+    }
+}
+
+int16_t GetX() { return currentX; }
+
+int16_t GetY() { return currentY; }

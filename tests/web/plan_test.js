@@ -1,0 +1,108 @@
+// Plans in the page: the walls drawn are kept in the browser's storage and
+// drawn again through the editor on the next visit, to the same picture; a
+// plan file loads the same way; a bad one is refused with its line and the
+// kept plan left as it was.
+// node plan_test.js SITE_DIR WALLVIEW_REPLAY
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const h = require('./harness');
+
+const siteDir = path.resolve(process.argv[2]);
+
+const Drawn = '# wallview plan 1\n100 100 150 60\n150 60 220 60\n40 150 90 180\n';
+const FromFile = '# wallview plan 1\n# a corner\n\n10 10 60 10   # along the top\n60 10 60 95\n';
+
+let browser;
+let server;
+let page;
+let handDrawn;
+
+async function click(box, x, y, button) {
+  await page.mouse.move(...h.pixelCentre(box, x, y));
+  await h.sleep(20);
+  await page.mouse.down({ button });
+  await h.sleep(20);
+  await page.mouse.up({ button });
+  await h.sleep(40);
+}
+
+async function waitPlanDrawn(walls) {
+  await page.waitForFunction((n) => {
+    const info = window.wallview.info();
+    return window.wallview.state === 'running' && info && !info.drawingPlan && info.wallCount === n;
+  }, { timeout: 15000 }, walls);
+  await h.sleep(150);
+}
+
+async function picture() {
+  return page.evaluate(() => Array.from(window.wallview.drawn.pixels));
+}
+
+async function loadFile(text) {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'wallview-plan-')), 'room.plan');
+  fs.writeFileSync(file, text);
+  const input = await page.$('#plan-load');
+  await input.uploadFile(file);
+}
+
+h.runCases([
+  ['walls drawn by hand', async () => {
+    server = await h.serve(siteDir);
+    browser = await h.launch();
+    page = await h.openPage(browser, server.url);
+    await h.waitRunning(page);
+    const box = await h.canvasBox(page);
+    await click(box, 150, 60, 'left');
+    await click(box, 220, 60, 'left');
+    await click(box, 40, 150, 'right');
+    await click(box, 90, 180, 'left');
+    await h.sleep(200);
+    handDrawn = await picture();
+    const plan = await page.evaluate(() => window.wallview.plan());
+    h.check(plan === Drawn, `plan ${JSON.stringify(plan)}`);
+  }],
+  ['the next visit draws the kept plan to the same picture', async () => {
+    await page.reload();
+    await waitPlanDrawn(3);
+    const again = await picture();
+    const at = h.firstDifference(again, handDrawn);
+    h.check(at < 0, `the editor's picture differs at pixel ${at} (x ${at % 320}, y ${Math.floor(at / 320)})`);
+    const plan = await page.evaluate(() => window.wallview.plan());
+    h.check(plan === Drawn, `plan ${JSON.stringify(plan)}`);
+  }],
+  ['a plan file loads into the editor', async () => {
+    await loadFile(FromFile);
+    await waitPlanDrawn(2);
+    const plan = await page.evaluate(() => window.wallview.plan());
+    h.check(plan === '# wallview plan 1\n10 10 60 10\n60 10 60 95\n', `plan ${JSON.stringify(plan)}`);
+  }],
+  ['a bad plan file is refused with its line, the kept plan left as it was', async () => {
+    for (const [text, expected] of [
+      ['# wallview plan 2\n10 10 20 20\n', /line 1: expected '# wallview plan 1'/],
+      ['# wallview plan 1\n10 10 20 20\n10 10 20\n', /line 3: expected four whole numbers/],
+      ['# wallview plan 1\n10 10 20 40000\n', /line 2: expected four whole numbers/],
+      ['# wallview plan 1\n10 10 21 20\n', /wall 1: the page draws walls on the editor's grid only/],
+    ]) {
+      await loadFile(text);
+      await page.waitForFunction(() => window.wallview.message !== '', { timeout: 5000 });
+      const message = await page.evaluate(() => window.wallview.message);
+      h.check(expected.test(message) && /room\.plan: .*not loaded/.test(message), `message: ${message}`);
+      const kept = await page.evaluate(() => localStorage.getItem('wallview.plan'));
+      h.check(kept === FromFile, `kept plan ${JSON.stringify(kept)}`);
+      await page.evaluate(() => { window.wallview.message = ''; });
+    }
+  }],
+  ['New starts an empty plan', async () => {
+    await page.click('#plan-new');
+    await h.waitRunning(page);
+    await h.sleep(300);
+    const info = await page.evaluate(() => [window.wallview.info().wallCount, localStorage.getItem('wallview.plan')]);
+    h.check(info[0] === 0 && info[1] === null, `walls ${info[0]}, kept ${info[1]}`);
+    h.check(page.errors.length === 0, 'page errors: ' + page.errors.join('; '));
+    await browser.close();
+    await server.close();
+  }],
+]);

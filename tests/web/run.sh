@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs one browser test: tests/web/run.sh TEST.js WALLVIEW_REPLAY
+# Brings the site in build-web/site up to date when emscripten is there (the
+# same build as scripts/web build), installs puppeteer-core from the lock
+# file into build-web/test-node, and runs the test against Debian's chromium.
+# Exit 77 (skipped) only when chromium, or both emscripten and a built site,
+# cannot be had.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+top="$(cd "$here/../.." && pwd)"
+test="$1"
+replay="$2"
+build="$top/build-web"
+chromium="${WALLVIEW_CHROMIUM:-$(command -v chromium || true)}"
+if [ -z "$chromium" ] || [ ! -x "$chromium" ]; then
+  echo "SKIP: no chromium to run the page in (scripts/install-deps --web installs it)"
+  exit 77
+fi
+export WALLVIEW_CHROMIUM="$chromium"
+mkdir -p "$build"
+# One test at a time brings the build and the node modules up to date.
+exec 9>"$build/.test-lock"
+flock 9
+if command -v emcc >/dev/null; then
+  "$top/scripts/web" build --quiet
+elif [ ! -f "$build/site/wallview.wasm" ]; then
+  echo "SKIP: no emscripten to build the page with, and no page built (scripts/install-deps --web installs it)"
+  exit 77
+fi
+modules="$build/test-node"
+if [ ! -d "$modules/node_modules/puppeteer-core" ] || ! cmp -s "$here/package-lock.json" "$modules/package-lock.json"; then
+  rm -rf "$modules"
+  mkdir -p "$modules"
+  cp "$here/package.json" "$here/package-lock.json" "$modules/"
+  (cd "$modules" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+fi
+flock -u 9
+NODE_PATH="$modules/node_modules" exec node "$test" "$build/site" "$replay"

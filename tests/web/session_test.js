@@ -1,0 +1,196 @@
+// A session in the real browser against the replay host: a room drawn with
+// the mouse, Escape released, a walk and a turn. The page's recording of
+// the session, played by wallview-replay with the site's data files, must
+// give the same pictures (palette indexes and colour table) at the same
+// program times, and the same frame at the same frame count; the canvas
+// must show those pictures' colours, and every click of the speaker must
+// last its 3 ms to the sample.
+// node session_test.js SITE_DIR WALLVIEW_REPLAY
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const h = require('./harness');
+
+const [siteDir, replayBinary] = process.argv.slice(2).map((p) => path.resolve(p));
+
+// The room of the README's example, and a short wall inside it.
+const Room = [[120, 60], [200, 60], [200, 140], [120, 140], [120, 60]];
+
+async function click(page, box, x, y, button) {
+  const [px, py] = h.pixelCentre(box, x, y);
+  await page.mouse.move(px, py, { steps: 4 });
+  await h.sleep(30);
+  await page.mouse.down({ button });
+  await h.sleep(20);
+  await page.mouse.up({ button });
+  await h.sleep(40);
+}
+
+async function hold(page, key, ms) {
+  await page.keyboard.down(key);
+  await h.sleep(ms);
+  await page.keyboard.up(key);
+  await h.sleep(60);
+}
+
+// The picture on the canvas, read back at the centre of every picture
+// pixel, against the picture's own colours. At two or more canvas pixels a
+// picture pixel, the centre of each lies inside its whole-number block, so
+// the smooth last step of the scaling leaves its colour as it is.
+async function canvasMismatches(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const picture = window.wallview.drawn;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const level = (c) => Math.floor((c * 255 + 31) / 63);
+    let bad = 0;
+    let first = null;
+    for (let y = 0; y < 200; ++y) {
+      const cy = Math.floor((y + 0.5) * canvas.height / 200);
+      for (let x = 0; x < 320; ++x) {
+        const cx = Math.floor((x + 0.5) * canvas.width / 320);
+        const at = (cy * canvas.width + cx) * 4;
+        const index = picture.pixels[y * 320 + x];
+        for (let k = 0; k < 3; ++k) {
+          if (data[at + k] !== level(picture.dac[index * 3 + k] & 63)) {
+            ++bad;
+            if (!first) first = { x, y, index, got: Array.from(data.slice(at, at + 3)) };
+            break;
+          }
+        }
+      }
+    }
+    return { bad, first, width: canvas.width, height: canvas.height };
+  });
+}
+
+// The picture on the canvas now: its indexes, colours and program time.
+async function snapshotPicture(page) {
+  const picture = await page.evaluate(() => {
+    const p = window.wallview.drawn;
+    return { us: p.us, previousUs: p.previousUs, frameCount: p.frameCount,
+             pixels: Array.from(p.pixels), dac: Array.from(p.dac) };
+  });
+  const canvas = await canvasMismatches(page);
+  return { picture, canvas };
+}
+
+function shotLine(picture, name) {
+  // The replay writes a shot at the first present at or after its time: a
+  // millisecond after the present before this picture, and not after it.
+  const ms = Math.floor(picture.us / 1000);
+  h.check(ms * 1000 > picture.previousUs,
+          `no whole millisecond between the presents at ${picture.previousUs} and ${picture.us} us`);
+  return `at ${ms} shot ${name}`;
+}
+
+function comparePicture(dir, name, picture) {
+  const png = h.readPng(path.join(dir, name));
+  const at = h.firstDifference(png.pixels, Uint8Array.from(picture.pixels));
+  h.check(at < 0, `${name}: palette index differs at pixel ${at} (x ${at % 320}, y ${Math.floor(at / 320)}): ` +
+                  `page ${picture.pixels[at]}, replay ${png.pixels[at]}`);
+  const level = (c) => Math.floor((c * 255 + 31) / 63);
+  for (let i = 0; i < 768; ++i) {
+    h.check(png.palette[i] === level(picture.dac[i] & 63), `${name}: colour table differs at ${i}`);
+  }
+}
+
+let session = null;
+
+async function runSession() {
+  const server = await h.serve(siteDir);
+  const browser = await h.launch();
+  try {
+    const page = await h.openPage(browser, server.url);
+    await h.waitRunning(page);
+    const box = await h.canvasBox(page);
+    // The anchor moved to the first corner with the right button, then
+    // the walls clicked round the room, and one short wall inside.
+    await click(page, box, Room[0][0], Room[0][1], 'right');
+    for (const [x, y] of Room.slice(1)) await click(page, box, x, y, 'left');
+    await click(page, box, 150, 100, 'right');
+    await click(page, box, 170, 100, 'left');
+    await h.sleep(200);
+    const editor = await snapshotPicture(page);
+    const plan = await page.evaluate(() => window.wallview.plan());
+    await hold(page, 'Escape', 80);
+    await h.sleep(300);
+    await hold(page, 'ArrowUp', 500);
+    await hold(page, 'ArrowLeft', 400);
+    await hold(page, 'KeyQ', 150);
+    await page.keyboard.down('Space');
+    await h.sleep(200);
+    const walk = await snapshotPicture(page);
+    await page.keyboard.up('Space');
+    await h.sleep(100);
+    const copy = await page.evaluate(() => {
+      const c = window.wallview.lastCopy();
+      return { us: c.us, frameCount: c.frameCount, frame: Array.from(c.frame) };
+    });
+    const recording = await page.evaluate(() => window.wallview.recording());
+    const tones = await page.evaluate(() => window.wallview.tones);
+    const sampleRate = await page.evaluate(() => (window.wallview.audioRate ? window.wallview.audioRate() : 0));
+    h.check(page.errors.length === 0, 'page errors: ' + page.errors.join('; '));
+    session = { editor, walk, copy, recording, tones, plan, sampleRate };
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  const script = h.withEvents(session.recording, [
+    shotLine(session.editor.picture, 'editor.png'),
+    shotLine(session.walk.picture, 'walk.png'),
+    `at ${Math.floor(session.copy.us / 1000)} dump walk`,
+  ]);
+  session.replay = h.replay(replayBinary, siteDir, script);
+  fs.writeFileSync(path.join(session.replay.dir, 'session.script'), script);
+}
+
+h.runCases([
+  ['the session runs in the page and replays', async () => {
+    await runSession();
+    h.check(session.replay.status === 255, `replay ended with ${session.replay.status}: ${session.replay.stderr}`);
+  }],
+  ['the editor: the same picture as the replay host', async () => {
+    comparePicture(session.replay.dir, 'editor.png', session.editor.picture);
+  }],
+  ['the walk-through: the same picture as the replay host', async () => {
+    comparePicture(session.replay.dir, 'walk.png', session.walk.picture);
+  }],
+  ['the walk-through: the same frame at the same frame count', async () => {
+    const dump = JSON.parse(fs.readFileSync(path.join(session.replay.dir, 'walk.json'), 'utf8'));
+    h.check(dump.frameCount === session.copy.frameCount,
+            `frame count: page ${session.copy.frameCount}, replay ${dump.frameCount}`);
+    h.check(dump.frameCount > 50, `only ${dump.frameCount} frames walked`);
+    h.check(dump.wallCount === 5, `${dump.wallCount} walls`);
+    h.check(dump.heading !== 0, 'the viewer did not turn');
+    const frame = fs.readFileSync(path.join(session.replay.dir, 'walk.frame'));
+    const at = h.firstDifference(frame, Uint8Array.from(session.copy.frame));
+    h.check(at < 0, `frame differs at byte ${at}`);
+  }],
+  ['the canvas shows the pictures\' colours', async () => {
+    for (const [name, shot] of [['editor', session.editor], ['walk', session.walk]]) {
+      h.check(shot.canvas.width >= 640 && shot.canvas.height >= 480, `${name}: canvas only ${shot.canvas.width} x ${shot.canvas.height}`);
+      h.check(Math.abs(shot.canvas.width * 3 - shot.canvas.height * 4) <= 4, `${name}: canvas not 4:3`);
+      h.check(shot.canvas.bad === 0, `${name}: ${shot.canvas.bad} pixels off, first ${JSON.stringify(shot.canvas.first)}`);
+    }
+  }],
+  ['the plan is the walls drawn', async () => {
+    h.check(session.plan === '# wallview plan 1\n120 60 200 60\n200 60 200 140\n200 140 120 140\n' +
+            '120 140 120 60\n150 100 170 100\n', `plan: ${JSON.stringify(session.plan)}`);
+  }],
+  ['each click of the speaker lasts 3 ms of program time and its samples', async () => {
+    const clicks = [];
+    for (let i = 0; i + 1 < session.tones.length; ++i) {
+      if (session.tones[i].hz === 3000 && session.tones[i + 1].hz === 0) clicks.push([session.tones[i], session.tones[i + 1]]);
+    }
+    h.check(clicks.length === 5, `${clicks.length} clicks`);
+    for (const [on, off] of clicks) {
+      h.check(off.us - on.us === 3000, `a click of ${off.us - on.us} us`);
+      if (on.frame !== null && off.frame !== null && session.sampleRate) {
+        const expected = Math.round(off.us * session.sampleRate / 1e6) - Math.round(on.us * session.sampleRate / 1e6);
+        h.check(off.frame - on.frame === expected, `a click of ${off.frame - on.frame} samples, not ${expected}`);
+      }
+    }
+  }],
+]);
