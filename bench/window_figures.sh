@@ -9,12 +9,17 @@
 #    system times in /proc/PID/stat;
 #  - peak resident memory (VmHWM in /proc/PID/status) after all that.
 #
-#   bench/window_figures.sh BUILD_DIR [DISPLAY_NUMBER]
+#   bench/window_figures.sh BUILD_DIR [DISPLAY_NUMBER] [-- WALLVIEW_OPTION...]
 #
+# (for example `-- --scaling nearest` to measure another way of scaling).
 # Needs Xvfb, xdotool, xdpyinfo, bc and a C compiler with the X11 headers.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
-number="${2:-91}"
+number=91
+shift
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then number=$1; shift; fi
+[ $# -gt 0 ] && shift
+options=("$@")
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 cc -O2 -o "$work/first_picture" "$here/first_picture.c" -lX11
@@ -35,7 +40,7 @@ share() {  # share PID SECONDS: percent of one core over the next SECONDS
     echo "scale=1; ($after - $before) * 100 / ($ticks * $2)" | bc
 }
 start() {  # starts wallview in the run folder; sets pid, prints the times
-    "$work/first_picture" "$build/run" "$build/wallview" >"$work/start"
+    "$work/first_picture" "$build/run" "$build/wallview" "${options[@]}" >"$work/start"
     pid=$(awk '/^pid/ {print $2}' "$work/start")
     awk '/^window/ {w = $2} /^picture/ {p = $2; size = $3} END {print "window " w " ms, first picture " p " ms, " size}' \
         "$work/start"

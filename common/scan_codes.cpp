@@ -23,3 +23,10 @@ const ScanKey* KeyByDomCode(std::string_view code) {
     }
     return nullptr;
 }
+
+const ScanKey* KeyByMakeCode(uint8_t makeCode, bool extended) {
+    for (const ScanKey& key : ScanKeys) {
+        if (!key.name.empty() && !key.pause && key.makeCode == makeCode && key.extended == extended) return &key;
+    }
+    return nullptr;
+}

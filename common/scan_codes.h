@@ -129,6 +129,8 @@ inline constexpr ScanKey ScanKeys[] = {
 const ScanKey* KeyByName(std::string_view name);
 const ScanKey* KeyByHidUsage(uint16_t usage);
 const ScanKey* KeyByDomCode(std::string_view code);
+// The named row of the key with that make code; null when no named key has it.
+const ScanKey* KeyByMakeCode(uint8_t makeCode, bool extended);
 
 // The make code of a named key, for constants: a name that is not in the
 // table does not compile.

@@ -40,8 +40,18 @@ public:
     virtual void ConsoleClear() = 0;
     virtual void ConsoleLine(const char* text) = 0;
 
+    // A file the program asked for could not be opened, or not read whole:
+    // its name as the program gave it and the DOS result code. Only the
+    // window host uses it, to name the file and the fix on standard error
+    // after the program's own messages.
+    virtual void FileFailed(const char* name, uint16_t dosCode) {
+        (void)name;
+        (void)dosCode;
+    }
+
     // A whole frame is about to be copied to video memory from frame (64000
-    // bytes); after the refresh that precedes it has been presented. Only
-    // the script host uses it (its dumps are of the frame copied).
+    // bytes); after the refresh that precedes it has been presented. The
+    // script host's dumps are of the frame copied; the window host takes
+    // the first one for the start of the walk-through.
     virtual void FrameCopy(const uint8_t* frame) { (void)frame; }
 };

@@ -3,31 +3,51 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
-std::mutex& StderrMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+int ownStderr = -1;
+std::mutex quietMutex;
+int quietCount = 0;
 
 }  // namespace
 
-QuietStderr::QuietStderr() : lock_(StderrMutex()) {
-    std::fflush(stderr);
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
+void KeepOwnStderr() {
+    if (ownStderr < 0) ownStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
 }
 
-QuietStderr::~QuietStderr() {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
+int OwnStderr() { return ownStderr >= 0 ? ownStderr : STDERR_FILENO; }
+
+void WriteOwnLine(const std::string& text) {
+    std::string line = text + "\n";
+    const char* bytes = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        ssize_t written = write(OwnStderr(), bytes, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes += written;
+        left -= static_cast<std::size_t>(written);
     }
 }
 
-StderrWriter::StderrWriter() : lock_(StderrMutex()) {}
+QuietStderr::QuietStderr() {
+    std::lock_guard<std::mutex> lock(quietMutex);
+    if (quietCount++ > 0 || ownStderr < 0) return;
+    std::fflush(stderr);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+}
+
+QuietStderr::~QuietStderr() {
+    std::lock_guard<std::mutex> lock(quietMutex);
+    if (--quietCount > 0 || ownStderr < 0) return;
+    std::fflush(stderr);
+    dup2(ownStderr, STDERR_FILENO);
+}

@@ -1,125 +1,178 @@
 #include "hosts/window/speaker_audio.h"
 
-#include <cstring>
+#include <SDL.h>
+#include <time.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "hosts/window/parts/tone_timeline.h"
 #include "hosts/window/quiet_stderr.h"
 
 namespace {
 
 constexpr int SampleRate = 44100;
-constexpr int BufferSamples = 512;      // 11.6 ms
-constexpr int16_t Amplitude = 3000;     // about -20 dB of full scale
-constexpr std::size_t MaxSegments = 256;
+constexpr int BufferSamples = SampleRate / 100;  // 10 ms
+constexpr int AmplitudePerVolume = 60;           // 100: 6000 of 32767, about -15 dB
+constexpr uint64_t MostLatencyUs = 30000;
+constexpr uint64_t LatencyOverBufferUs = 10000;
+constexpr uint64_t MostToleranceUs = 8000;
+// Closing lets the last change play out for at most this long.
+constexpr auto PlayOutTime = std::chrono::milliseconds(120);
+
+uint64_t MonotonicNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+}
 
 }  // namespace
 
-SpeakerAudio::~SpeakerAudio() { Close(); }
+struct SpeakerAudio::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    const std::atomic<uint64_t>* originNs = nullptr;
+    const std::atomic<uint64_t>* reachedUs = nullptr;
+    int16_t amplitude = 0;
+    // The search.
+    bool searchEnded = false;
+    SDL_AudioDeviceID device = 0;
+    // Playing: the timeline exists once the device is open.
+    std::optional<ToneTimeline> timeline;
+    uint16_t currentHz = 0;
+    uint64_t callbacks = 0;
+    // Closing.
+    bool deviceClosed = false;
+
+    uint64_t ProgramNowUs() const {
+        uint64_t now = MonotonicNs();
+        uint64_t origin = originNs->load(std::memory_order_relaxed);
+        return now > origin ? (now - origin) / 1000 : 0;
+    }
+
+    static void Callback(void* self, Uint8* stream, int length) {
+        auto* shared = static_cast<Shared*>(self);
+        int16_t* out = reinterpret_cast<int16_t*>(stream);
+        int count = length / static_cast<int>(sizeof(int16_t));
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->timeline) {
+            shared->timeline->Render(out, count, shared->ProgramNowUs(),
+                                     shared->reachedUs->load(std::memory_order_relaxed));
+        } else {
+            SDL_memset(stream, 0, static_cast<std::size_t>(length));
+        }
+        ++shared->callbacks;
+        shared->changed.notify_all();
+    }
+
+    // On the search thread. The sound libraries' complaints about devices
+    // they cannot find stay off standard error.
+    void Search() {
+        SDL_AudioDeviceID found = 0;
+        SDL_AudioSpec have{};
+        {
+            QuietStderr quiet;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+                SDL_AudioSpec want{};
+                want.freq = SampleRate;
+                want.format = AUDIO_S16SYS;
+                want.channels = 1;
+                want.samples = BufferSamples;
+                want.callback = Callback;
+                want.userdata = this;
+                found = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+                if (found == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        if (found != 0) {
+            ToneTimeline::Setup setup;
+            setup.sampleRate = have.freq;
+            setup.amplitude = amplitude;
+            uint64_t bufferUs = static_cast<uint64_t>(have.samples) * 1000000u / static_cast<uint64_t>(have.freq);
+            setup.latencyUs = std::min(MostLatencyUs, bufferUs + LatencyOverBufferUs);
+            setup.toleranceUs = std::min(MostToleranceUs, setup.latencyUs > bufferUs + 2000 ? setup.latencyUs - bufferUs - 2000 : 1000);
+            timeline.emplace(setup);
+            if (currentHz != 0) timeline->Change(ProgramNowUs(), currentHz);
+            device = found;
+            lock.unlock();
+            SDL_PauseAudioDevice(found, 0);
+            lock.lock();
+        }
+        searchEnded = true;
+        changed.notify_all();
+    }
+
+    void CloseDevice() {
+        SDL_CloseAudioDevice(device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::lock_guard<std::mutex> lock(mutex);
+        deviceClosed = true;
+        changed.notify_all();
+    }
+};
+
+SpeakerAudio::~SpeakerAudio() {
+    Close(500);
+    if (!left_) delete shared_;
+}
+
+void SpeakerAudio::Configure(int volume, bool mute, const std::atomic<uint64_t>* originNs,
+                             const std::atomic<uint64_t>* reachedUs) {
+    if (shared_ == nullptr) shared_ = new Shared;
+    shared_->originNs = originNs;
+    shared_->reachedUs = reachedUs;
+    shared_->amplitude = static_cast<int16_t>(mute ? 0 : volume * AmplitudePerVolume);
+}
 
 void SpeakerAudio::Open() {
     if (tried_) return;
     tried_ = true;
-    opener_ = std::thread(&SpeakerAudio::OpenDevice, this);
+    if (shared_ == nullptr || shared_->amplitude == 0) return;
+    // Left to run: Close waits for it only so long.
+    std::thread(&Shared::Search, shared_).detach();
 }
 
-// On the opener thread. The sound libraries' complaints about devices they
-// cannot find stay off standard error.
-void SpeakerAudio::OpenDevice() {
-    SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec have{};
-    {
-        QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-        SDL_AudioSpec want{};
-        want.freq = SampleRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = BufferSamples;
-        want.callback = Callback;
-        want.userdata = this;
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return;
-        }
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        sampleRate_ = have.freq;
-        playing_ = true;
-        if (currentHz_ != 0) segments_.push_back({currentHz_, true, 0, 0});
-    }
-    device_ = device;
-    SDL_PauseAudioDevice(device, 0);
+void SpeakerAudio::Set(uint16_t frequencyHz, uint64_t programUs) {
+    if (shared_ == nullptr) return;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->currentHz = frequencyHz;
+    if (shared_->timeline) shared_->timeline->Change(programUs, frequencyHz);
 }
 
-void SpeakerAudio::Close() {
-    if (opener_.joinable()) opener_.join();
-    if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+bool SpeakerAudio::Close(uint64_t deadlineMs) {
+    if (closed_) return !left_;
+    closed_ = true;
+    if (!tried_ || shared_ == nullptr || shared_->amplitude == 0) return true;
+    Shared& shared = *shared_;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    if (!shared.changed.wait_until(lock, deadline, [&] { return shared.searchEnded; })) {
+        left_ = true;
+        return false;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    playing_ = false;
-    segments_.clear();
-}
-
-void SpeakerAudio::Set(uint16_t frequencyHz, uint64_t nowUs) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (frequencyHz == currentHz_) return;
-    uint64_t lengthUs = nowUs - segmentStartUs_;
-    currentHz_ = frequencyHz;
-    segmentStartUs_ = nowUs;
-    if (!playing_) return;
-    if (!segments_.empty() && segments_.back().open) {
-        Segment& last = segments_.back();
-        last.open = false;
-        last.lengthSamples = lengthUs * static_cast<uint64_t>(sampleRate_) / 1000000;
-        if (last.lengthSamples == 0) last.lengthSamples = 1;
+    if (shared.device == 0) return true;
+    // The last change heard, and a buffer of silence after it, so the
+    // device stops on silence.
+    auto playedOut = std::min(deadline, std::chrono::steady_clock::now() + PlayOutTime);
+    bool drained = false;
+    uint64_t drainedAt = 0;
+    shared.changed.wait_until(lock, playedOut, [&] {
+        if (!drained && shared.timeline->Drained()) {
+            drained = true;
+            drainedAt = shared.callbacks;
+        }
+        return drained && shared.callbacks >= drainedAt + 2;
+    });
+    lock.unlock();
+    std::thread(&Shared::CloseDevice, shared_).detach();
+    lock.lock();
+    if (!shared.changed.wait_until(lock, deadline, [&] { return shared.deviceClosed; })) {
+        left_ = true;
+        return false;
     }
-    // A callback that does not run (device stalled) must not let the
-    // timeline grow without end: the oldest segments go first.
-    while (segments_.size() >= MaxSegments) segments_.pop_front();
-    segments_.push_back({frequencyHz, true, 0, 0});
-}
-
-void SpeakerAudio::Callback(void* self, Uint8* stream, int length) {
-    static_cast<SpeakerAudio*>(self)->Fill(reinterpret_cast<int16_t*>(stream),
-                                           length / static_cast<int>(sizeof(int16_t)));
-}
-
-void SpeakerAudio::Fill(int16_t* out, int count) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    int done = 0;
-    while (done < count) {
-        // Closed segments that have already been played out (the callback
-        // ran on while they were open) are dropped.
-        while (!segments_.empty() && !segments_.front().open &&
-               segments_.front().playedSamples >= segments_.front().lengthSamples) {
-            segments_.pop_front();
-        }
-        if (segments_.empty()) {
-            std::memset(out + done, 0, static_cast<std::size_t>(count - done) * sizeof(int16_t));
-            return;
-        }
-        Segment& segment = segments_.front();
-        uint64_t run = static_cast<uint64_t>(count - done);
-        if (!segment.open && segment.lengthSamples - segment.playedSamples < run) {
-            run = segment.lengthSamples - segment.playedSamples;
-        }
-        uint32_t frequency = segment.frequencyHz;
-        if (frequency == 0 || frequency * 2 >= static_cast<uint32_t>(sampleRate_)) {
-            std::memset(out + done, 0, static_cast<std::size_t>(run) * sizeof(int16_t));
-        } else {
-            uint32_t step = static_cast<uint32_t>((static_cast<uint64_t>(frequency) << 32) /
-                                                  static_cast<uint64_t>(sampleRate_));
-            for (uint64_t i = 0; i < run; ++i) {
-                phase_ += step;
-                out[done + static_cast<int>(i)] = (phase_ & 0x80000000u) ? Amplitude : -Amplitude;
-            }
-        }
-        segment.playedSamples += run;
-        done += static_cast<int>(run);
-        if (segment.open) return;
-    }
+    return true;
 }

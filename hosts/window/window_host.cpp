@@ -1,27 +1,37 @@
-// The window host. The picture is 320 x 200 pixels shown at 4:3, each pixel
-// 1.2 times as tall as wide as on the monitor of the time, scaled without
-// smoothing and centred with black bars in a resizable window. The window
-// opens when the program enters the graphics mode; before that the program's
-// text screen is the terminal (standard error).
+// The window host. The window opens when the program enters the graphics
+// mode; before that the program's text screen is the terminal (standard
+// error). The picture is scaled as PictureScaler says, centred between
+// black bars in a resizable window.
 //
-// Pacing belongs to the machine: it asks for a picture at each 70 Hz
-// refresh, waits through WaitUntil, and idles the host when the program
-// spins on a poll with nothing changing. Idle sleeps in short steps between
-// event checks rather than blocking inside SDL, which can end on an X error
-// when the window is closed during such a block.
+// The program's clock is the script host's virtual clock: each poll moves it
+// 10 us, a wait moves it to the wait's end, nothing else moves it. It is
+// paced to real time: a wait sleeps until real time reaches its end, and
+// when the program spins on a poll with nothing changing (Idle) and its
+// clock has run ahead of real time, the host sleeps until real time has
+// caught up, without moving the clock. Input from the window gets a due time
+// on that clock (InputQueue) and is delivered at the first poll at or after
+// it, as a replay script's `at MS` line would be, so what the program does
+// with a session depends only on its inputs and their due times.
+//
+// Waits sleep on the connection to the X server (or, elsewhere, in short
+// steps) between looks at the window's events rather than blocking inside
+// SDL, which can end on an X error when the window is closed during such a
+// block.
 #include "hosts/window/window_host.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <string>
 
 #include "common/scan_codes.h"
 #include "common/screen.h"
-#include "hosts/window/keymap.h"
+#include "hosts/window/parts/icon.h"
+#include "hosts/window/quiet_stderr.h"
 #include "hosts/window/x_server.h"
 #include "platform/machine.h"
 
@@ -29,22 +39,24 @@ volatile std::sig_atomic_t WindowHost::interrupted = 0;
 
 namespace {
 
-constexpr int PictureWidth = ScreenWidth;
-constexpr int PictureHeight = ScreenHeight;
-// Break is the Scroll Lock position sent after E0h.
-const ScanKey* const BreakKey = KeyByName("scrolllock");
-// The picture's shape on the screen: 4:3.
-constexpr int AspectWidth = 4;
-constexpr int AspectHeight = 3;
 // The starting window: this multiple of 320 x 240 when it fits the display.
 constexpr int StartScale = 3;
-// Idle's sleep between event checks.
-constexpr uint64_t IdleStepUs = 2000;
+// Idle sleeps when the program's clock is this far ahead of real time.
+constexpr uint64_t IdleLeadUs = 2000;
+// While sleeping, the window's events are looked at this often (where the
+// display server's connection cannot be waited on).
+constexpr uint64_t SleepStepUs = 2000;
 // PumpInput is called at every poll of the program; SDL is asked for new
 // events at most this often.
-constexpr uint64_t PumpIntervalNs = 250000;
-// After a mouse button changes, later input waits this long (two refreshes).
-constexpr uint64_t ButtonHoldNs = 2 * machine::RefreshPeriodUs * 1000;
+constexpr uint64_t PumpIntervalNs = 1000000;
+// A program this far behind real time (a stopped process, a machine too
+// busy) is paced from where it is instead of being rushed to catch up.
+constexpr uint64_t MostLagUs = 100000;
+// How long the sound library may take to let go at the end.
+constexpr uint64_t SoundCloseMs = 300;
+
+const char* const EditorTitle = "wallview: editor, click to draw walls, release Escape to walk";
+const char* const WalkTitle = "wallview: walk-through, Escape ends";
 
 // The colour table as pixel values of a format (null: ARGB8888).
 void PixelColours(const uint8_t* dac, const SDL_PixelFormat* format, uint32_t* colours) {
@@ -63,44 +75,9 @@ uint64_t MonotonicNs() {
     return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
 }
 
-void SleepUntilNs(uint64_t deadlineNs) {
-    timespec deadline;
-    deadline.tv_sec = static_cast<time_t>(deadlineNs / 1000000000ull);
-    deadline.tv_nsec = static_cast<long>(deadlineNs % 1000000000ull);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-        if (WindowHost::interrupted) return;
-    }
-}
-
-// The largest 4:3 rectangle centred in an area of width x height.
-SDL_Rect PictureRect(int width, int height) {
-    SDL_Rect rect;
-    if (static_cast<int64_t>(width) * AspectHeight >= static_cast<int64_t>(height) * AspectWidth) {
-        rect.h = height;
-        rect.w = static_cast<int>(static_cast<int64_t>(height) * AspectWidth / AspectHeight);
-    } else {
-        rect.w = width;
-        rect.h = static_cast<int>(static_cast<int64_t>(width) * AspectHeight / AspectWidth);
-    }
-    if (rect.w < 1) rect.w = 1;
-    if (rect.h < 1) rect.h = 1;
-    rect.x = (width - rect.w) / 2;
-    rect.y = (height - rect.h) / 2;
-    return rect;
-}
-
-// The picture pixel (of pixels across) under the centre of screen pixel
-// offset (of extent across).
-int SourcePixel(int offset, int extent, int pixels) {
-    return static_cast<int>((2 * static_cast<int64_t>(offset) + 1) * pixels / (2 * static_cast<int64_t>(extent)));
-}
-
-// A position in the window to a pixel of the picture, clamped to its edges.
-int ToPicture(int position, int start, int extent, int pixels) {
-    int64_t offset = static_cast<int64_t>(position) - start;
-    if (offset < 0) return 0;
-    if (offset >= extent) return pixels - 1;
-    return SourcePixel(static_cast<int>(offset), extent, pixels);
+void SleepNs(uint64_t ns) {
+    timespec pause{static_cast<time_t>(ns / 1000000000ull), static_cast<long>(ns % 1000000000ull)};
+    nanosleep(&pause, nullptr);
 }
 
 void CopyReason(char* reason, uint32_t reasonSize, const char* text) {
@@ -134,10 +111,18 @@ bool HeadlessVideoDriver(const char* name) {
            std::strcmp(name, "evdev") == 0;
 }
 
+// The replay script's name of a key, "" when it has none.
+std::string_view KeyName(const HostInput& input) {
+    const ScanKey* key = KeyByMakeCode(input.scanCode, input.extended);
+    return key != nullptr ? key->name : std::string_view();
+}
+
+bool SameKey(const PcKey& a, const PcKey& b) { return a.scanCode == b.scanCode && a.extended == b.extended; }
+
 }  // namespace
 
-WindowHost::WindowHost() {
-    startNs_ = MonotonicNs();
+WindowHost::WindowHost(const HostOptions& options, const DataFolder& data) : options_(options), data_(data) {
+    originNs_.store(MonotonicNs());
     timespec wall;
     clock_gettime(CLOCK_REALTIME, &wall);
     tm local{};
@@ -147,88 +132,149 @@ WindowHost::WindowHost() {
                                             wall.tv_nsec / 10000000);
     // Ctrl+C is this host's own (a user break), and SDL must not take it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    speaker_.Configure(options_.volume, options_.mute, &originNs_, &reachedUs_);
 }
 
 WindowHost::~WindowHost() { Shutdown(); }
 
+void WindowHost::SetRecorder(InputRecorder* recorder) {
+    recorder_ = recorder;
+    if (recorder_ != nullptr) recorder_->Started(startTimeOfDay_);
+}
+
 void WindowHost::DestroyWindow() {
+    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
+    prescaled_ = nullptr;
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    connection_ = -1;
 }
 
-void WindowHost::Shutdown() {
-    speaker_.Close();
+bool WindowHost::Shutdown() {
+    if (shutDown_) return shutDownClean_;
+    shutDown_ = true;
+    bool clean = speaker_.Close(SoundCloseMs);
+    shutDownClean_ = clean;
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
     staging_ = nullptr;
     DestroyWindow();
-    SDL_Quit();
+    // With the sound device left hanging, SDL cannot be shut down (it would
+    // wait for the device for ever): the caller ends the process instead.
+    if (clean) SDL_Quit();
     videoUp_ = false;
+    return clean;
 }
 
 // ---- Clock -------------------------------------------------------------------
 
-uint64_t WindowHost::NowUs() { return (MonotonicNs() - startNs_) / 1000; }
+uint64_t WindowHost::RealUs() const {
+    uint64_t now = MonotonicNs();
+    uint64_t origin = originNs_.load(std::memory_order_relaxed);
+    return now > origin ? (now - origin) / 1000 : 0;
+}
 
-void WindowHost::WaitUntil(uint64_t untilUs) { SleepUntilNs(startNs_ + untilUs * 1000); }
-
-void WindowHost::Idle(uint64_t untilUs) {
+void WindowHost::SleepUntil(uint64_t programUs, bool stopForInput) {
     for (;;) {
         if (interrupted) return;
-        if (videoUp_ && MonotonicNs() >= holdUntilNs_) {
-            SDL_PumpEvents();
-            lastPumpNs_ = MonotonicNs();
-            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        uint64_t real = RealUs();
+        if (real >= programUs) return;
+        if (videoUp_) {
+            PumpEvents();
+            if (stopForInput && !input_.Empty()) return;
         }
-        uint64_t now = NowUs();
-        if (now >= untilUs) return;
-        uint64_t step = untilUs - now < IdleStepUs ? untilUs - now : IdleStepUs;
-        timespec pause{0, static_cast<long>(step * 1000)};
-        nanosleep(&pause, nullptr);
+        real = RealUs();
+        if (real >= programUs) return;
+        uint64_t remainingUs = programUs - real;
+        if (connection_ >= 0) {
+            // Until then, or until the display server sends something.
+            pollfd wake{connection_, POLLIN, 0};
+            timespec timeout{static_cast<time_t>(remainingUs / 1000000), static_cast<long>(remainingUs % 1000000) * 1000};
+            ppoll(&wake, 1, &timeout, nullptr);
+        } else {
+            SleepNs(std::min(remainingUs, SleepStepUs) * 1000);
+        }
     }
+}
+
+void WindowHost::WaitUntil(uint64_t untilUs) {
+    if (untilUs <= nowUs_) return;
+    uint64_t real = RealUs();
+    if (real > untilUs + MostLagUs) originNs_.fetch_add((real - untilUs) * 1000, std::memory_order_relaxed);
+    waiting_ = true;
+    waitFromUs_ = nowUs_;
+    waitToUs_ = untilUs;
+    SleepUntil(untilUs, false);
+    waiting_ = false;
+    nowUs_ = untilUs;
+    reachedUs_.store(nowUs_, std::memory_order_relaxed);
+}
+
+void WindowHost::Idle(uint64_t) {
+    reachedUs_.store(nowUs_, std::memory_order_relaxed);
+    uint64_t real = RealUs();
+    if (real > nowUs_ + MostLagUs) originNs_.fetch_add((real - nowUs_) * 1000, std::memory_order_relaxed);
+    if (nowUs_ <= real + IdleLeadUs) return;
+    SleepUntil(nowUs_, true);
 }
 
 // ---- Input ---------------------------------------------------------------------
 
+uint64_t WindowHost::SeenUs() const {
+    // During a wait the program's time is anywhere from the wait's start to
+    // its end: input is taken as seen when real time says.
+    if (!waiting_) return nowUs_;
+    return std::clamp(RealUs(), waitFromUs_, waitToUs_);
+}
+
+void WindowHost::Queue(HostInput input) { input_.Add(input, SeenUs()); }
+
+void WindowHost::PumpEvents() {
+    SDL_PumpEvents();
+    lastPumpNs_ = MonotonicNs();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(event);
+}
+
 void WindowHost::PumpInput() {
     if (interrupted) {
         interrupted = 0;
-        machine::UserBreak();
+        Queue(HostInput{});
     }
-    if (!videoUp_) return;
-    uint64_t now = MonotonicNs();
-    if (now - lastPumpNs_ >= PumpIntervalNs) {
-        SDL_PumpEvents();
-        lastPumpNs_ = now;
+    if (videoUp_ && MonotonicNs() - lastPumpNs_ >= PumpIntervalNs) PumpEvents();
+    HostInput input;
+    while (input_.TakeDue(nowUs_, input)) Deliver(input);
+}
+
+void WindowHost::Deliver(const HostInput& input) {
+    std::string_view keyName;
+    switch (input.kind) {
+    case HostInput::Kind::Mouse: machine::MouseMove(input.x, input.y); break;
+    case HostInput::Kind::Button: machine::MouseButton(input.button, input.down); break;
+    case HostInput::Kind::KeyDown:
+        machine::KeyDown(input.scanCode, input.extended);
+        keyName = KeyName(input);
+        break;
+    case HostInput::Kind::KeyUp:
+        machine::KeyUp(input.scanCode, input.extended);
+        keyName = KeyName(input);
+        break;
+    case HostInput::Kind::Pause: machine::PauseKey(); break;
+    case HostInput::Kind::Break: machine::UserBreak(); break;
     }
-    if (now < holdUntilNs_) return;
-    SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        HandleEvent(event);
-        // The mouse driver reports the buttons as they are when asked, and
-        // the program asks a few times a pass: a press and its release that
-        // arrive together (a tap on a touchpad) would never be seen. What
-        // follows a button change waits until the program has had a pass
-        // or two to see it.
-        if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
-            holdUntilNs_ = now + ButtonHoldNs;
-            break;
-        }
-    }
+    if (recorder_ != nullptr) recorder_->Delivered(input, keyName);
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT:
-        machine::UserBreak();
-        break;
+    case SDL_QUIT: Queue(HostInput{}); break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: machine::UserBreak(); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: machine::ReleaseAllKeys(); break;
+        case SDL_WINDOWEVENT_CLOSE: Queue(HostInput{}); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseHeldKeys(); break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
@@ -244,25 +290,34 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         MovePointer(event.button.x, event.button.y);
-        bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        HostInput input;
+        input.kind = HostInput::Kind::Button;
+        input.down = event.type == SDL_MOUSEBUTTONDOWN;
         switch (event.button.button) {
-        case SDL_BUTTON_LEFT: machine::MouseButton(0, down); break;
-        case SDL_BUTTON_RIGHT: machine::MouseButton(1, down); break;
-        case SDL_BUTTON_MIDDLE: machine::MouseButton(2, down); break;
-        default: break;
+        case SDL_BUTTON_LEFT: input.button = 0; break;
+        case SDL_BUTTON_RIGHT: input.button = 1; break;
+        case SDL_BUTTON_MIDDLE: input.button = 2; break;
+        default: return;
         }
+        Queue(input);
         break;
     }
     case SDL_RENDER_DEVICE_RESET:
         // Textures are lost with the device.
         if (renderer_ != nullptr) {
             if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+            if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
             texture_ = nullptr;
+            prescaled_ = nullptr;
             CreateTexture();
         }
         redraw_ = true;
         break;
-    case SDL_RENDER_TARGETS_RESET: redraw_ = true; break;
+    case SDL_RENDER_TARGETS_RESET:
+        if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+        prescaled_ = nullptr;
+        redraw_ = true;
+        break;
     default: break;
     }
 }
@@ -271,49 +326,80 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key, bool down) {
     // The emulated keyboard repeats a held key by itself.
     if (key.repeat != 0) return;
     SDL_Scancode scancode = key.keysym.scancode;
+    // Keys the host keeps: F11 and Alt+Enter (full screen), PrintScreen.
     if (scancode == SDL_SCANCODE_F11) {
         if (down) ToggleFullScreen();
         return;
     }
+    if (scancode == SDL_SCANCODE_RETURN && down && (key.keysym.mod & KMOD_ALT) != 0) {
+        // (Not held by the program, so its release is dropped too.)
+        ToggleFullScreen();
+        return;
+    }
+    if (scancode == SDL_SCANCODE_PRINTSCREEN) return;
+    HostInput input;
     if (scancode == SDL_SCANCODE_PAUSE) {
+        // Its burst on the press, nothing on the release; with Ctrl held
+        // the keyboard makes it Break.
         if (!down) return;
-        if ((SDL_GetModState() & KMOD_CTRL) != 0) {
-            // With Ctrl held the key is Break: E0 46, E0 C6.
-            machine::KeyDown(BreakKey->makeCode, true);
-            machine::KeyUp(BreakKey->makeCode, true);
-        } else {
-            machine::PauseKey();
-        }
+        input.kind = HostInput::Kind::Pause;
+        Queue(input);
         return;
     }
     PcKey pc;
     if (!MapScancode(scancode, pc)) return;
+    auto held = std::find_if(heldKeys_.begin(), heldKeys_.end(), [&](const PcKey& k) { return SameKey(k, pc); });
     if (down) {
-        machine::KeyDown(pc.scanCode, pc.extended);
+        if (held == heldKeys_.end()) heldKeys_.push_back(pc);
     } else {
-        machine::KeyUp(pc.scanCode, pc.extended);
+        // The release of a key the program never had (pressed in another
+        // window, or taken by the host) is dropped.
+        if (held == heldKeys_.end()) return;
+        heldKeys_.erase(held);
     }
+    input.kind = down ? HostInput::Kind::KeyDown : HostInput::Kind::KeyUp;
+    input.scanCode = pc.scanCode;
+    input.extended = pc.extended;
+    Queue(input);
+}
+
+// The focus gone: every key held is let go, so none sticks.
+void WindowHost::ReleaseHeldKeys() {
+    while (!heldKeys_.empty()) {
+        HostInput input;
+        input.kind = HostInput::Kind::KeyUp;
+        input.scanCode = heldKeys_.back().scanCode;
+        input.extended = heldKeys_.back().extended;
+        heldKeys_.pop_back();
+        Queue(input);
+    }
+}
+
+PicturePlace WindowHost::PlaceInWindow() const {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    return PlacePicture(options_.scaling, width, height);
 }
 
 void WindowHost::MovePointer(int windowX, int windowY) {
     if (window_ == nullptr) return;
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
-    SDL_Rect picture = PictureRect(width, height);
-    bool over = windowX >= picture.x && windowX < picture.x + picture.w && windowY >= picture.y &&
-                windowY < picture.y + picture.h;
+    PicturePlace place = PlaceInWindow();
+    bool over = windowX >= place.x && windowX < place.x + place.w && windowY >= place.y && windowY < place.y + place.h;
     if (over != pointerHidden_) {
         SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
         pointerHidden_ = over;
     }
-    int x = ToPicture(windowX, picture.x, picture.w, PictureWidth);
-    int y = ToPicture(windowY, picture.y, picture.h, PictureHeight);
-    if (x != pointerX_ || y != pointerY_) {
-        pointerX_ = x;
-        pointerY_ = y;
-        machine::MouseMove(static_cast<int16_t>(x), static_cast<int16_t>(y));
-    }
+    int x = PicturePixelAt(windowX, place.x, place.w, PictureWidth);
+    int y = PicturePixelAt(windowY, place.y, place.h, PictureHeight);
+    if (x == pointerX_ && y == pointerY_) return;
+    pointerX_ = x;
+    pointerY_ = y;
+    HostInput input;
+    input.kind = HostInput::Kind::Mouse;
+    input.x = static_cast<int16_t>(x);
+    input.y = static_cast<int16_t>(y);
+    Queue(input);
 }
 
 void WindowHost::ToggleFullScreen() {
@@ -326,6 +412,8 @@ void WindowHost::ToggleFullScreen() {
     }
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     if (full || FullScreenOffered(window_)) {
+        // SDL keeps the window's size and place from before and gives them
+        // back when it leaves full screen.
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
@@ -343,14 +431,29 @@ void WindowHost::ToggleFullScreen() {
     SDL_SetWindowSize(window_, bounds.w, bounds.h);
 }
 
+void WindowHost::SetTitle(const char* title) {
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title);
+}
+
+void WindowHost::SetIcon() {
+    std::vector<uint32_t> icon = DrawIcon();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), IconSize, IconSize, 32, IconSize * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+}
+
 // ---- Picture ---------------------------------------------------------------------
 
 bool WindowHost::OpenDisplay(char* reason, uint32_t reasonSize) {
     if (window_ != nullptr) return true;
-    // The system libraries under SDL (X, Wayland, sound) report their own
-    // failures on standard error; the program says in one line what failed.
-    QuietStderr quiet;
     if (!videoUp_) {
+        WatchForLostDisplay();
+        // The system libraries under SDL (X, Wayland) report their own
+        // failures while SDL looks for a display; the program says in one
+        // line what failed.
+        QuietStderr quiet;
         const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
         if (named == nullptr || named[0] == '\0') {
             std::string drivers;
@@ -368,25 +471,47 @@ bool WindowHost::OpenDisplay(char* reason, uint32_t reasonSize) {
         }
         videoUp_ = true;
     }
-    int scale = StartScale;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        while (scale > 1 && (usable.w < scale * 320 || usable.h < scale * 240)) --scale;
+    int width = 0;
+    int height = 0;
+    if (options_.windowWidth > 0) {
+        width = options_.windowWidth;
+        height = options_.windowHeight;
+    } else {
+        int scale = options_.scale;
+        if (scale == 0) {
+            scale = StartScale;
+            SDL_Rect usable;
+            if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+                while (scale > 1 && (usable.w < scale * 320 || usable.h < scale * 240)) --scale;
+            }
+        }
+        width = scale * 320;
+        height = scale * 240;
     }
     // Hidden until the way of drawing is chosen: trying OpenGL may make SDL
     // recreate the window.
-    window_ = SDL_CreateWindow("wallview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * 320,
-                               scale * 240, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (window_ == nullptr || !ChooseRenderer()) {
+    window_ = SDL_CreateWindow(EditorTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    bool drawing = false;
+    if (window_ != nullptr) {
+        // OpenGL's libraries complain on standard error when they find no
+        // driver to their liking.
+        QuietStderr quiet;
+        drawing = ChooseRenderer();
+    }
+    if (!drawing) {
         CopyReason(reason, reasonSize, SDL_GetError());
         DestroyWindow();
         return false;
     }
+    SetIcon();
+    connection_ = DisplayConnection(window_);
     SDL_SetWindowMinimumSize(window_, 320, 240);
     // Keys are keys here, not text: no input method in between.
     SDL_StopTextInput();
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
+    if (options_.fullScreen) ToggleFullScreen();
     redraw_ = true;
     if (SDL_GetMouseFocus() == window_) {
         int x = 0;
@@ -470,16 +595,38 @@ void WindowHost::DrawWithRenderer() {
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    SDL_Rect picture = PictureRect(width, height);
+    PicturePlace place = PlacePicture(options_.scaling, width, height);
+    SDL_Rect rect{place.x, place.y, place.w, place.h};
+    // Sharp: a whole multiple drawn without smoothing, then smoothed to the
+    // 4:3 size (where the renderer can draw into a texture).
+    SDL_Texture* shown = texture_;
+    if (options_.scaling == Scaling::Sharp) {
+        int w = std::max(1, place.w / PictureWidth) * PictureWidth;
+        int h = std::max(1, place.h / PictureHeight) * PictureHeight;
+        if (w != place.w || h != place.h) {
+            if (prescaled_ != nullptr && (prescaledW_ != w || prescaledH_ != h)) {
+                SDL_DestroyTexture(prescaled_);
+                prescaled_ = nullptr;
+            }
+            if (prescaled_ == nullptr) {
+                prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+                if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+                prescaledW_ = w;
+                prescaledH_ = h;
+            }
+            if (prescaled_ != nullptr && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
+                SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+                SDL_SetRenderTarget(renderer_, nullptr);
+                shown = prescaled_;
+            }
+        }
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
+    SDL_RenderCopy(renderer_, shown, nullptr, &rect);
     SDL_RenderPresent(renderer_);
 }
 
-// Scales the picture into the window surface: each column and row of the
-// window takes the picture pixel under its centre. Rows that repeat the
-// row above are copied.
 void WindowHost::DrawToSurface(bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
@@ -487,44 +634,32 @@ void WindowHost::DrawToSurface(bool whole) {
         DrawToOddSurface(surface);
         return;
     }
+    PicturePlace place = PlacePicture(options_.scaling, surface->w, surface->h);
+    if (place.w > surface->w || place.h > surface->h) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    SDL_Rect picture = PictureRect(surface->w, surface->h);
     if (whole || surface != lastSurface_ || surface->w != lastSurfaceW_ || surface->h != lastSurfaceH_) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         lastSurface_ = surface;
         lastSurfaceW_ = surface->w;
         lastSurfaceH_ = surface->h;
     }
-    if (static_cast<int>(sourceColumn_.size()) != picture.w) {
-        sourceColumn_.resize(static_cast<std::size_t>(picture.w));
-        for (int x = 0; x < picture.w; ++x) {
-            sourceColumn_[static_cast<std::size_t>(x)] = static_cast<uint16_t>(SourcePixel(x, picture.w, PictureWidth));
-        }
+    if (place.w != scalerW_ || place.h != scalerH_) {
+        scaler_.Prepare(options_.scaling, place.w, place.h);
+        scalerW_ = place.w;
+        scalerH_ = place.h;
     }
     uint32_t colours[DacEntries];
     PixelColours(dac_, surface->format, colours);
-    auto* base = static_cast<uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(picture.y) * surface->pitch +
-                 static_cast<std::ptrdiff_t>(picture.x) * 4;
-    int lastRow = -1;
-    const uint32_t* previous = nullptr;
-    for (int y = 0; y < picture.h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * surface->pitch);
-        int sourceRow = SourcePixel(y, picture.h, PictureHeight);
-        if (sourceRow == lastRow) {
-            std::memcpy(row, previous, static_cast<std::size_t>(picture.w) * 4);
-        } else {
-            const uint8_t* source = pixels_ + sourceRow * PictureWidth;
-            for (int x = 0; x < picture.w; ++x) row[x] = colours[source[sourceColumn_[static_cast<std::size_t>(x)]]];
-            lastRow = sourceRow;
-            previous = row;
-        }
-    }
+    auto* base = static_cast<uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(place.y) * surface->pitch +
+                 static_cast<std::ptrdiff_t>(place.x) * 4;
+    scaler_.Draw(pixels_, colours, base, surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window_);
 }
 
 // A window surface of 2 or 3 bytes a pixel (rare): the picture is turned
-// into a surface of the window's own format, which SDL then scales.
+// into a surface of the window's own format, which SDL then scales (without
+// smoothing, whatever the scaling asked for).
 void WindowHost::DrawToOddSurface(SDL_Surface* surface) {
     if (staging_ != nullptr && staging_->format->format != surface->format->format) {
         SDL_FreeSurface(staging_);
@@ -546,28 +681,45 @@ void WindowHost::DrawToOddSurface(SDL_Surface* surface) {
             std::memcpy(row + x * bytes, &colour, static_cast<std::size_t>(bytes));
         }
     }
-    SDL_Rect picture = PictureRect(surface->w, surface->h);
+    PicturePlace place = PlacePicture(options_.scaling, surface->w, surface->h);
+    SDL_Rect rect{place.x, place.y, place.w, place.h};
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_BlitScaled(staging_, nullptr, surface, &picture);
+    SDL_BlitScaled(staging_, nullptr, surface, &rect);
     SDL_UpdateWindowSurface(window_);
 }
 
-// ---- Speaker and console ------------------------------------------------------------
+// ---- Speaker, console, files ------------------------------------------------------
 
 void WindowHost::ToneOn(uint16_t frequencyHz) {
     speaker_.Open();
-    speaker_.Set(frequencyHz, NowUs());
+    speaker_.Set(frequencyHz, nowUs_);
 }
 
-void WindowHost::ToneOff() { speaker_.Set(0, NowUs()); }
+void WindowHost::ToneOff() { speaker_.Set(0, nowUs_); }
 
 void WindowHost::ConsoleClear() {
-    StderrWriter writer;
-    if (isatty(STDERR_FILENO)) std::fputs("\x1b[H\x1b[2J", stderr);
+    if (isatty(OwnStderr())) {
+        static const char clear[] = "\x1b[H\x1b[2J";
+        ssize_t written = write(OwnStderr(), clear, sizeof clear - 1);
+        (void)written;
+    }
 }
 
-void WindowHost::ConsoleLine(const char* text) {
-    StderrWriter writer;
-    std::fputs(text, stderr);
-    std::fputc('\n', stderr);
+void WindowHost::ConsoleLine(const char* text) { WriteOwnLine(text); }
+
+void WindowHost::FileFailed(const char* name, uint16_t dosCode) { failedFiles_.push_back({name, dosCode}); }
+
+void WindowHost::ReportFailedFiles(bool walkOn) {
+    for (const FailedFile& failed : failedFiles_) WriteOwnLine(FileFailureLine(data_, failed.name, failed.dosCode, walkOn));
+    failedFiles_.clear();
 }
+
+void WindowHost::FrameCopy(const uint8_t*) {
+    if (walkThrough_) return;
+    // The walk-through's first frame: the textures have been read.
+    walkThrough_ = true;
+    SetTitle(WalkTitle);
+    ReportFailedFiles(true);
+}
+
+void WindowHost::ProgramEnded(int) { ReportFailedFiles(false); }

@@ -3,24 +3,33 @@
 #pragma once
 #include <SDL.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "hosts/window/quiet_stderr.h"
+#include "hosts/shared/options.h"
+#include "hosts/window/data_folder.h"
+#include "hosts/window/input_recorder.h"
+#include "hosts/window/keymap.h"
+#include "hosts/window/parts/input_queue.h"
+#include "hosts/window/parts/picture_scaler.h"
 #include "hosts/window/speaker_audio.h"
 #include "platform/host.h"
 
 class WindowHost : public Host {
 public:
-    WindowHost();
+    WindowHost(const HostOptions& options, const DataFolder& data);
     ~WindowHost() override;
 
-    uint64_t NowUs() override;
+    // The program's clock: the script host's virtual clock, paced to real
+    // time (see window_host.cpp).
+    uint64_t NowUs() override { return nowUs_; }
     uint32_t StartTimeOfDay() override { return startTimeOfDay_; }
     void WaitUntil(uint64_t untilUs) override;
     void Idle(uint64_t untilUs) override;
-    void PollCost() override {}
+    void PollCost() override { nowUs_ += 10; }
     void PumpInput() override;
 
     bool OpenDisplay(char* reason, uint32_t reasonSize) override;
@@ -32,42 +41,98 @@ public:
     void ConsoleClear() override;
     void ConsoleLine(const char* text) override;
 
+    void FileFailed(const char* name, uint16_t dosCode) override;
+    void FrameCopy(const uint8_t* frame) override;
+
+    // Told every input as the program receives it (nullptr: no one).
+    void SetRecorder(InputRecorder* recorder);
+    // The program has ended with exitCode: names the data files that failed
+    // and were not named yet.
+    void ProgramEnded(int exitCode);
+    // Closes the sound device, the window and SDL, waiting for the sound
+    // library at most a fraction of a second. False when the sound device
+    // had to be left as it was: the process must then end at once (_exit),
+    // since SDL cannot be shut down around it.
+    bool Shutdown();
+
     // Set from the SIGINT handler; turned into a user break at the next poll.
     static volatile std::sig_atomic_t interrupted;
 
 private:
+    uint64_t RealUs() const;
+    // Sleeps until real time reaches programUs, looking at the window's
+    // events meanwhile; with stopForInput, returns when input has arrived.
+    void SleepUntil(uint64_t programUs, bool stopForInput);
+    // The program time input seen now is taken to be seen at.
+    uint64_t SeenUs() const;
+    void PumpEvents();
+    void Queue(HostInput input);
+    void Deliver(const HostInput& input);
+
     void HandleEvent(const SDL_Event& event);
     void HandleKey(const SDL_KeyboardEvent& key, bool down);
+    void ReleaseHeldKeys();
     void MovePointer(int windowX, int windowY);
+    PicturePlace PlaceInWindow() const;
     void ToggleFullScreen();
+    void SetTitle(const char* title);
+    void SetIcon();
     bool ChooseRenderer();
     bool CreateTexture();
     void DrawWithRenderer();
     void DrawToSurface(bool whole);
     void DrawToOddSurface(SDL_Surface* surface);
-    // The window with its renderer and texture, if any.
+    void ReportFailedFiles(bool walkOn);
+    // The window with its renderer and textures, if any.
     void DestroyWindow();
-    void Shutdown();
 
-    uint64_t startNs_ = 0;
+    HostOptions options_;
+    DataFolder data_;
+
+    // Clock. Program time 0 is originNs_ on the monotonic clock (moved on
+    // when the program falls far behind real time, so it is not rushed to
+    // catch up); the program's own time moves only as the script host's.
+    uint64_t nowUs_ = 0;
+    std::atomic<uint64_t> originNs_{0};
+    std::atomic<uint64_t> reachedUs_{0};  // for the sound: the program got this far
     uint32_t startTimeOfDay_ = 0;
+    bool waiting_ = false;  // in WaitUntil, from waitFromUs_ to waitToUs_
+    uint64_t waitFromUs_ = 0;
+    uint64_t waitToUs_ = 0;
+    uint64_t lastPumpNs_ = 0;
 
+    // Input.
+    InputQueue input_;
+    InputRecorder* recorder_ = nullptr;
+    bool recorderStarted_ = false;
+    std::vector<PcKey> heldKeys_;  // delivered down and not yet up
+    int pointerX_ = -1;            // as last queued
+    int pointerY_ = -1;
+
+    // Window.
     bool videoUp_ = false;
+    bool shutDown_ = false;
+    bool shutDownClean_ = true;
     SDL_Window* window_ = nullptr;
+    int connection_ = -1;  // to the X server, to sleep on
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SDL_Texture* prescaled_ = nullptr;  // sharp scaling with a renderer
+    int prescaledW_ = 0;
+    int prescaledH_ = 0;
+    bool walkThrough_ = false;
     // Drawing into the window surface (when there is no renderer).
-    std::vector<uint16_t> sourceColumn_;
+    PictureScaler scaler_;
+    int scalerW_ = 0;
+    int scalerH_ = 0;
     SDL_Surface* lastSurface_ = nullptr;
     int lastSurfaceW_ = 0;
     int lastSurfaceH_ = 0;
     SDL_Surface* staging_ = nullptr;
-    uint64_t lastPumpNs_ = 0;
-    uint64_t holdUntilNs_ = 0;
 
     // The picture last presented, kept to redraw after an exposure or a
     // resize and to skip presents that change nothing.
-    uint8_t pixels_[320 * 200] = {};
+    uint8_t pixels_[PictureWidth * PictureHeight] = {};
     uint8_t dac_[768] = {};
     bool havePicture_ = false;
     bool redraw_ = true;
@@ -76,10 +141,14 @@ private:
     // it: the window covers the display, and goes back to this place.
     bool coverScreen_ = false;
     SDL_Rect windowedPlace_{};
-
     bool pointerHidden_ = false;
-    int pointerX_ = -1;
-    int pointerY_ = -1;
+
+    // Data files that failed, not yet named on standard error.
+    struct FailedFile {
+        std::string name;
+        uint16_t dosCode = 0;
+    };
+    std::vector<FailedFile> failedFiles_;
 
     SpeakerAudio speaker_;
 };

@@ -4,6 +4,11 @@
 #include "hosts/window/x_server.h"
 
 #include <SDL_syswm.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "hosts/window/quiet_stderr.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
@@ -41,9 +46,32 @@ private:
     void* library_ = nullptr;
 };
 
+int OnLostDisplay(Display*) {
+    static const char line[] = "wallview: the connection to the display was lost; ending\n";
+    // Only what is safe here: the program's thread is somewhere in SDL or
+    // the X library, whose state is gone with the connection.
+    ssize_t written = write(OwnStderr(), line, sizeof line - 1);
+    (void)written;
+    _exit(1);
+}
+
 #endif
 
 }  // namespace
+
+void WatchForLostDisplay() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') return;
+    // The library SDL loads for its X driver: the same copy, kept loaded.
+    static void* library = SDL_LoadObject("libX11.so.6");
+    if (library == nullptr) return;
+    using IoErrorHandler = int (*)(Display*);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    auto set = reinterpret_cast<SetIoErrorHandler>(SDL_LoadFunction(library, "XSetIOErrorHandler"));
+    if (set != nullptr) set(OnLostDisplay);
+#endif
+}
 
 bool FullScreenOffered(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -106,5 +134,18 @@ bool DirectRenderingOffered(SDL_Window* window) {
 #else
     (void)window;
     return true;
+#endif
+}
+
+int DisplayConnection(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XLibrary x(window);
+    if (x.display == nullptr) return -1;
+    using ConnectionNumber = int (*)(Display*);
+    auto connection = x.Find<ConnectionNumber>("XConnectionNumber");
+    return connection != nullptr ? connection(x.display) : -1;
+#else
+    (void)window;
+    return -1;
 #endif
 }

@@ -15,3 +15,16 @@ bool FullScreenOffered(SDL_Window* window);
 // display): OpenGL there can only be drawn by the processor, so there is no
 // point in loading it. True elsewhere and whenever it cannot be told.
 bool DirectRenderingOffered(SDL_Window* window);
+
+// From now on, a connection to the X server that breaks (the server ended,
+// the network went) ends the program at once with exit code 1 and one line
+// on standard error saying so, instead of the X library's own lines (or
+// none, while standard error is quiet). Set before the display is opened:
+// the X library's handler is one for the whole process. Does nothing where
+// there is no X display to be had.
+void WatchForLostDisplay();
+
+// The descriptor of the window's connection to its X server, readable when
+// the server has sent something (input, exposures); -1 when the window is
+// not on X.
+int DisplayConnection(SDL_Window* window);

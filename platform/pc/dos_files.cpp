@@ -27,6 +27,12 @@ constexpr std::array<int, MaxOpenFiles> NoOpenFiles() {
     return handles;
 }
 std::array<int, MaxOpenFiles> openHandles = NoOpenFiles();
+std::string openNames[MaxOpenFiles];  // as the program named them, for the host
+
+uint16_t Failed(const char* name, uint16_t code) {
+    if (host != nullptr && name != nullptr && name[0] != '\0') host->FileFailed(name, code);
+    return code;
+}
 
 bool Known(const DosFile& file) {
     for (int handle : openHandles) {
@@ -66,7 +72,7 @@ uint16_t FileOpen(DosFile& file, const char* name, uint16_t recordSize) {
     for (int i = 0; i < MaxOpenFiles && slot < 0; ++i) {
         if (openHandles[i] < 0) slot = i;
     }
-    if (slot < 0) return dosTooManyOpenFiles;
+    if (slot < 0) return Failed(name, dosTooManyOpenFiles);
     if (name == nullptr || name[0] == '\0') return dosFileNotFound;
     int handle = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (handle < 0) {
@@ -75,16 +81,17 @@ uint16_t FileOpen(DosFile& file, const char* name, uint16_t recordSize) {
         if (error == ENOENT && std::strchr(name, '/') != nullptr) {
             std::string folder(name, std::strrchr(name, '/') - name);
             struct stat info;
-            if (!folder.empty() && stat(folder.c_str(), &info) != 0) return dosPathNotFound;
+            if (!folder.empty() && stat(folder.c_str(), &info) != 0) return Failed(name, dosPathNotFound);
         }
-        return CodeForErrno(error);
+        return Failed(name, CodeForErrno(error));
     }
     struct stat info;
     if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(handle);
-        return dosAccessDenied;
+        return Failed(name, dosAccessDenied);
     }
     openHandles[slot] = handle;
+    openNames[slot] = name;
     file.handle = handle;
     return 0;
 }
@@ -107,7 +114,12 @@ uint16_t FileRead(DosFile& file, void* buffer, uint32_t count, uint32_t capacity
         *recordsRead = static_cast<uint32_t>(got / file.recordSize);
         return 0;
     }
-    if (got < wanted || cut) return dosReadPastEnd;
+    if (got < wanted || cut) {
+        for (int i = 0; i < MaxOpenFiles; ++i) {
+            if (openHandles[i] == file.handle) Failed(openNames[i].c_str(), dosReadPastEnd);
+        }
+        return dosReadPastEnd;
+    }
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Escape released ends the editor, Escape pressed ends the walk-through: the
-# run ends with exit code 0. The window opens titled "wallview", 960 x 720.
+# run ends with exit code 0. The window opens 960 x 720.
 # Usage: escape_ends.sh WALLVIEW RUN_FOLDER
 source "$(dirname "${BASH_SOURCE[0]}")/session.bash" "$1" "$2"
 start_xvfb 1280x1024

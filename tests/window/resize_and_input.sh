@@ -4,13 +4,15 @@
 # still lands on the picture pixel under it (walls drawn after each change
 # show where they should). F11 stays with the window: the program never sees
 # it (a view key held across it goes on acting), and pressed again it puts
-# the window back where it was.
+# the window back where it was. The window scales without smoothing
+# (--scaling nearest), so that every picture pixel can be read back exactly
+# at any size; scaling.sh covers the other ways.
 # Usage: resize_and_input.sh WALLVIEW RUN_FOLDER
 source "$(dirname "$0")/session.bash"
 
 # A screen wider than 4:3, so that full screen has bars at the sides.
 start_xvfb 1600x1000
-start_wallview
+start_wallview -- --scaling nearest
 drive 240 <<'PY'
 import time
 

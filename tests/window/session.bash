@@ -1,12 +1,15 @@
 # Shared by the window tests that drive the program through its window:
 # sourced as `source session.bash WALLVIEW RUN_FOLDER`. It gives
 #   start_xvfb WIDTHxHEIGHT  a private X server on a free display ($DISPLAY)
-#   start_wallview [ENV...]  the program in a copy of the run folder, with
-#                            these arguments of env(1); its window id in
-#                            $window, its pid in $app (and $WALLVIEW_PID)
+#   start_wallview [ENV...] [-- OPTION...]
+#                            the program in a copy of the run folder, with
+#                            these arguments of env(1) and these options;
+#                            its window id in $window, its pid in $app (and
+#                            $WALLVIEW_PID)
 #   drive SECONDS            runs the Python read from standard input with
 #                            xdrive on its path, the window id and the run
-#                            folder as arguments; fails the test if it fails
+#                            folder (or $palette_folder, where the palette
+#                            is) as arguments; fails the test if it fails
 #   wait_for_end SECONDS     waits for the program to end; its exit code in $rc
 #   fail MESSAGE             ends the test, showing the program's stderr
 # and ends every process it started when the test ends. Set WINDOW_TEST_SHOTS
@@ -53,25 +56,38 @@ start_xvfb() {
 }
 
 start_wallview() {
+  local environment=() arguments=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do environment+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  arguments=("$@")
+  # How the window scales, for xdrive.
+  export WALLVIEW_SCALING=sharp
+  local i
+  for ((i = 0; i < ${#arguments[@]}; i++)); do
+    case "${arguments[$i]}" in
+      --scaling) WALLVIEW_SCALING=${arguments[$((i + 1))]:-sharp} ;;
+      --scaling=*) WALLVIEW_SCALING=${arguments[$i]#--scaling=} ;;
+    esac
+  done
   rm -rf "$work/run"
   mkdir "$work/run"
   cp -r "$run_folder"/. "$work/run"
-  (cd "$work/run" && exec env "$@" "$wallview") 2>"$work/stderr" &
+  (cd "$work/run" && exec env "${environment[@]}" "$wallview" "${arguments[@]}") 2>"$work/stderr" &
   app=$!
   export WALLVIEW_PID=$app
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^wallview$' | head -n 1)
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^wallview' | head -n 1)
   [ -n "$window" ] || fail "no window titled wallview"
 }
 
 drive() {
   # Run from this folder (Python looks for modules in the current one
   # first), leaving no compiled module behind in it.
-  (cd "$here" && PYTHONPATH="$here" PYTHONDONTWRITEBYTECODE=1 timeout "$1" python3 - "$window" "$work/run") ||
+  (cd "$here" && PYTHONPATH="$here" PYTHONDONTWRITEBYTECODE=1 timeout "$1" python3 - "$window" "${palette_folder:-$work/run}") ||
     fail "driving the window ended with code $?"
 }
 
 wait_for_end() {
-  timeout "$1" tail --pid="$app" -f /dev/null || fail "wallview still running"
+  timeout "$1" tail -s 0.05 --pid="$app" -f /dev/null || fail "wallview still running"
   wait "$app"
   rc=$?
   app=""

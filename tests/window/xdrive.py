@@ -5,7 +5,12 @@ Input goes through the XTEST extension (the pointer, its buttons and keys
 by their keysyms); pictures are read from the window with XGetImage. Window
 positions are mapped to pixels of the 320 x 200 picture the way the window
 host maps them: the picture fills the largest 4:3 rectangle centred in the
-window, and each window pixel shows the picture pixel under its centre.
+window (or, with integer scaling, the largest whole blocks nearest 4:3),
+and the pointer is on the picture pixel under its window pixel's centre.
+A picture pixel's colour is read where the window shows it alone (with
+sharp scaling, away from the mixed line on its edges). How the window
+scales comes from $WALLVIEW_SCALING (sharp, nearest or integer; session.bash
+sets it from the program's --scaling).
 
 The window tests run their Python through session.bash, which makes this
 module importable.
@@ -20,6 +25,7 @@ PICTURE_WIDTH = 320
 PICTURE_HEIGHT = 200
 # Where Window.resize puts the window.
 PLACE = (8, 8)
+SCALING = os.environ.get("WALLVIEW_SCALING", "sharp")
 
 
 class _XImage(ctypes.Structure):
@@ -31,6 +37,17 @@ class _XImage(ctypes.Structure):
                 ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
                 ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
                 ("blue_mask", ctypes.c_ulong)]
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
 def _libraries():
@@ -64,6 +81,9 @@ def _libraries():
     xlib.XDestroyWindow.argtypes = [p, u]
     xlib.XSetErrorHandler.restype = p
     xlib.XSetErrorHandler.argtypes = [p]
+    xlib.XInternAtom.restype = u
+    xlib.XInternAtom.argtypes = [p, ctypes.c_char_p, i]
+    xlib.XSendEvent.argtypes = [p, u, i, ctypes.c_long, ctypes.POINTER(_Event)]
     xtst.XTestFakeMotionEvent.argtypes = [p, i, i, i, u]
     xtst.XTestFakeButtonEvent.argtypes = [p, ctypes.c_uint, i, u]
     xtst.XTestFakeKeyEvent.argtypes = [p, ctypes.c_uint, i, u]
@@ -74,7 +94,14 @@ _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p
 
 
 def picture_rect(width, height):
-    """The largest 4:3 rectangle centred in width x height: (x, y, w, h)."""
+    """Where the picture lies in width x height: (x, y, w, h)."""
+    if SCALING == "integer":
+        most_across = max(1, width // PICTURE_WIDTH)
+        most_down = max(1, height // PICTURE_HEIGHT)
+        down = min(most_down, (12 * most_across + 5) // 10)
+        across = min(most_across, max(1, (10 * down + 6) // 12))
+        w, h = across * PICTURE_WIDTH, down * PICTURE_HEIGHT
+        return ((width - w) // 2, (height - h) // 2, w, h)
     if width * 3 >= height * 4:
         h = height
         w = height * 4 // 3
@@ -102,12 +129,24 @@ def picture_span(pixel, start, extent, pixels):
 _CENTRES = {}
 
 
+def _centre(pixel, start, extent, pixels):
+    """The window position at the middle of those showing `pixel` (with
+    sharp scaling, of those showing it alone: the o with o * pixels >=
+    pixel * extent and (o + 1) * pixels <= (pixel + 1) * extent)."""
+    if SCALING == "sharp":
+        first = -(-pixel * extent // pixels)
+        last = (pixel + 1) * extent // pixels - 1
+        if first <= last:
+            return start + (first + last) // 2
+    return sum(picture_span(pixel, start, extent, pixels)) // 2
+
+
 def _centres(rect):
-    """For a picture at rect: the window column at the middle of each
-    picture column, and the window row at the middle of each picture row."""
+    """For a picture at rect: the window column in the middle of each
+    picture column, and the window row in the middle of each picture row."""
     if rect not in _CENTRES:
-        xs = [sum(picture_span(px, rect[0], rect[2], PICTURE_WIDTH)) // 2 for px in range(PICTURE_WIDTH)]
-        ys = [sum(picture_span(py, rect[1], rect[3], PICTURE_HEIGHT)) // 2 for py in range(PICTURE_HEIGHT)]
+        xs = [_centre(px, rect[0], rect[2], PICTURE_WIDTH) for px in range(PICTURE_WIDTH)]
+        ys = [_centre(py, rect[1], rect[3], PICTURE_HEIGHT) for py in range(PICTURE_HEIGHT)]
         _CENTRES[rect] = (xs, ys)
     return _CENTRES[rect]
 
@@ -213,6 +252,21 @@ class Window:
         time.sleep(seconds)
         self.xlib.XDestroyWindow(self.display, other)
         self.xlib.XSync(self.display, 0)
+
+    def close(self):
+        """Asks the window to close, as a window manager does when its close
+        button is clicked: a WM_DELETE_WINDOW message. (Destroying the
+        window instead is no close: the X connection fails.)"""
+        event = _Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = self.window
+        event.xclient.message_type = self.xlib.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = self.xlib.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        if not self.xlib.XSendEvent(self.display, self.window, 0, 0, ctypes.byref(event)):
+            raise RuntimeError("XSendEvent failed")
+        self.xlib.XFlush(self.display)
 
     # ---- input
     def focus(self, here):

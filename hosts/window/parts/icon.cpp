@@ -1,0 +1,61 @@
+#include "hosts/window/parts/icon.h"
+
+#include <cmath>
+
+namespace {
+
+uint32_t Rgb(int r, int g, int b) {
+    auto clamp = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+    return 0xFF000000u | (clamp(r) << 16) | (clamp(g) << 8) | clamp(b);
+}
+
+// Inside a square of side IconSize with corners rounded by radius.
+bool InsideRounded(int x, int y, int margin, int radius) {
+    int lo = margin + radius;
+    int hi = IconSize - 1 - margin - radius;
+    int dx = x < lo ? lo - x : (x > hi ? x - hi : 0);
+    int dy = y < lo ? lo - y : (y > hi ? y - hi : 0);
+    if (x < margin || y < margin || x > IconSize - 1 - margin || y > IconSize - 1 - margin) return false;
+    return dx * dx + dy * dy <= radius * radius;
+}
+
+}  // namespace
+
+std::vector<uint32_t> DrawIcon() {
+    std::vector<uint32_t> pixels(IconSize * IconSize, 0);
+    constexpr int Horizon = 32;
+    constexpr double WallLeft = 9;
+    constexpr double WallRight = 55;
+    for (int y = 0; y < IconSize; ++y) {
+        for (int x = 0; x < IconSize; ++x) {
+            uint32_t& p = pixels[static_cast<std::size_t>(y * IconSize + x)];
+            if (!InsideRounded(x, y, 1, 9)) continue;
+            if (!InsideRounded(x, y, 4, 6)) {
+                p = Rgb(16, 20, 34);
+                continue;
+            }
+            // Ceiling and floor, darker towards the horizon.
+            int far = std::abs(y - Horizon);
+            p = y < Horizon ? Rgb(70 + far * 2, 84 + far * 2, 112 + far * 2) : Rgb(84 + far * 3, 66 + far * 2, 44 + far);
+            // The wall: tall on the left, nearer, and lower on the right.
+            double t = (x - WallLeft) / (WallRight - WallLeft);
+            if (t < 0 || t >= 1) continue;
+            double top = 10 + 12 * t;
+            double bottom = 55 - 12 * t;
+            if (y < top || y >= bottom) continue;
+            double v = (y - top) / (bottom - top);
+            // Texture across in perspective: nearer bricks are wider.
+            double u = t / (2.0 - t);
+            double courses = v * 7;
+            int course = static_cast<int>(courses);
+            double across = u * 5 + (course % 2) * 0.5;
+            bool mortar = courses - course < 0.16 || across - std::floor(across) < 0.07 + 0.05 * t;
+            int shade = static_cast<int>(40 * t);  // the far end in shadow
+            int grain = ((x * 7 + y * 13) % 5) * 4;
+            p = mortar ? Rgb(196 - shade, 184 - shade, 160 - shade)
+                       : Rgb(168 - shade + grain, 70 - shade / 2 + grain / 2, 46 - shade / 2);
+            if (x == static_cast<int>(WallLeft)) p = Rgb(30, 22, 20);  // the wall's near edge
+        }
+    }
+    return pixels;
+}

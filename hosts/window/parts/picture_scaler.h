@@ -1,0 +1,77 @@
+// The 320 x 200 picture scaled into the window. The picture is shown at 4:3
+// (each pixel 1.2 times as tall as wide, as on the monitors of the time),
+// centred between black bars, in one of three ways:
+//  - sharp: every picture row and column covers the same number of window
+//    pixels give or take one: each window pixel shows the picture pixel it
+//    lies on, and one that straddles the edge between two shows the two
+//    mixed by how much of it each covers;
+//  - nearest: each window pixel shows the picture pixel under its centre
+//    (rows and columns alternate between two heights and widths);
+//  - integer: each picture pixel a whole block of window pixels, the block
+//    nearest to 4:3 that lets the picture fit.
+// All set-up (which picture pixels, what weights) is made once per size, so
+// the drawing does no division and no per-pixel test.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/screen.h"
+#include "hosts/shared/options.h"
+
+struct PicturePlace {
+    int x = 0;
+    int y = 0;
+    int w = 1;
+    int h = 1;
+};
+
+constexpr int PictureWidth = ScreenWidth;
+constexpr int PictureHeight = ScreenHeight;
+
+// Where the picture lies in an area of width x height.
+PicturePlace PlacePicture(Scaling scaling, int width, int height);
+// The picture pixel (0 .. pixels - 1) shown at window position `position`
+// along one axis of a picture placed over extent window pixels from start:
+// the one under the window pixel's centre (for the blended pixels of sharp
+// scaling, the one that covers more of it); clamped to the picture's edges.
+int PicturePixelAt(int position, int start, int extent, int pixels);
+
+class PictureScaler {
+public:
+    // Sets up for the picture drawn at w x h window pixels.
+    void Prepare(Scaling scaling, int w, int h);
+    // Writes the picture (320 x 200 colour indexes, shown as colours[index],
+    // 32-bit pixels of the target's format) into target, w x h pixels in
+    // rows pitch bytes apart.
+    void Draw(const uint8_t* pixels, const uint32_t* colours, uint8_t* target, std::ptrdiff_t pitch);
+
+private:
+    // For one window column or row: the picture pixel it shows, the next one
+    // it may overlap, and that one's share of it (0..256).
+    struct Tap {
+        uint16_t first = 0;
+        uint16_t second = 0;
+        uint16_t weight = 0;
+    };
+    static std::vector<Tap> Taps(bool blend, int extent, int pixels);
+    void ScaleRow(int row, uint32_t* __restrict line);
+    const uint32_t* Line(int row);
+
+    bool blend_ = false;
+    int w_ = 0;
+    int h_ = 0;
+    std::vector<Tap> columns_;
+    std::vector<Tap> rows_;
+    // A frame's picture and colours, and its rows scaled across (two kept).
+    const uint8_t* pixels_ = nullptr;
+    const uint32_t* colours_ = nullptr;
+    std::vector<uint32_t> lines_[2];
+    // The picture column each window column shows (or shows most of), and
+    // the window columns on an edge: {window column, the picture column on
+    // the edge's right, its share}.
+    std::vector<uint16_t> firstColumn_;
+    std::vector<Tap> mixedColumns_;
+    int lineRow_[2] = {-1, -1};
+    int nextLine_ = 0;
+};

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The X server ending under the program, early in its start-up (while it
+# connects, sets up, opens its window) and later in the editor: the program
+# ends with exit code 1 and one line on standard error saying so (or, when
+# the server was gone before the program reached it, that no display is
+# available), whatever it was doing.
+# Usage: lost_display.sh WALLVIEW RUN_FOLDER
+set -u
+wallview=$1
+run_folder=$2
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIP: Xvfb is not installed"
+  exit 0
+fi
+work=$(mktemp -d)
+xvfb=""
+app=""
+trap '[ -n "$app" ] && kill -KILL "$app" 2>/dev/null; [ -n "$xvfb" ] && kill -KILL "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+mkdir "$work/run" "$work/xdg"
+chmod 700 "$work/xdg"
+cp -r "$run_folder"/. "$work/run"
+failed=0
+
+for delay in 0.005 0.015 0.03 0.06 0.1 0.13 0.2 1.5; do
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  (cd "$work/run" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$(head -n 1 "$work/display")" \
+    XDG_RUNTIME_DIR="$work/xdg" SDL_AUDIODRIVER=dummy "$wallview") 2>"$work/stderr" &
+  app=$!
+  sleep "$delay"
+  kill -KILL "$xvfb"
+  wait "$xvfb" 2>/dev/null
+  xvfb=""
+  timeout 10 tail -s 0.05 --pid="$app" -f /dev/null
+  wait "$app"
+  rc=$?
+  app=""
+  lines=$(grep -c "" "$work/stderr")
+  echo "killed after $delay s: exit code $rc, $(head -n 1 "$work/stderr")"
+  if [ "$rc" -ne 1 ] || [ "$lines" -ne 1 ]; then
+    echo "FAIL: after $delay s: exit code $rc (expected 1), $lines lines on standard error (expected 1)"
+    cat "$work/stderr"
+    failed=1
+  fi
+done
+[ "$failed" -eq 0 ] || exit 1
+echo "PASS"

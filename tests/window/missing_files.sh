@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Data files that fail are named on standard error in plain words, after the
+# program's own messages (which stay as they are): the file, the folder it
+# was looked for in, and the fix.
+#  - No palette: "Runtime error 002 at ...", then a line naming paldosya,
+#    the folder and wallview-assets; exit code 2.
+#  - A texture missing (r3) and one that is a folder (r5): the program goes
+#    on, and when the walk-through starts a line names each. The window's
+#    title says where the user is: the editor, then the walk-through.
+# Usage: missing_files.sh WALLVIEW RUN_FOLDER
+source "$(dirname "$0")/session.bash"
+
+start_xvfb 1280x1024
+
+# No palette.
+mkdir "$work/nopalette"
+cp -r "$run_folder"/. "$work/nopalette"
+rm "$work/nopalette/paldosya"
+(cd "$work/nopalette" && timeout 20 "$wallview" 2>"$work/stderr")
+rc=$?
+[ "$rc" -eq 2 ] || fail "no palette: exit code $rc, expected 2"
+[ "$(grep -c "" "$work/stderr")" -eq 2 ] || fail "no palette: not two lines on standard error"
+grep -qE '^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.$' <(head -n 1 "$work/stderr") ||
+  fail "no palette: the program's own line is not first"
+line=$(sed -n 2p "$work/stderr")
+for word in "paldosya" "$work/nopalette" "wallview-assets $work/nopalette"; do
+  case "$line" in *"$word"*) ;; *) fail "no palette: '$line' does not say $word" ;; esac
+done
+echo "$line"
+
+# Two textures that fail.
+mkdir "$work/partial"
+cp -r "$run_folder"/. "$work/partial"
+rm "$work/partial/r3" "$work/partial/r5"
+mkdir "$work/partial/r5"
+run_folder="$work/partial"
+start_wallview
+title=$(xdotool getwindowname "$window")
+[ "$title" = "wallview: editor, click to draw walls, release Escape to walk" ] || fail "editor title: $title"
+timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+sleep 0.3
+timeout 10 xdotool keydown Escape && sleep 0.2 && timeout 10 xdotool keyup Escape
+for _ in $(seq 100); do
+  [ "$(xdotool getwindowname "$window")" = "wallview: walk-through, Escape ends" ] && break
+  sleep 0.1
+done
+title=$(xdotool getwindowname "$window")
+[ "$title" = "wallview: walk-through, Escape ends" ] || fail "walk-through title: $title"
+sleep 0.3
+grep -q "no file r3 in $work/run, so the walls that take it are black" "$work/stderr" ||
+  fail "r3 is not named when the walk-through starts"
+grep -q "r5 in $work/run cannot be read (a folder" "$work/stderr" ||
+  fail "r5 is not named when the walk-through starts"
+for _ in 1 2 3; do
+  timeout 10 xdotool keydown Escape && sleep 0.5 && timeout 10 xdotool keyup Escape
+  timeout 5 tail --pid="$app" -f /dev/null && break
+done
+wait_for_end 5
+[ "$rc" -eq 0 ] || fail "textures: exit code $rc, expected 0"
+[ "$(grep -c "" "$work/stderr")" -eq 2 ] || fail "textures: not two lines on standard error"
+cat "$work/stderr"
+echo "PASS"
