@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <cstring>
 
 namespace {
@@ -33,10 +35,29 @@ bool WriteAll(int fd, const unsigned char* bytes, std::size_t size) {
     return true;
 }
 
-mode_t NewFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+// Creates a new file under a name made from pattern (its last six X's
+// replaced), with the mode a file opened for writing would get (0666 less
+// the umask). mkstemp would give 0600, and asking the umask to put that right
+// is not reliable everywhere the tools run (a browser build's file system
+// gives no umask).
+int CreateUnique(std::vector<char>& name) {
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    static unsigned counter = 0;
+    std::size_t start = name.size() - 7;  // before the terminating NUL
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t seed = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 20);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint64_t value = seed + 7919u * (counter++) + static_cast<uint64_t>(attempt) * 104729u;
+        for (std::size_t i = 0; i < 6; ++i) {
+            name[start + i] = digits[value % 36];
+            value /= 36;
+        }
+        int fd = ::open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // How one file of a set reaches its target.
@@ -71,12 +92,11 @@ int Stage(const OutputFile& file, Staged& staged) {
     std::string pattern = FolderOf(file.path) + "." + base + ".XXXXXX";
     std::vector<char> temp(pattern.begin(), pattern.end());
     temp.push_back('\0');
-    int fd = ::mkstemp(temp.data());
+    int fd = CreateUnique(temp);
     if (fd < 0) return errno;
     staged.temp = temp.data();
     int code = 0;
     if (!WriteAll(fd, static_cast<const unsigned char*>(file.data), file.size)) code = errno;
-    if (code == 0 && ::fchmod(fd, NewFileMode()) != 0) code = errno;
     if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) code = errno;
     if (::close(fd) != 0 && code == 0) code = errno;
     return code;
