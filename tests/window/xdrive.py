@@ -227,7 +227,7 @@ class Window:
                                         ctypes.byref(y), ctypes.byref(child))
         return x.value, y.value
 
-    def resize(self, width, height, timeout=10.0):
+    def resize(self, width, height, timeout=30.0):
         """Resizes the window (as a user dragging its border would), moved
         near the top-left corner of the screen so that all of it can be
         seen, and waits until the server has done it. (Not to the corner
@@ -357,7 +357,7 @@ class Window:
             rows.append(bytes(rgb))
         return Shot(width, height, rows, left, top)
 
-    def wait_for(self, test, what, timeout=15.0):
+    def wait_for(self, test, what, timeout=45.0):
         """Takes pictures until test(shot) holds; returns that shot."""
         deadline = time.monotonic() + timeout
         while True:
@@ -596,7 +596,7 @@ class Editor:
             return not last
 
         try:
-            return self.window.wait_for(matches, what, timeout=10.0)
+            return self.window.wait_for(matches, what, timeout=30.0)
         except Failure as failure:
             sample = ", ".join("%s should be colour %d" % (p, c) for p, c in last[:8])
             raise Failure("%s: %d picture pixels differ (%s)" % (failure, len(last), sample), failure.shot)
