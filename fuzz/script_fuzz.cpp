@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "hosts/script/script.h"
+#include "hosts/shared/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

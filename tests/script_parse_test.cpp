@@ -1,7 +1,7 @@
 // The replay script's lines at the edges of what is accepted.
 #include <gtest/gtest.h>
 
-#include "hosts/script/script.h"
+#include "hosts/shared/script.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/program.h"
-#include "hosts/script/script.h"
+#include "hosts/shared/script.h"
 #include "hosts/shared/tone_log.h"
 
 // Exit code when a screenshot, dump or exit record cannot be written: the

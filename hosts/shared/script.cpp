@@ -1,6 +1,6 @@
 // The replay script: reading it, and its lines, each checked whole before
 // anything runs.
-#include "hosts/script/script.h"
+#include "hosts/shared/script.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
