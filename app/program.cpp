@@ -49,6 +49,34 @@ ProgramSnapshot Snapshot(const ProgramState& program) {
     return snapshot;
 }
 
+// Hands the editor's walls to the host when the editor is left, whether it
+// returns or the program's end unwinds through it.
+class EditorEndNotice {
+public:
+    EditorEndNotice(const ProgramOptions& options, const World& world) : options_(options), world_(world) {}
+    EditorEndNotice(const EditorEndNotice&) = delete;
+    EditorEndNotice& operator=(const EditorEndNotice&) = delete;
+    ~EditorEndNotice() {
+        if (!options_.editorEnded) return;
+        try {
+            std::vector<EditorWall> walls;
+            const int16_t count = std::clamp<int16_t>(world_.wallCount, 0, MaxWalls);
+            for (int16_t i = 1; i <= count; ++i) {
+                const WallRecord& wall = world_.WallTable[i];
+                walls.push_back({static_cast<int16_t>(wall.mapX1), static_cast<int16_t>(wall.mapY1),
+                                 static_cast<int16_t>(wall.mapX2), static_cast<int16_t>(wall.mapY2)});
+            }
+            options_.editorEnded(walls);
+        } catch (...) {
+            // Nothing may leave a destructor that may run during unwinding.
+        }
+    }
+
+private:
+    const ProgramOptions& options_;
+    const World& world_;
+};
+
 }  // namespace
 
 void SetViewerDefaults(SceneState& scene) {
@@ -82,7 +110,7 @@ void RunFrame(ProgramState& program) {
     program.frameCount = static_cast<int32_t>(static_cast<uint32_t>(program.frameCount) + 1u);
 }
 
-void ProgramMain(ProgramState& program) {
+void ProgramMain(ProgramState& program, const ProgramOptions& options) {
     ClrScr();
     if (!program.mouse.MousePresent()) {
         WriteLine("Mouse yok...");
@@ -91,7 +119,10 @@ void ProgramMain(ProgramState& program) {
     StartGraphics(0, "");
     LoadPalette(program.palette);
     program.palette.brightnessOffset = 0;
-    RunMapEditor(program.world, program.mouse);
+    {
+        EditorEndNotice notice(options, program.world);
+        RunMapEditor(program.world, program.mouse, options.startWalls);
+    }
     InstallKeyboardHandler(program.keyboard);
     SetViewerDefaults(program.scene);
     LoadTextures(program.textures);
@@ -117,7 +148,7 @@ int RunProgram(Host& host, const ProgramOptions& options, ProgramSnapshot* atExi
     PrepareMachine(host, options);
     auto program = std::make_unique<ProgramState>();
     running = program.get();
-    const int exitCode = machine::Run([&program] { ProgramMain(*program); });
+    const int exitCode = machine::Run([&program, &options] { ProgramMain(*program, options); });
     if (atExit != nullptr) *atExit = Snapshot(*program);
     running = nullptr;
     return exitCode;

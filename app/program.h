@@ -2,17 +2,25 @@
 // machine, and a snapshot of its state for dumps.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "world/editor.h"
 #include "world/world.h"
 
-// What the machine under the program is given. Inputs of the program
-// itself (walls to start the editor with, ...) belong here too.
+// What the machine under the program is given, and the inputs of the
+// program itself.
 struct ProgramOptions {
     bool mousePresent = true;
     uint32_t heapBytes = 400000;  // conventional memory left for the heap
+    // The walls the map editor starts with (a plan kept from before).
+    std::vector<EditorWall> startWalls;
+    // Given the editor's walls when the editor ends, and when the program is
+    // ended while the editor runs (a user break): where a host keeps the
+    // plan. Called on the program's thread; must not throw.
+    std::function<void(const std::vector<EditorWall>&)> editorEnded;
 };
 
 // The handler at the keyboard vector.

@@ -32,7 +32,7 @@ struct ProgramState {
 // attached to host, the graphics library as a program finds it.
 void PrepareMachine(Host& host, const ProgramOptions& options);
 // The program's entry; ends through Halt.
-void ProgramMain(ProgramState& program);
+void ProgramMain(ProgramState& program, const ProgramOptions& options = {});
 // One pass of the walk-through's frame loop, without its end test.
 void RunFrame(ProgramState& program);
 // The viewer's start values, and the view angle and step derived from them.

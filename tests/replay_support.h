@@ -63,6 +63,12 @@ public:
         Write("script.txt", script);
         return Shell(setup + " '" WALLVIEW_REPLAY "' script.txt");
     }
+    // Runs the script in this folder with these options before it (shell
+    // words, quoted by the caller).
+    ReplayResult RunWithOptions(const std::string& options, const std::string& script) const {
+        Write("script.txt", script);
+        return Shell("'" WALLVIEW_REPLAY "' " + options + " script.txt");
+    }
     // Runs a shell command in this folder, its standard error kept.
     ReplayResult Shell(const std::string& command) const {
         std::string line = "cd '" + path_.string() + "' && " + command + " 2>errors.txt";

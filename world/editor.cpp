@@ -46,28 +46,32 @@ void DrawGrid() {
     }
 }
 
+// Enters a wall in the table and draws it once (under XOR it stays); the
+// next wall starts at its end.
+void StoreWall(World& world, EditorState& editor, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    world.wallCount = static_cast<int16_t>(world.wallCount + 1);
+    SetColor(EditorColor);
+    WallRecord& wall = world.WallTable[world.wallCount];
+    wall.mapX1 = x1;
+    wall.mapY1 = y1;
+    wall.mapX2 = x2;
+    wall.mapY2 = y2;
+    Line(x1, y1, x2, y2);
+    editor.anchorX = x2;
+    editor.anchorY = y2;
+}
+
 // The left button was seen down: wait for its release, then end the wall at
 // the pointer as it was when the press was seen.
 void AddWallAtPointer(World& world, PointerInput& pointer, EditorState& editor) {
-    auto& [anchorX, anchorY, pointerX, pointerY] = editor;
-    int16_t& wallCount = world.wallCount;
     while (pointer.LeftButtonDown()) {
     }
-    if (wallCount >= MaxWalls) {
+    if (world.wallCount >= MaxWalls) {
         TableFullBeep();
         return;
     }
     ClickBeep();
-    wallCount = static_cast<int16_t>(wallCount + 1);
-    SetColor(EditorColor);
-    WallRecord& wall = world.WallTable[wallCount];
-    wall.mapX1 = anchorX;
-    wall.mapY1 = anchorY;
-    wall.mapX2 = pointerX;
-    wall.mapY2 = pointerY;
-    Line(anchorX, anchorY, pointerX, pointerY);
-    anchorX = pointerX;
-    anchorY = pointerY;
+    StoreWall(world, editor, editor.anchorX, editor.anchorY, editor.pointerX, editor.pointerY);
 }
 
 }  // namespace
@@ -80,7 +84,7 @@ void ClickBeep() {
     NoSound();
 }
 
-void RunMapEditor(World& world, PointerInput& pointer) {
+void RunMapEditor(World& world, PointerInput& pointer, std::span<const EditorWall> startWalls) {
     EditorState editor;
     auto& [anchorX, anchorY, pointerX, pointerY] = editor;
     world.wallCount = 0;
@@ -90,6 +94,10 @@ void RunMapEditor(World& world, PointerInput& pointer) {
     anchorY = StartAnchorY;
     SetWriteMode(XORPut);
     SetColor(EditorColor);
+    for (const EditorWall& wall : startWalls) {
+        if (world.wallCount >= MaxWalls) break;
+        StoreWall(world, editor, wall.x1, wall.y1, wall.x2, wall.y2);
+    }
 
     do {
         pointerX = SnapToGrid(pointer.PointerX());

@@ -1,10 +1,19 @@
 // The map editor: the user draws a chain of walls on a 5-pixel grid.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "world/world.h"
 
 constexpr int16_t GridStep = 5;
+
+// A wall as the editor stores it: its two endpoints on the map.
+struct EditorWall {
+    int16_t x1 = 0;
+    int16_t y1 = 0;
+    int16_t x2 = 0;
+    int16_t y2 = 0;
+};
 
 // The pointer the editor follows: each query is one call of the mouse
 // driver (the program's mouse queries implement it).
@@ -20,7 +29,10 @@ protected:
 };
 
 // Runs until Escape is released; fills WallTable[1..wallCount] (map fields).
-void RunMapEditor(World& world, PointerInput& pointer);
+// The editor starts with startWalls (at most MaxWalls of them) in the table
+// and on the screen as if they had been clicked in order, without their
+// clicks, and the anchor at the last one's end.
+void RunMapEditor(World& world, PointerInput& pointer, std::span<const EditorWall> startWalls = {});
 // Speaker click of one wall: 3000 Hz for 3 ms.
 void ClickBeep();
 // A raw pointer coordinate to the grid: (v div 5) * 5, truncating to zero.

@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "common/screen.h"
 #include "hosts/shared/headless_host.h"
+#include "hosts/shared/plan_file.h"
 #include "platform/machine.h"
 
 namespace {
@@ -115,11 +116,22 @@ private:
 
 }  // namespace
 
-int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag) {
+int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag, const std::string& planPath) {
     ScriptHost host(script, breakFlag);
     ProgramOptions options;
     options.mousePresent = script.mousePresent;
     options.heapBytes = script.heapBytes;
+    for (const PlanWall& wall : script.startWalls) options.startWalls.push_back({wall.x1, wall.y1, wall.x2, wall.y2});
+    if (!planPath.empty()) {
+        options.editorEnded = [&planPath](const std::vector<EditorWall>& walls) {
+            std::vector<PlanWall> plan;
+            for (const EditorWall& wall : walls) plan.push_back({wall.x1, wall.y1, wall.x2, wall.y2});
+            std::string error;
+            if (!WritePlanFile(planPath, plan, error)) {
+                std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
+            }
+        };
+    }
     ProgramSnapshot atExit;
     int exitCode = RunProgram(host, options, &atExit);
     host.ReportUnwritten();

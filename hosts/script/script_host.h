@@ -16,7 +16,11 @@ constexpr int CannotWriteExitCode = 73;
 // Runs the program under the script; returns the program's exit code, or
 // CannotWriteExitCode when a file the script asks for could not be written.
 // When breakFlag is given, its turning non-zero (a signal) is a user break.
-int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag = nullptr);
+// The editor starts with the script's walls; with a plan path, its walls are
+// written there when it ends (or the program is ended while it runs), and a
+// failure to write them is said and the program goes on.
+int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag = nullptr,
+              const std::string& planPath = {});
 
 // Each file below is written whole or not at all; on failure the functions
 // return false with error naming the file and the reason.

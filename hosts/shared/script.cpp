@@ -147,7 +147,7 @@ bool ParseScript(std::string_view text, Script& script, std::string& error) {
         SplitWords(line, w);
         if (w.empty()) continue;
 
-        if (w[0] == "nomouse" || w[0] == "clock" || w[0] == "heap") {
+        if (w[0] == "nomouse" || w[0] == "clock" || w[0] == "heap" || w[0] == "wall") {
             if (sawEvent) return fail(quoted(w[0]) + " must come before any 'at' line");
             if (w[0] == "nomouse") {
                 if (w.size() != 1) return fail("'nomouse' takes nothing after it");
@@ -155,6 +155,15 @@ bool ParseScript(std::string_view text, Script& script, std::string& error) {
             } else if (w[0] == "clock") {
                 if (w.size() != 2 || !ParseClock(w[1], script.startTimeOfDay))
                     return fail("expected 'clock HH:MM:SS.hh'");
+            } else if (w[0] == "wall") {
+                PlanWall wall;
+                if (w.size() != 5 || !ParseSigned16(w[1], wall.x1) || !ParseSigned16(w[2], wall.y1) ||
+                    !ParseSigned16(w[3], wall.x2) || !ParseSigned16(w[4], wall.y2))
+                    return fail("expected 'wall X1 Y1 X2 Y2'");
+                if (static_cast<int>(script.startWalls.size()) == PlanMaxWalls)
+                    return fail("more than " + std::to_string(PlanMaxWalls) + " walls");
+                if (script.startWalls.empty()) script.firstWallLine = number;
+                script.startWalls.push_back(wall);
             } else {
                 uint64_t bytes;
                 if (w.size() != 2 || !ParseUnsigned(w[1], UINT32_MAX, bytes)) return fail("expected 'heap BYTES'");

@@ -10,6 +10,8 @@
 constexpr uint64_t MaxEventMs = 24ull * 60 * 60 * 1000;
 // A script is read whole into memory; a longer file is refused.
 constexpr std::size_t MaxScriptBytes = 64u * 1024 * 1024;
+#include "hosts/shared/plan_file.h"
+
 
 enum class EventKind : uint8_t { Mouse, Button, KeyPress, KeyRelease, Byte, Shot, Dump, Break, Pause };
 
@@ -34,6 +36,8 @@ struct Script {
     std::vector<ScriptEvent> events;           // in time order
     std::vector<std::string> paths;            // the files of shots and dumps
     std::string exitDump;                      // written when the program ends
+    std::vector<PlanWall> startWalls;          // the walls the editor starts with
+    int firstWallLine = 0;                     // the line of the first of them
 };
 
 // Parses the script text. On a bad line returns false with error set to a

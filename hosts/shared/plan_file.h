@@ -1,0 +1,52 @@
+// Plan files: the walls of a floor plan as plain text, kept between sessions.
+//
+//     # wallview plan 1
+//     # x1 y1 x2 y2: a wall's two endpoints, one wall a line
+//     120 60 200 60
+//     200 60 200 140
+//
+// The first line is exactly "# wallview plan 1" (the format's version); then
+// one wall a line as four integers in -32768..32767, separated by spaces or
+// tabs, in the order the editor stored them. '#' starts a comment, blank
+// lines are allowed, a line may end in CR LF. At most PlanMaxWalls walls.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int PlanMaxWalls = 250;
+
+struct PlanWall {
+    int16_t x1 = 0;
+    int16_t y1 = 0;
+    int16_t x2 = 0;
+    int16_t y2 = 0;
+    bool operator==(const PlanWall&) const = default;
+};
+
+// Parses plan text. A bad plan returns false with error naming the line
+// ("line 3: ..."); walls is then left empty.
+bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::string& error);
+// The text of a plan, as ParsePlan reads it back.
+std::string FormatPlan(const std::vector<PlanWall>& walls);
+
+enum class PlanRead {
+    Loaded,      // walls hold the file's plan
+    Missing,     // no file of that name: the editor starts empty
+    Unreadable,  // it exists but cannot be read, or is not a plain file
+    Bad,         // it is not a plan (error names the line)
+};
+// Reads the plan file at path. The file is only read. For Unreadable and Bad,
+// error is one line naming the file ("PATH: line 3: ...").
+PlanRead ReadPlanFile(const std::string& path, std::vector<PlanWall>& walls, std::string& error);
+// Writes the plan whole or not at all (a temporary file renamed into place):
+// on failure an earlier file at path is left as it was, and error is one line
+// naming the file and the reason.
+bool WritePlanFile(const std::string& path, const std::vector<PlanWall>& walls, std::string& error);
+
+// Where the window host keeps the plan of the last session:
+// $XDG_STATE_HOME/wallview/last.plan, or ~/.local/state/wallview/last.plan
+// when XDG_STATE_HOME is unset or not an absolute path. The folder is made
+// (mode 0700) if missing. False with error when there is no home folder or
+// the folder cannot be made.
+bool LastPlanPath(std::string& path, std::string& error);
