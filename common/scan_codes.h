@@ -121,7 +121,7 @@ inline constexpr ScanKey ScanKeys[] = {
     // Second names and positions of the keys above.
     {"lshift", 0x2A, false, 0, ""},
     {"", 0x2B, false, 50, ""},               // the key left of Enter on 102-key boards
-    {"", 0x56, false, 100, "IntlBackslash"},  // the key right of left Shift on 102-key boards
+    {"intlbackslash", 0x56, false, 100, "IntlBackslash"},  // right of left Shift on 102-key boards
 };
 
 // The row of a key by script name, HID usage or browser code; null when the

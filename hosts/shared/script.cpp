@@ -101,6 +101,15 @@ bool LookUpKey(const std::string& name, uint8_t& scanCode, bool& extended) {
     return true;
 }
 
+const char* KeyNameOf(uint8_t scanCode, bool extended) {
+    for (const ScanKey& key : ScanKeys) {
+        if (!key.name.empty() && !key.pause && key.makeCode == scanCode && key.extended == extended) {
+            return key.name.data();
+        }
+    }
+    return nullptr;
+}
+
 std::string Printable(std::string_view text) {
     static const char digits[] = "0123456789abcdef";
     std::string shown;

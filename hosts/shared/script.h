@@ -57,3 +57,6 @@ std::string Printable(std::string_view text);
 // the keyboard's table (common/scan_codes.h); false for unknown names and
 // for Pause, which has a burst rather than a make code.
 bool LookUpKey(const std::string& name, uint8_t& scanCode, bool& extended);
+// The name of a set-1 make code ("shift" for 2Ah, which "lshift" names too),
+// or null when no key of that code has a name.
+const char* KeyNameOf(uint8_t scanCode, bool extended);
