@@ -1,11 +1,9 @@
-// Dumps and screenshots of the script host.
+// Dumps and exit records of the script host.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <cstdio>
-#include <png.h>
 #include <string>
-#include <vector>
 
 #include "app/program.h"
 #include "common/screen.h"
@@ -52,37 +50,6 @@ const char* VectorName(KeyboardVector vector) {
     case KeyboardVector::Program: return "program";
     default: return "other";
     }
-}
-
-// libpng's output, gathered in memory.
-void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    bytes->insert(bytes->end(), data, data + length);
-}
-
-void FlushNothing(png_structp) {}
-
-// The picture as a 320 x 200 paletted PNG file's bytes.
-bool EncodePng(const uint8_t* pixels, const uint8_t* dac, std::vector<uint8_t>& bytes) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &bytes, AppendPngBytes, FlushNothing);
-    png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    Rgb8 rgb[DacEntries];
-    ColourTableToRgb8(dac, rgb);
-    png_color colours[DacEntries];
-    for (uint32_t i = 0; i < DacEntries; ++i) colours[i] = png_color{rgb[i].red, rgb[i].green, rgb[i].blue};
-    png_set_PLTE(png, info, colours, 256);
-    png_write_info(png, info);
-    for (int32_t y = 0; y < ScreenHeight; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * ScreenWidth));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
 }
 
 }  // namespace
@@ -166,13 +133,4 @@ bool WriteExitDump(const std::string& name, int exitCode, const ProgramSnapshot&
                      (state.graphicsMode ? "true" : "false") + ", \"frameCount\": " +
                      std::to_string(state.frameCount) + ", \"wallCount\": " + std::to_string(state.wallCount) + "}\n";
     return WriteFileWhole(name + ".json", j.data(), j.size(), error);
-}
-
-bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!EncodePng(pixels, dac, bytes)) {
-        error = "cannot write " + path + ": the picture could not be encoded";
-        return false;
-    }
-    return WriteFileWhole(path, bytes.data(), bytes.size(), error);
 }

@@ -9,6 +9,7 @@
 #include "common/screen.h"
 #include "hosts/shared/headless_host.h"
 #include "hosts/shared/plan_file.h"
+#include "hosts/shared/shot.h"
 #include "platform/machine.h"
 
 namespace {
@@ -57,7 +58,7 @@ public:
         while (!pendingShots_.empty()) {
             const ScriptEvent& shot = *pendingShots_.front();
             pendingShots_.erase(pendingShots_.begin());
-            if (!WritePng(script_.paths[shot.path], pixels, dac, error)) Fail(error);
+            if (!WriteShot(script_.paths[shot.path], pixels, dac, error)) Fail(error);
         }
     }
 

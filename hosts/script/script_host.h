@@ -31,5 +31,3 @@ bool WriteDump(const std::string& name, const ProgramSnapshot& state, const uint
 // The exit record NAME.json: the exit code and the state the program ended
 // with.
 bool WriteExitDump(const std::string& name, int exitCode, const ProgramSnapshot& state, std::string& error);
-// A 320 x 200 paletted PNG of the picture with the colour table.
-bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac, std::string& error);
