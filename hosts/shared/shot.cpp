@@ -1,11 +1,20 @@
 #include "hosts/shared/shot.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "common/screen.h"
 #include "hosts/shared/output_file.h"
 
 namespace {
+
+// Numbered shots stop here rather than search without end.
+constexpr int LastShotNumber = 99999;
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -47,4 +56,35 @@ bool WriteShot(const std::string& path, const uint8_t* pixels, const uint8_t* da
         return false;
     }
     return WriteFileWhole(path, png.data(), png.size(), error);
+}
+
+bool ReserveNumberedShot(const std::string& folder, std::string& name, std::string& error) {
+    std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (int number = 1; number <= LastShotNumber; ++number) {
+        char file[32];
+        std::snprintf(file, sizeof file, "wallview-%04d.png", number);
+        name = prefix + file;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (errno != EEXIST) {
+            error = "cannot write " + name + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    error = "cannot write a screenshot in " + (folder.empty() ? std::string(".") : folder) +
+            ": every name up to wallview-" + std::to_string(LastShotNumber) + ".png is taken";
+    return false;
+}
+
+bool WriteNumberedShot(const std::string& folder, const uint8_t* pixels, const uint8_t* dac, std::string& name,
+                       std::string& error) {
+    if (!ReserveNumberedShot(folder, name, error)) return false;
+    if (!WriteShot(name, pixels, dac, error)) {
+        ::unlink(name.c_str());
+        return false;
+    }
+    return true;
 }

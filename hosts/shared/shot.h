@@ -12,3 +12,13 @@
 bool EncodeShot(const uint8_t* pixels, const uint8_t* dac, std::vector<uint8_t>& png);
 // Writes the shot whole or not at all; error names the file and the reason.
 bool WriteShot(const std::string& path, const uint8_t* pixels, const uint8_t* dac, std::string& error);
+// Takes the first free name wallview-NNNN.png in folder ("" for the current
+// one), from 0001 on, by creating it empty, so that no other writer takes
+// it; name is the file's path (with the folder). The shot then goes there
+// with WriteShot, or the file is removed. False with error naming the file
+// and the reason when no name can be taken.
+bool ReserveNumberedShot(const std::string& folder, std::string& name, std::string& error);
+// ReserveNumberedShot and WriteShot: never over an existing file, and
+// nothing left behind on failure.
+bool WriteNumberedShot(const std::string& folder, const uint8_t* pixels, const uint8_t* dac, std::string& name,
+                       std::string& error);
