@@ -64,6 +64,7 @@ std::string FromStartFolder(const std::string& path) {
 DataFolder ChooseDataFolder(const char* installedFromBin) {
     DataFolder data;
     data.folder = CurrentFolder();
+    data.start = data.folder;
     std::string bin = ExecutableFolder();
     if (!bin.empty() && installedFromBin != nullptr && installedFromBin[0] != '\0') {
         char resolved[PATH_MAX];

@@ -12,6 +12,7 @@
 
 struct DataFolder {
     std::string folder;     // where the files are read from (absolute)
+    std::string start;      // the folder the program was started in (absolute)
     std::string installed;  // the installed set's folder, "" when there is none
     bool usingInstalled = false;
 };

@@ -6,6 +6,7 @@
 // thread.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "hosts/window/parts/input_queue.h"
@@ -20,4 +21,7 @@ public:
     // keyName: the script's name of the key of a KeyDown or KeyUp (empty
     // for other kinds, and for a key that has no name there).
     virtual void Delivered(const HostInput& input, std::string_view keyName) = 0;
+    // The screenshot key, delivered at dueMs: the next picture presented
+    // goes to file (a script's `at MS shot FILE`).
+    virtual void ShotTaken(uint64_t dueMs, const std::string& file) = 0;
 };

@@ -13,6 +13,7 @@
 #include "hosts/shared/options.h"
 #include "hosts/shared/standard_descriptors.h"
 #include "hosts/window/data_folder.h"
+#include "hosts/window/parts/session_keeper.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/window_host.h"
 
@@ -44,10 +45,22 @@ int main(int argc, char** argv) {
     // the program was started in, wherever the data files are read from.
     options.planFile = FromStartFolder(options.planFile);
     options.recordFile = FromStartFolder(options.recordFile);
+    SessionKeeper keeper(VersionText(CommandLineOf::Window), WriteOwnLine);
+    int refused = keeper.Prepare(options.planFile, options.recordFile);
+    if (refused >= 0) return refused;
+
     DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
     WindowHost host(options, data);
-    int exitCode = RunProgram(host, ProgramOptions{});
+    if (!options.recordFile.empty()) host.SetRecorder(&keeper);
+    // Screenshots go where the program was started, like the files named
+    // on its command line.
+    host.SetShotFolder(data.usingInstalled ? data.start : "");
+    ProgramOptions program;
+    program.startWalls = keeper.StartWalls();
+    program.editorEnded = [&keeper](const std::vector<EditorWall>& walls) { keeper.EditorEnded(walls); };
+    int exitCode = RunProgram(host, program);
     host.ProgramEnded(exitCode);
+    keeper.ProgramEnded();
     if (!host.Shutdown()) {
         // The sound device hangs on to SDL: end without waiting for it.
         std::fflush(stdout);

@@ -30,6 +30,7 @@
 
 #include "common/scan_codes.h"
 #include "common/screen.h"
+#include "hosts/shared/shot.h"
 #include "hosts/window/parts/icon.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/x_server.h"
@@ -264,6 +265,19 @@ void WindowHost::Deliver(const HostInput& input) {
         break;
     case HostInput::Kind::Pause: machine::PauseKey(); break;
     case HostInput::Kind::Break: machine::UserBreak(); break;
+    case HostInput::Kind::Shot: {
+        // The name is taken now, so that a recording has it at the
+        // millisecond it was asked for; the picture follows at the next
+        // refresh, as a replay's shot does (into the replay's own folder).
+        std::string path, error;
+        if (!ReserveNumberedShot(shotFolder_, path, error)) {
+            WriteOwnLine("wallview: " + error);
+            return;
+        }
+        pendingShots_.push_back(path);
+        if (recorder_ != nullptr) recorder_->ShotTaken(input.dueMs, path.substr(path.rfind('/') + 1));
+        return;
+    }
     }
     if (recorder_ != nullptr) recorder_->Delivered(input, keyName);
 }
@@ -336,7 +350,14 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key, bool down) {
         ToggleFullScreen();
         return;
     }
-    if (scancode == SDL_SCANCODE_PRINTSCREEN) return;
+    if (scancode == SDL_SCANCODE_PRINTSCREEN) {
+        if (down) {
+            HostInput shot;
+            shot.kind = HostInput::Kind::Shot;
+            Queue(shot);
+        }
+        return;
+    }
     HostInput input;
     if (scancode == SDL_SCANCODE_PAUSE) {
         // Its burst on the press, nothing on the release; with Ctrl held
@@ -560,6 +581,16 @@ bool WindowHost::CreateTexture() {
 }
 
 void WindowHost::Present(const uint8_t* pixels, const uint8_t* dac) {
+    for (const std::string& name : pendingShots_) {
+        std::string error;
+        if (WriteShot(name, pixels, dac, error)) {
+            WriteOwnLine("wallview: screenshot " + name);
+        } else {
+            ::unlink(name.c_str());
+            WriteOwnLine("wallview: " + error);
+        }
+    }
+    pendingShots_.clear();
     if (window_ == nullptr) return;
     if (havePicture_ && !redraw_ && std::memcmp(pixels, pixels_, sizeof pixels_) == 0 &&
         std::memcmp(dac, dac_, sizeof dac_) == 0) {
@@ -722,4 +753,12 @@ void WindowHost::FrameCopy(const uint8_t*) {
     ReportFailedFiles(true);
 }
 
-void WindowHost::ProgramEnded(int) { ReportFailedFiles(false); }
+void WindowHost::ProgramEnded(int) {
+    ReportFailedFiles(false);
+    // Asked for too late to see another picture: the names taken go back.
+    for (const std::string& name : pendingShots_) {
+        ::unlink(name.c_str());
+        WriteOwnLine("wallview: screenshot " + name + " not taken: the program ended first");
+    }
+    pendingShots_.clear();
+}

@@ -46,6 +46,8 @@ public:
 
     // Told every input as the program receives it (nullptr: no one).
     void SetRecorder(InputRecorder* recorder);
+    // Where PrintScreen's pictures go ("" for the current folder).
+    void SetShotFolder(const std::string& folder) { shotFolder_ = folder; }
     // The program has ended with exitCode: names the data files that failed
     // and were not named yet.
     void ProgramEnded(int exitCode);
@@ -142,6 +144,11 @@ private:
     bool coverScreen_ = false;
     SDL_Rect windowedPlace_{};
     bool pointerHidden_ = false;
+
+    // Screenshots asked for, each a file name taken and waiting for the
+    // next picture presented.
+    std::string shotFolder_;
+    std::vector<std::string> pendingShots_;
 
     // Data files that failed, not yet named on standard error.
     struct FailedFile {

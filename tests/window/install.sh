@@ -63,7 +63,7 @@ xdrive.run(test)
 PY
 wait_for_end 20
 [ "$rc" -eq 0 ] || fail "installed, from an empty folder: exit code $rc, expected 0"
-[ -s "$work/stderr" ] && fail "installed, from an empty folder: output on standard error"
+[ -n "$(own_stderr)" ] && fail "installed, from an empty folder: output on standard error"
 [ -z "$(ls -A "$work/run")" ] || fail "the program wrote into the folder it was started in"
 
 # A folder with a data file of its own (r1, no palette) wins.

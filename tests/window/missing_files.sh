@@ -57,6 +57,6 @@ for _ in 1 2 3; do
 done
 wait_for_end 5
 [ "$rc" -eq 0 ] || fail "textures: exit code $rc, expected 0"
-[ "$(grep -c "" "$work/stderr")" -eq 2 ] || fail "textures: not two lines on standard error"
+[ "$(own_stderr | grep -c "")" -eq 2 ] || fail "textures: not two lines on standard error"
 cat "$work/stderr"
 echo "PASS"

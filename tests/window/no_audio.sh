@@ -45,5 +45,5 @@ xdrive.run(test)
 PY
 wait_for_end 20
 [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
-[ -s "$work/stderr" ] && fail "output on standard error"
+[ -n "$(own_stderr)" ] && fail "output on standard error"
 echo "PASS"

@@ -12,6 +12,8 @@
 #                            is) as arguments; fails the test if it fails
 #   wait_for_end SECONDS     waits for the program to end; its exit code in $rc
 #   fail MESSAGE             ends the test, showing the program's stderr
+#   own_stderr               the program's stderr without the line at the end
+#                            that says where the plan is kept
 # and ends every process it started when the test ends. Set WINDOW_TEST_SHOTS
 # to a folder to keep the pictures the tests take.
 set -u
@@ -30,6 +32,9 @@ if ! python3 -c 'import ctypes; ctypes.cdll.LoadLibrary("libXtst.so.6"); ctypes.
 fi
 
 work=$(mktemp -d)
+# The plan the program keeps of every session goes to a state folder of the
+# test's own, not the user's.
+export XDG_STATE_HOME="$work/state"
 xvfb=""
 app=""
 window=""
@@ -40,6 +45,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+own_stderr() { grep -v '^wallview: the plan is kept in ' "$work/stderr"; }
 fail() {
   echo "FAIL: $*"
   [ -s "$work/stderr" ] && { echo "--- wallview stderr:"; cat "$work/stderr"; }

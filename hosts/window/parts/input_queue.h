@@ -18,6 +18,7 @@ struct HostInput {
         KeyUp,    // ... released
         Pause,    // the Pause key (its make burst, or with Ctrl held Break's)
         Break,    // user break: the window closed, Ctrl+C, a kill
+        Shot,     // the screenshot key: the next picture presented to a file
     };
     Kind kind = Kind::Break;
     uint64_t dueMs = 0;  // program milliseconds since the start

@@ -1,0 +1,136 @@
+#include "hosts/window/parts/session_keeper.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int UsageError = 64;
+constexpr int DataError = 65;
+constexpr int NoInput = 66;
+
+// A path as a shell word: quoted unless it is plain.
+std::string ShellWord(const std::string& path) {
+    bool plain = !path.empty();
+    for (char c : path) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  std::strchr("/._-+=:,@%", c) != nullptr;
+        plain = plain && ok;
+    }
+    if (plain) return path;
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string FolderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+SessionKeeper::SessionKeeper(std::string version, std::function<void(const std::string&)> say)
+    : version_(std::move(version)), say_(std::move(say)) {}
+
+int SessionKeeper::Prepare(const std::string& planFile, const std::string& recordFile) {
+    planFile_ = planFile;
+    recordFile_ = recordFile;
+    if (!planFile_.empty()) {
+        std::string error;
+        switch (ReadPlanFile(planFile_, startWalls_, error)) {
+        case PlanRead::Loaded:
+        case PlanRead::Missing: break;
+        case PlanRead::Unreadable: say_("wallview: " + error); return NoInput;
+        case PlanRead::Bad: say_("wallview: " + error); return DataError;
+        }
+    }
+    if (!recordFile_.empty()) {
+        // Found out now rather than when the session is over.
+        std::string folder = FolderOf(recordFile_);
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            say_("wallview: --record " + recordFile_ + ": cannot write in " + folder + ": " + std::strerror(errno));
+            return UsageError;
+        }
+    }
+    return -1;
+}
+
+std::vector<EditorWall> SessionKeeper::StartWalls() const {
+    std::vector<EditorWall> walls;
+    for (const PlanWall& w : startWalls_) walls.push_back({w.x1, w.y1, w.x2, w.y2});
+    return walls;
+}
+
+void SessionKeeper::EditorEnded(const std::vector<EditorWall>& walls) {
+    editorEnded_ = true;
+    std::vector<PlanWall> plan;
+    for (const EditorWall& w : walls) plan.push_back({w.x1, w.y1, w.x2, w.y2});
+    std::string error;
+    keptIn_.clear();
+    std::string last;
+    if (!LastPlanPath(last, error)) {
+        say_("wallview: the plan cannot be kept: " + error);
+    } else if (!WritePlanFile(last, plan, error)) {
+        say_("wallview: " + error);
+    } else {
+        keptIn_ = last;
+    }
+    if (!planFile_.empty()) {
+        if (WritePlanFile(planFile_, plan, error)) {
+            keptIn_ = planFile_;
+        } else {
+            say_("wallview: " + error);
+        }
+    }
+}
+
+void SessionKeeper::ProgramEnded() {
+    if (recording_) {
+        std::string error;
+        if (recording_->Write(recordFile_, error)) {
+            say_("wallview: the session is recorded in " + recordFile_ + "; replay it with: wallview-replay " +
+                 ShellWord(recordFile_));
+        } else {
+            say_("wallview: " + error);
+        }
+    }
+    if (editorEnded_ && !keptIn_.empty()) {
+        say_("wallview: the plan is kept in " + keptIn_ + "; go on drawing it with: wallview --plan " +
+             ShellWord(keptIn_));
+    }
+}
+
+void SessionKeeper::Started(uint32_t startTimeOfDay) {
+    RecordingStart start;
+    start.version = version_;
+    start.startTimeOfDay = startTimeOfDay;
+    start.planPath = startWalls_.empty() ? std::string() : planFile_;
+    start.startWalls = startWalls_;
+    recording_.emplace(start);
+}
+
+void SessionKeeper::Delivered(const HostInput& input, std::string_view) {
+    if (!recording_) return;
+    bool written = true;
+    switch (input.kind) {
+    case HostInput::Kind::Mouse: recording_->MouseMove(input.dueMs, input.x, input.y); break;
+    case HostInput::Kind::Button: recording_->MouseButton(input.dueMs, input.button, input.down); break;
+    case HostInput::Kind::KeyDown: written = recording_->KeyDown(input.dueMs, input.scanCode, input.extended); break;
+    case HostInput::Kind::KeyUp: written = recording_->KeyUp(input.dueMs, input.scanCode, input.extended); break;
+    case HostInput::Kind::Pause: recording_->PauseKey(input.dueMs); break;
+    case HostInput::Kind::Break: recording_->UserBreak(input.dueMs); break;
+    case HostInput::Kind::Shot: break;  // with its file, in ShotTaken
+    }
+    if (!written && !saidUnnamedKey_) {
+        saidUnnamedKey_ = true;
+        say_("wallview: a key with no name in replay scripts was pressed; the recording leaves it out");
+    }
+}
+
+void SessionKeeper::ShotTaken(uint64_t dueMs, const std::string& file) {
+    if (recording_) recording_->Shot(dueMs, file);
+}

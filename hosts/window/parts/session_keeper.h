@@ -1,0 +1,52 @@
+// What the window keeps of a session, so that nothing the user makes is
+// lost: the plan, written when the editor ends (or the program is ended
+// while it runs) to --plan FILE and, for every session, to last.plan in the
+// user's state folder; the recording of --record FILE, a replay script of
+// every input with the program time it was delivered at, written when the
+// program ends; and the names of the screenshots it took.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "hosts/shared/plan_file.h"
+#include "hosts/shared/recording.h"
+#include "hosts/window/input_recorder.h"
+
+class SessionKeeper : public InputRecorder {
+public:
+    // say: writes one line on standard error.
+    SessionKeeper(std::string version, std::function<void(const std::string&)> say);
+
+    // Before anything runs: reads the plan FILE (when given and there) and
+    // checks that the recording's folder can be written. Returns -1 to go
+    // on, or the exit code of a refusal (64 the recording's folder, 65 a bad
+    // plan, 66 a plan that cannot be read), its line said.
+    int Prepare(const std::string& planFile, const std::string& recordFile);
+    // The walls the editor starts with.
+    std::vector<EditorWall> StartWalls() const;
+    // The editor ended with these walls: the plan is written.
+    void EditorEnded(const std::vector<EditorWall>& walls);
+    // The program has ended: the recording is written, and a line says
+    // where the plan is kept and how to go on with it.
+    void ProgramEnded();
+
+    // InputRecorder.
+    void Started(uint32_t startTimeOfDay) override;
+    void Delivered(const HostInput& input, std::string_view keyName) override;
+    void ShotTaken(uint64_t dueMs, const std::string& file) override;
+
+private:
+    std::string version_;
+    std::function<void(const std::string&)> say_;
+    std::string planFile_;
+    std::string recordFile_;
+    std::vector<PlanWall> startWalls_;
+    bool editorEnded_ = false;
+    std::string keptIn_;  // where the plan was last written whole, "" if nowhere
+    std::optional<Recording> recording_;  // while recording
+    bool saidUnnamedKey_ = false;
+};

@@ -1,0 +1,177 @@
+// What the window keeps of a session, without a window: the plan refused or
+// taken at the start, written to --plan FILE and to last.plan when the editor
+// ends, the lines that say where, and the recording.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hosts/shared/script.h"
+#include "hosts/window/parts/session_keeper.h"
+#include "tests/replay_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A keeper whose lines are kept, with its state folder in folder.
+struct Kept {
+    std::vector<std::string> lines;
+    SessionKeeper keeper{"wallview 9.9.9", [this](const std::string& line) { lines.push_back(line); }};
+};
+
+class StateFolder {
+public:
+    explicit StateFolder(const fs::path& folder) {
+        const char* old = std::getenv("XDG_STATE_HOME");
+        if (old != nullptr) old_ = old;
+        had_ = old != nullptr;
+        setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    }
+    ~StateFolder() {
+        if (had_) {
+            setenv("XDG_STATE_HOME", old_.c_str(), 1);
+        } else {
+            unsetenv("XDG_STATE_HOME");
+        }
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+const std::string Header = "# wallview plan 1\n";
+
+TEST(SessionKeeper, RefusesBeforeAnythingRuns) {
+    ReplayFolder folder(false);
+    folder.Write("bad.plan", Header + "1 2 3\n");
+    fs::create_directory(folder / "plans");
+    struct Case {
+        const char* what;
+        std::string plan, record;
+        int exitCode;
+        std::string line;
+    } cases[] = {
+        {"a bad plan", (folder / "bad.plan").string(), "", 65,
+         "wallview: " + (folder / "bad.plan").string() + ": line 2: expected a wall as four numbers 'x1 y1 x2 y2'"},
+        {"a plan that is a folder", (folder / "plans").string(), "", 66,
+         "wallview: cannot read the plan " + (folder / "plans").string() + ": Is a directory"},
+        {"a recording in no folder", "", (folder / "gone/session.script").string(), 64,
+         "wallview: --record " + (folder / "gone/session.script").string() + ": cannot write in " +
+             (folder / "gone").string() + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kept kept;
+        EXPECT_EQ(kept.keeper.Prepare(c.plan, c.record), c.exitCode);
+        EXPECT_EQ(kept.lines, std::vector<std::string>{c.line});
+    }
+    EXPECT_EQ(folder.Read("bad.plan"), Header + "1 2 3\n");
+}
+
+TEST(SessionKeeper, KeepsThePlanInBothPlacesAndSaysWhere) {
+    ReplayFolder folder(false);
+    StateFolder state(folder / "state");
+    std::string plan = (folder / "my room.plan").string();
+    folder.Write("my room.plan", Header + "10 20 30 40\n");
+    Kept kept;
+    ASSERT_EQ(kept.keeper.Prepare(plan, ""), -1);
+    std::vector<EditorWall> start = kept.keeper.StartWalls();
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_EQ(start[0].x2, 30);
+
+    kept.keeper.EditorEnded({{10, 20, 30, 40}, {30, 40, 50, 60}});
+    kept.keeper.ProgramEnded();
+    std::string written = Header + "# x1 y1 x2 y2: a wall's two endpoints, one wall a line\n10 20 30 40\n30 40 50 60\n";
+    EXPECT_EQ(folder.Read("my room.plan"), written);
+    EXPECT_EQ(folder.Read("state/wallview/last.plan"), written);
+    EXPECT_EQ(kept.lines, std::vector<std::string>{"wallview: the plan is kept in " + plan +
+                                                   "; go on drawing it with: wallview --plan '" + plan + "'"});
+
+    // Without --plan, in last.plan only; and nothing said when the editor
+    // never ended.
+    Kept second;
+    ASSERT_EQ(second.keeper.Prepare("", ""), -1);
+    EXPECT_TRUE(second.keeper.StartWalls().empty());
+    second.keeper.EditorEnded({});
+    second.keeper.ProgramEnded();
+    std::string last = (folder / "state/wallview/last.plan").string();
+    EXPECT_EQ(folder.Read("state/wallview/last.plan"), FormatPlan({}));
+    EXPECT_EQ(second.lines, std::vector<std::string>{"wallview: the plan is kept in " + last +
+                                                     "; go on drawing it with: wallview --plan " + last});
+    Kept third;
+    ASSERT_EQ(third.keeper.Prepare("", ""), -1);
+    third.keeper.ProgramEnded();
+    EXPECT_TRUE(third.lines.empty());
+}
+
+TEST(SessionKeeper, APlanThatCannotBeWrittenIsStillKeptInTheStateFolder) {
+    ReplayFolder folder(false);
+    StateFolder state(folder / "state");
+    std::string plan = (folder / "gone/room.plan").string();
+    Kept kept;
+    ASSERT_EQ(kept.keeper.Prepare(plan, ""), -1);  // not there: the editor starts empty
+    kept.keeper.EditorEnded({{1, 2, 3, 4}});
+    kept.keeper.ProgramEnded();
+    std::string last = (folder / "state/wallview/last.plan").string();
+    EXPECT_EQ(kept.lines, (std::vector<std::string>{
+                              "wallview: cannot write " + plan + ": No such file or directory",
+                              "wallview: the plan is kept in " + last + "; go on drawing it with: wallview --plan " + last}));
+    EXPECT_EQ(folder.Read("state/wallview/last.plan"), FormatPlan({{1, 2, 3, 4}}));
+
+    // Nowhere at all: said, and no line about where it is kept.
+    folder.Write("blocked", "");
+    StateFolder blocked(folder / "blocked");
+    Kept nowhere;
+    ASSERT_EQ(nowhere.keeper.Prepare(plan, ""), -1);
+    nowhere.keeper.EditorEnded({{1, 2, 3, 4}});
+    nowhere.keeper.ProgramEnded();
+    ASSERT_EQ(nowhere.lines.size(), 2u);
+    EXPECT_EQ(nowhere.lines[0].rfind("wallview: the plan cannot be kept: cannot make the folder ", 0), 0u)
+        << nowhere.lines[0];
+    EXPECT_EQ(nowhere.lines[1], "wallview: cannot write " + plan + ": No such file or directory");
+}
+
+TEST(SessionKeeper, RecordsWhatWasDeliveredFromThePlansWalls) {
+    ReplayFolder folder(false);
+    StateFolder state(folder / "state");
+    folder.Write("room.plan", Header + "10 20 30 40\n");
+    std::string record = (folder / "session.script").string();
+    Kept kept;
+    ASSERT_EQ(kept.keeper.Prepare((folder / "room.plan").string(), record), -1);
+    kept.keeper.Started(((9 * 60 + 30) * 60) * 100);
+    HostInput mouse;
+    mouse.kind = HostInput::Kind::Mouse;
+    mouse.dueMs = 5;
+    mouse.x = 17;
+    mouse.y = 33;
+    kept.keeper.Delivered(mouse, "");
+    kept.keeper.ShotTaken(6, "wallview-0001.png");
+    HostInput esc;
+    esc.kind = HostInput::Kind::KeyDown;
+    esc.dueMs = 900;
+    esc.scanCode = 0x01;
+    kept.keeper.Delivered(esc, "esc");
+    kept.keeper.EditorEnded({{10, 20, 30, 40}});
+    kept.keeper.ProgramEnded();
+
+    Script script;
+    std::string error;
+    ASSERT_TRUE(ParseScript(folder.Read("session.script"), script, error)) << error;
+    EXPECT_EQ(script.startTimeOfDay, 9u * 360000 + 30 * 6000);
+    EXPECT_EQ(script.startWalls, std::vector<PlanWall>({{10, 20, 30, 40}}));
+    ASSERT_EQ(script.events.size(), 3u);
+    EXPECT_EQ(script.events[0].kind, EventKind::Mouse);
+    EXPECT_EQ(script.events[0].timeUs, 5000u);
+    EXPECT_EQ(script.events[1].kind, EventKind::Shot);
+    EXPECT_EQ(script.events[2].kind, EventKind::KeyPress);
+    EXPECT_EQ(script.events[2].timeUs, 900000u);
+    ASSERT_EQ(kept.lines.size(), 2u);
+    EXPECT_EQ(kept.lines[0],
+              "wallview: the session is recorded in " + record + "; replay it with: wallview-replay " + record);
+}
+
+}  // namespace
