@@ -30,7 +30,7 @@ for option in $("$prefix/bin/wallview" --help | grep -o -- '^  --[a-z]*'); do
   grep -q -- "^\.[A-Z]*  *${option//-/\\\\-}" "$prefix/share/man/man1/wallview.1" ||
     fail "the manual page does not describe $option"
 done
-for code in 0 1 64 203 255 "2, 3, 4, 5, 100"; do
+for code in 0 1 64 65 66 203 255 "2, 3, 4, 5, 100"; do
   grep -qx "\.B $code" "$prefix/share/man/man1/wallview.1" || fail "the manual page does not give exit code $code"
 done
 
