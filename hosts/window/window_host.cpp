@@ -631,6 +631,7 @@ void WindowHost::DrawToSurface(bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
     if (surface->format->BytesPerPixel != 4) {
+        scaler_.Forget();  // drawn over
         DrawToOddSurface(surface);
         return;
     }
