@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -411,6 +412,77 @@ TEST(PictureScalerTest, ThePointerLandsOnThePicturePixelThatCoversMostOfIt) {
                     }
                     ASSERT_EQ(got, expected) << s.width << "x" << s.height << " axis " << axis << " at " << position;
                 }
+            }
+        }
+    }
+}
+
+// A window that already shows the last picture gets only what changed: the
+// window ends up as a fresh draw would leave it, and the area said to be
+// written covers every window pixel that differs. The changes: one pixel
+// (at a corner, on an edge between mixed rows and columns), a block, a
+// whole row, nothing, and new colours with the same picture.
+TEST(PictureScalerTest, ADrawOverTheLastPictureWritesOnlyWhatChangedAndEndsTheSame) {
+    struct Change {
+        const char* name;
+        int x0, y0, x1, y1;  // picture pixels [x0, x1) x [y0, y1) get new values
+        bool newColours;
+    };
+    const Change changes[] = {{"top left pixel", 0, 0, 1, 1, false},     {"bottom right pixel", 319, 199, 320, 200, false},
+                              {"one pixel inside", 107, 61, 108, 62, false}, {"block", 40, 90, 200, 140, false},
+                              {"whole row", 0, 5, 320, 6, false},          {"nothing", 0, 0, 0, 0, false},
+                              {"colours", 0, 0, 0, 0, true}};
+    auto grey = [](uint32_t i, uint32_t shift) { return 0xFF000000u | ((i + shift) & 0xFF) * 0x010101u; };
+    for (const Size& s : Sizes) {
+        for (Scaling scaling : {Scaling::Sharp, Scaling::Nearest, Scaling::Integer}) {
+            for (const Change& change : changes) {
+                PicturePlace place = PlacePicture(scaling, s.width, s.height);
+                std::vector<uint8_t> before(PictureWidth * PictureHeight);
+                for (int y = 0; y < PictureHeight; ++y) {
+                    for (int x = 0; x < PictureWidth; ++x) before[y * PictureWidth + x] = Drawn::Grey(x, y);
+                }
+                std::vector<uint8_t> after = before;
+                for (int y = change.y0; y < change.y1; ++y) {
+                    for (int x = change.x0; x < change.x1; ++x) after[y * PictureWidth + x] ^= 0x5A;
+                }
+                uint32_t colours[256];
+                uint32_t newColours[256];
+                for (uint32_t i = 0; i < 256; ++i) {
+                    colours[i] = grey(i, 0);
+                    newColours[i] = change.newColours ? grey(i, 77) : colours[i];
+                }
+                std::ptrdiff_t pitch = static_cast<std::ptrdiff_t>(place.w) * 4;
+                auto size = static_cast<std::size_t>(place.w) * place.h;
+                std::vector<uint32_t> kept(size), fresh(size), shown(size);
+                PictureScaler scaler;
+                scaler.Prepare(scaling, place.w, place.h);
+                scaler.Draw(before.data(), colours, reinterpret_cast<uint8_t*>(kept.data()), pitch);
+                shown = kept;
+                DrawnArea area = scaler.Draw(after.data(), newColours, reinterpret_cast<uint8_t*>(kept.data()), pitch);
+                PictureScaler other;
+                other.Prepare(scaling, place.w, place.h);
+                other.Draw(after.data(), newColours, reinterpret_cast<uint8_t*>(fresh.data()), pitch);
+                std::string where = std::string(change.name) + " at " + std::to_string(s.width) + "x" +
+                                    std::to_string(s.height) + " scaling " + std::to_string(static_cast<int>(scaling));
+                ASSERT_TRUE(kept == fresh) << where;
+                bool any = false;
+                for (int y = 0; y < place.h; ++y) {
+                    for (int x = 0; x < place.w; ++x) {
+                        auto i = static_cast<std::size_t>(y) * place.w + x;
+                        if (shown[i] == fresh[i]) continue;
+                        any = true;
+                        ASSERT_TRUE(x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h)
+                            << where << ": " << x << "," << y << " outside the area drawn";
+                    }
+                }
+                EXPECT_EQ(any, area.w > 0 && area.h > 0) << where;
+                if (change.newColours) {
+                    EXPECT_EQ(area.w * area.h, place.w * place.h) << where;
+                }
+                // Forgotten, the whole picture is drawn again.
+                scaler.Forget();
+                area = scaler.Draw(after.data(), newColours, reinterpret_cast<uint8_t*>(kept.data()), pitch);
+                EXPECT_EQ(area.w * area.h, place.w * place.h) << where;
             }
         }
     }

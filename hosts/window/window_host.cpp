@@ -662,17 +662,20 @@ void WindowHost::DrawToSurface(bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->w < 1 || surface->h < 1) return;
     if (surface->format->BytesPerPixel != 4) {
+        scaler_.Forget();  // drawn over
         DrawToOddSurface(surface);
         return;
     }
     PicturePlace place = PlacePicture(options_.scaling, surface->w, surface->h);
     if (place.w > surface->w || place.h > surface->h) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    if (whole || surface != lastSurface_ || surface->w != lastSurfaceW_ || surface->h != lastSurfaceH_) {
+    bool cleared = whole || surface != lastSurface_ || surface->w != lastSurfaceW_ || surface->h != lastSurfaceH_;
+    if (cleared) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         lastSurface_ = surface;
         lastSurfaceW_ = surface->w;
         lastSurfaceH_ = surface->h;
+        scaler_.Forget();
     }
     if (place.w != scalerW_ || place.h != scalerH_) {
         scaler_.Prepare(options_.scaling, place.w, place.h);
@@ -683,9 +686,15 @@ void WindowHost::DrawToSurface(bool whole) {
     PixelColours(dac_, surface->format, colours);
     auto* base = static_cast<uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(place.y) * surface->pitch +
                  static_cast<std::ptrdiff_t>(place.x) * 4;
-    scaler_.Draw(pixels_, colours, base, surface->pitch);
+    DrawnArea drawn = scaler_.Draw(pixels_, colours, base, surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window_);
+    if (cleared) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (drawn.w > 0 && drawn.h > 0) {
+        // Only what changed goes to the display server.
+        SDL_Rect rect{place.x + drawn.x, place.y + drawn.y, drawn.w, drawn.h};
+        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    }
 }
 
 // A window surface of 2 or 3 bytes a pixel (rare): the picture is turned

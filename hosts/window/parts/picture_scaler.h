@@ -37,14 +37,27 @@ PicturePlace PlacePicture(Scaling scaling, int width, int height);
 // scaling, the one that covers more of it); clamped to the picture's edges.
 int PicturePixelAt(int position, int start, int extent, int pixels);
 
+// The window pixels a draw wrote, from the picture's top left corner
+// (w or h 0: none).
+struct DrawnArea {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+};
+
 class PictureScaler {
 public:
     // Sets up for the picture drawn at w x h window pixels.
     void Prepare(Scaling scaling, int w, int h);
     // Writes the picture (320 x 200 colour indexes, shown as colours[index],
     // 32-bit pixels of the target's format) into target, w x h pixels in
-    // rows pitch bytes apart.
-    void Draw(const uint8_t* pixels, const uint32_t* colours, uint8_t* target, std::ptrdiff_t pitch);
+    // rows pitch bytes apart. The scaler keeps what it drew last: while the
+    // target still holds that (same place, nothing drawn over it since) and
+    // the colours are the same, only the window pixels that show a changed
+    // picture pixel are written. Forget says the target no longer holds it.
+    DrawnArea Draw(const uint8_t* pixels, const uint32_t* colours, uint8_t* target, std::ptrdiff_t pitch);
+    void Forget() { haveLast_ = false; }
 
 private:
     // For one window column or row: the picture pixel it shows, the next one
@@ -55,7 +68,8 @@ private:
         uint16_t weight = 0;
     };
     static std::vector<Tap> Taps(bool blend, int extent, int pixels);
-    void ScaleRow(int row, uint32_t* __restrict line);
+    // The window columns [from, to) of picture row `row` scaled across.
+    void ScaleRow(int row, uint32_t* __restrict line, int from, int to);
     const uint32_t* Line(int row);
 
     bool blend_ = false;
@@ -74,4 +88,20 @@ private:
     std::vector<Tap> mixedColumns_;
     int lineRow_[2] = {-1, -1};
     int nextLine_ = 0;
+    // The window columns that show picture column c (wholly or mixed):
+    // [columnFrom_[c], columnTo_[c]).
+    std::vector<int> columnFrom_;
+    std::vector<int> columnTo_;
+    // The window columns whose first picture column is c: [runFrom_[c],
+    // runTo_[c]) (none for a column no window column shows).
+    std::vector<int> runFrom_;
+    std::vector<int> runTo_;
+    // The picture and colours drawn last, and for this draw the window
+    // columns [changedFrom_[row], changedTo_[row]) of each picture row that
+    // show a changed picture pixel (from == to: none).
+    bool haveLast_ = false;
+    std::vector<uint8_t> lastPixels_;
+    std::vector<uint32_t> lastColours_;
+    std::vector<int> changedFrom_;
+    std::vector<int> changedTo_;
 };
