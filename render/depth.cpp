@@ -92,7 +92,7 @@ void FillDepthForWall(DepthBuffer& DepthBuffer, const World& world, const SceneS
     if (x2 > 159) x2 = 159;
 
     const int32_t count = x2 - x1 + 1;
-    DepthEntry* const entries = DepthBuffer.entries + x1 + CentreColumn;
+    DepthEntry* const entries = DepthBuffer.entries + (x1 + CentreColumn);
     const float viewerDepth = scene.playerY;
     if (wall.lineSlope == SentinelSlope) {
         // The depths of the whole span first, the tests and the entry
