@@ -203,17 +203,7 @@ TEST(PlanFile, LastPlanIsKeptInTheStateFolder) {
 
 using Script = ReplayScript;
 
-struct Wall {
-    double x1, y1, x2, y2;
-};
-
-std::vector<Wall> MapWalls(const Json& dump) {
-    std::vector<Wall> walls;
-    for (const Json& w : dump["walls"].items) {
-        walls.push_back({w["mapX1"].num(), w["mapY1"].num(), w["mapX2"].num(), w["mapY2"].num()});
-    }
-    return walls;
-}
+using Wall = DumpWall;
 
 void ExpectSameWalls(const Json& a, const Json& b) {
     std::vector<Wall> first = MapWalls(a), second = MapWalls(b);

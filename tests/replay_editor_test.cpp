@@ -14,17 +14,7 @@ namespace {
 
 using Script = ReplayScript;
 
-struct Wall {
-    double x1, y1, x2, y2;
-};
-
-std::vector<Wall> MapWalls(const Json& dump) {
-    std::vector<Wall> walls;
-    for (const Json& w : dump["walls"].items) {
-        walls.push_back({w["mapX1"].num(), w["mapY1"].num(), w["mapX2"].num(), w["mapY2"].num()});
-    }
-    return walls;
-}
+using Wall = DumpWall;
 
 void ExpectWalls(const Json& dump, const std::vector<Wall>& expected) {
     std::vector<Wall> walls = MapWalls(dump);

@@ -58,3 +58,11 @@ std::vector<uint8_t> Crop(const std::vector<uint8_t>& picture, int left, int top
     }
     return box;
 }
+
+std::vector<DumpWall> MapWalls(const Json& dump) {
+    std::vector<DumpWall> walls;
+    for (const Json& w : dump["walls"].items) {
+        walls.push_back({w["mapX1"].num(), w["mapY1"].num(), w["mapX2"].num(), w["mapY2"].num()});
+    }
+    return walls;
+}
