@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "hosts/window/parts/shell_word.h"
+
 namespace {
 
 const char* const DataFiles[] = {"paldosya", "r1", "r2", "r3", "r4", "r5", "r6"};
@@ -35,23 +37,6 @@ bool HoldsAnyDataFile(const std::string& folder) {
         if (Exists(folder + "/" + name)) return true;
     }
     return false;
-}
-
-// The folder as a shell word, for a command the user may copy.
-std::string ShellWord(const std::string& text) {
-    bool plain = !text.empty();
-    for (char c : text) {
-        bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                    c == '.' || c == '_' || c == '-' || c == '+' || c == ',' || c == ':' || c == '@';
-        plain = plain && safe;
-    }
-    if (plain) return text;
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
 }
 
 }  // namespace

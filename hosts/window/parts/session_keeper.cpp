@@ -5,25 +5,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hosts/window/parts/shell_word.h"
+
 namespace {
 
 constexpr int UsageError = 64;
 constexpr int DataError = 65;
 constexpr int NoInput = 66;
-
-// A path as a shell word: quoted unless it is plain.
-std::string ShellWord(const std::string& path) {
-    bool plain = !path.empty();
-    for (char c : path) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  std::strchr("/._-+=:,@%", c) != nullptr;
-        plain = plain && ok;
-    }
-    if (plain) return path;
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 std::string FolderOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
