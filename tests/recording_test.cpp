@@ -149,6 +149,8 @@ TEST(Recording, HeaderAndNamesCannotBreakTheScript) {
         start.startTimeOfDay = c.timeOfDay;
         start.version = "x\nnomouse";
         start.planPath = "a\nat 0 break\r.plan";
+        start.place = "the web page\nat 0 break";
+        start.note = "data files of your own:\nnomouse";
         Recording recording(start);
         EXPECT_FALSE(recording.Shot(5, "two words.png"));
         EXPECT_FALSE(recording.Shot(5, "a#b.png"));
@@ -160,6 +162,8 @@ TEST(Recording, HeaderAndNamesCannotBreakTheScript) {
         EXPECT_TRUE(script.mousePresent);
         EXPECT_TRUE(script.events.empty());
         EXPECT_NE(recording.Text().find(std::string("clock ") + c.clock + "\n"), std::string::npos);
+        EXPECT_NE(recording.Text().find("recorded in the web page?at 0 break\n"), std::string::npos);
+        EXPECT_NE(recording.Text().find("\n# data files of your own:?nomouse\n"), std::string::npos);
     }
 }
 

@@ -33,8 +33,9 @@ const char* ButtonName(int button) {
 }  // namespace
 
 Recording::Recording(const RecordingStart& start) {
-    header_ = "# " + CommentText(start.version) + ": a session recorded in the window\n";
+    header_ = "# " + CommentText(start.version) + ": a session recorded in " + CommentText(start.place) + "\n";
     header_ += "# replay it with: wallview-replay FILE, in a folder with the same data files\n";
+    if (!start.note.empty()) header_ += "# " + CommentText(start.note) + "\n";
     header_ += "clock " + ClockText(start.startTimeOfDay) + "\n";
     if (!start.planPath.empty()) {
         header_ += "# the editor started with the walls of the plan " + CommentText(start.planPath) + "\n";

@@ -13,16 +13,12 @@
 #include "app/program.h"
 #include "common/scan_codes.h"
 #include "common/screen.h"
-#include "hosts/web/plan_text.h"
+#include "hosts/shared/plan_file.h"
+#include "hosts/shared/recording.h"
 #include "hosts/web/pointer_map.h"
 #include "hosts/web/web_host.h"
 
 namespace {
-
-// The editor's grid and the pointer's reach: a plan loaded in the page is
-// drawn through the editor, so its points must be where the snapped pointer
-// can be.
-constexpr int GridStep = 5;
 
 struct Page {
     WebHost host;
@@ -45,24 +41,6 @@ uint32_t LocalTimeOfDay() {
     return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + second) * 100 + wall.tv_nsec / 10000000);
 }
 
-bool OnGrid(int16_t v, int limit) { return v >= 0 && v <= limit && v % GridStep == 0; }
-
-// A plan the editor can be made to draw, or why not.
-std::string CheckPlan(const std::string& text, std::vector<PlanWall>& walls) {
-    std::string error;
-    if (!ParsePlan(text, walls, error)) return error;
-    for (std::size_t i = 0; i < walls.size(); ++i) {
-        const PlanWall& w = walls[i];
-        int limitX = (ScreenWidth - 1) / GridStep * GridStep;
-        int limitY = (ScreenHeight - 1) / GridStep * GridStep;
-        if (!OnGrid(w.x1, limitX) || !OnGrid(w.y1, limitY) || !OnGrid(w.x2, limitX) || !OnGrid(w.y2, limitY)) {
-            return "wall " + std::to_string(i + 1) + ": the page draws walls on the editor's grid only (x 0.." +
-                   std::to_string(limitX) + ", y 0.." + std::to_string(limitY) + ", multiples of 5)";
-        }
-    }
-    return "";
-}
-
 void QueueKey(uint8_t scanCode, bool extended, bool down) {
     WebEvent event;
     event.kind = down ? WebEventKind::KeyDown : WebEventKind::KeyUp;
@@ -82,25 +60,37 @@ void QueueByte(uint8_t value) {
 
 extern "C" {
 
-// Checks a plan; "" when the page can draw it, else the reason.
+// Checks a plan; "" when it is one, else the reason, naming the line.
 EMSCRIPTEN_KEEPALIVE const char* wv_check_plan(const char* text) {
     std::vector<PlanWall> walls;
-    page.text = CheckPlan(text, walls);
+    page.text.clear();
+    ParsePlan(text, walls, page.text);
     return page.text.c_str();
 }
 
 // Runs the program (once a module instance) in the current folder, which
-// holds the data files, first drawing planText's walls in the editor when it
-// is not empty. note goes into the recording's header.
+// holds the data files; the editor starts with planText's walls when it is
+// a plan. note goes into the recording's header.
 EMSCRIPTEN_KEEPALIVE int wv_run(const char* planText, const char* note) {
     if (page.running || page.ended) return -1;
     page.running = true;
-    std::vector<PlanWall> walls;
-    if (planText[0] != '\0' && CheckPlan(planText, walls).empty()) page.host.DrawPlanAtStart(walls);
-    uint32_t timeOfDay = LocalTimeOfDay();
-    page.host.Start(timeOfDay, emscripten_get_now());
-    StartRecording(page.host.recording, timeOfDay, note);
-    page.exitCode = RunProgram(page.host);
+    RecordingStart start;
+    std::string error;
+    if (planText[0] != '\0' && !ParsePlan(planText, start.startWalls, error)) start.startWalls.clear();
+    ProgramOptions options;
+    for (const PlanWall& w : start.startWalls) options.startWalls.push_back({w.x1, w.y1, w.x2, w.y2});
+    options.editorEnded = [](const std::vector<EditorWall>& walls) {
+        std::vector<PlanWall> plan;
+        for (const EditorWall& w : walls) plan.push_back({w.x1, w.y1, w.x2, w.y2});
+        page.host.EditorEnded(plan);
+    };
+    start.version = std::string("wallview ") + WALLVIEW_VERSION;
+    start.place = "the web page";
+    start.note = note;
+    start.startTimeOfDay = LocalTimeOfDay();
+    page.host.Start(start.startTimeOfDay, emscripten_get_now(), static_cast<int>(start.startWalls.size()));
+    page.host.recording.emplace(start);
+    page.exitCode = RunProgram(page.host, options);
     page.running = false;
     page.ended = true;
     return page.exitCode;
@@ -179,7 +169,6 @@ EMSCRIPTEN_KEEPALIVE double wv_info(int what) {
     }
     case 10: return page.running ? 1 : 0;
     case 11: return page.exitCode;
-    case 12: return page.host.DrawingPlan() ? 1 : 0;
     case 13: return static_cast<double>(host.picturePreviousUs);
     default: return 0;
     }
@@ -198,14 +187,22 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* wv_buffer(int which) {
 
 // The session as a replay script.
 EMSCRIPTEN_KEEPALIVE const char* wv_recording() {
-    page.text = RecordingScript(page.host.recording, page.running, (page.host.nowUs + 999) / 1000);
+    if (!page.host.recording) return "";
+    if (!page.running) {
+        page.text = page.host.recording->Text();
+    } else {
+        // Taken while the program runs: the session ends there.
+        Recording taken = *page.host.recording;
+        taken.UserBreak((page.host.nowUs + 999) / 1000);
+        page.text = taken.Text();
+    }
     return page.text.c_str();
 }
 
 // The walls drawn so far, as a plan file.
 EMSCRIPTEN_KEEPALIVE const char* wv_plan() {
     ProgramSnapshot snapshot;
-    page.text = SnapshotProgram(snapshot) ? PlanText(PlanOf(snapshot)) : "";
+    page.text = SnapshotProgram(snapshot) ? FormatPlan(PlanOf(snapshot)) : "";
     return page.text.c_str();
 }
 

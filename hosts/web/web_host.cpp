@@ -17,10 +17,6 @@ constexpr uint64_t MaxLagUs = 100000;
 // Polls between looks at the real clock.
 constexpr uint32_t PollsPerPaceCheck = 32;
 
-// The editor's start anchor, where its first wall begins unless moved.
-constexpr int16_t EditorStartX = 100;
-constexpr int16_t EditorStartY = 100;
-
 // The page's side: hosts/web/page/page.js, reached through the module.
 EM_JS(void, PageOpenDisplay, (), { Module.wallviewPage.openDisplay(); });
 EM_JS(void, PagePresent, (const uint8_t* rgba, int changed), { Module.wallviewPage.present(rgba, changed); });
@@ -31,8 +27,9 @@ EM_JS(void, PagePlanChanged, (const char* text), { Module.wallviewPage.planChang
 
 }  // namespace
 
-void WebHost::Start(uint32_t timeOfDay, double realNowMs) {
+void WebHost::Start(uint32_t timeOfDay, double realNowMs, int startWallCount) {
     startTimeOfDay = timeOfDay;
+    lastWallCount_ = startWallCount;
     realStartMs_ = realNowMs;
     nowUs = 0;
 }
@@ -65,17 +62,14 @@ void WebHost::PollCost() {
 
 // ---- Input -----------------------------------------------------------------------
 
-void WebHost::Queue(const WebEvent& event) {
-    if (DrawingPlan() && (event.kind == WebEventKind::Mouse || event.kind == WebEventKind::Button)) return;
-    QueueEvent(input, event, nowUs);
-}
+void WebHost::Queue(const WebEvent& event) { QueueEvent(input, event, nowUs); }
 
 void WebHost::ReleaseAllKeys() { QueueReleaseAll(input, nowUs); }
 
 void WebHost::PumpInput() {
     WebEvent event;
     while (TakeDueEvent(input, nowUs, event)) {
-        RecordEvent(recording, event);
+        Record(event);
         switch (event.kind) {
         case WebEventKind::Mouse: machine::MouseMove(event.x, event.y); break;
         case WebEventKind::Button: machine::MouseButton(event.button, event.down); break;
@@ -93,38 +87,37 @@ void WebHost::NotePlan() {
     ProgramSnapshot snapshot;
     if (walkThrough_ || !SnapshotProgram(snapshot)) return;
     walkThrough_ = snapshot.walkThrough;
-    if (snapshot.wallCount > lastWallCount_) PagePlanChanged(PlanText(PlanOf(snapshot)).c_str());
+    if (snapshot.wallCount > lastWallCount_) PagePlanChanged(FormatPlan(PlanOf(snapshot)).c_str());
     lastWallCount_ = snapshot.wallCount;
 }
 
-// Each wall as the user would draw it: a right click at its start when the
-// anchor is elsewhere, then a left click at its end, spaced by the holds of
-// the input queue.
-void WebHost::QueuePlan() {
-    int16_t anchorX = EditorStartX;
-    int16_t anchorY = EditorStartY;
-    auto click = [this](int16_t x, int16_t y, int button) {
-        WebEvent move;
-        move.kind = WebEventKind::Mouse;
-        move.x = x;
-        move.y = y;
-        QueueEvent(input, move, nowUs);
-        WebEvent press;
-        press.kind = WebEventKind::Button;
-        press.button = button;
-        press.down = true;
-        QueueEvent(input, press, nowUs);
-        press.down = false;
-        QueueEvent(input, press, nowUs);
-    };
-    for (const PlanWall& wall : planToDraw_) {
-        if (wall.x1 != anchorX || wall.y1 != anchorY) click(wall.x1, wall.y1, 1);
-        click(wall.x2, wall.y2, 0);
-        anchorX = wall.x2;
-        anchorY = wall.y2;
+void WebHost::EditorEnded(const std::vector<PlanWall>& walls) {
+    // The editor only adds walls: an empty plan is nothing drawn.
+    if (!walls.empty()) PagePlanChanged(FormatPlan(walls).c_str());
+}
+
+// A key the script has no name for goes in as the bytes the keyboard sent.
+void WebHost::Record(const WebEvent& event) {
+    if (!recording) return;
+    Recording& to = *recording;
+    const uint64_t ms = event.dueMs;
+    switch (event.kind) {
+    case WebEventKind::Mouse: to.MouseMove(ms, event.x, event.y); break;
+    case WebEventKind::Button: to.MouseButton(ms, event.button, event.down); break;
+    case WebEventKind::KeyDown:
+    case WebEventKind::KeyUp: {
+        bool down = event.kind == WebEventKind::KeyDown;
+        if (down ? to.KeyDown(ms, event.scanCode, event.extended) : to.KeyUp(ms, event.scanCode, event.extended)) {
+            break;
+        }
+        if (event.extended) to.KeyboardByte(ms, 0xE0);
+        to.KeyboardByte(ms, static_cast<uint8_t>(event.scanCode | (down ? 0 : 0x80)));
+        break;
     }
-    drawingPlanUntilMs_ = input.nextFreeMs;
-    planToDraw_.clear();
+    case WebEventKind::Pause: to.PauseKey(ms); break;
+    case WebEventKind::Byte: to.KeyboardByte(ms, event.byte); break;
+    case WebEventKind::Break: to.UserBreak(ms); break;
+    }
 }
 
 std::vector<PlanWall> PlanOf(const ProgramSnapshot& snapshot) {
@@ -140,7 +133,6 @@ std::vector<PlanWall> PlanOf(const ProgramSnapshot& snapshot) {
 
 bool WebHost::OpenDisplay(char*, uint32_t) {
     PageOpenDisplay();
-    if (!planToDraw_.empty()) QueuePlan();
     return true;
 }
 

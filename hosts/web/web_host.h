@@ -8,14 +8,15 @@
 // to the page's script.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hosts/shared/headless_host.h"
 #include "common/screen.h"
 #include "hosts/web/input_queue.h"
-#include "hosts/web/plan_text.h"
-#include "hosts/web/recording.h"
+#include "hosts/shared/plan_file.h"
+#include "hosts/shared/recording.h"
 
 struct ProgramSnapshot;
 
@@ -24,8 +25,9 @@ std::vector<PlanWall> PlanOf(const ProgramSnapshot& snapshot);
 
 class WebHost : public HeadlessHost {
 public:
-    // Starts the program's clock at the real clock's now.
-    void Start(uint32_t timeOfDay, double realNowMs);
+    // Starts the program's clock at the real clock's now, the editor
+    // starting with startWallCount walls (the plan the page already keeps).
+    void Start(uint32_t timeOfDay, double realNowMs, int startWallCount);
 
     void WaitUntil(uint64_t untilUs) override;
     void Idle(uint64_t untilUs) override;
@@ -42,13 +44,13 @@ public:
     // The page's input, at the program's clock as it stands.
     void Queue(const WebEvent& event);
     void ReleaseAllKeys();
-    // Draws the plan's walls through the editor as clicks would, once the
-    // graphics mode is entered; the user's pointer is ignored meanwhile.
-    void DrawPlanAtStart(const std::vector<PlanWall>& walls) { planToDraw_ = walls; }
-    bool DrawingPlan() const { return drawingPlanUntilMs_ * 1000 > nowUs || !planToDraw_.empty(); }
+    // The editor ended with these walls (or the program was ended in it):
+    // the page keeps them as its plan.
+    void EditorEnded(const std::vector<PlanWall>& walls);
 
-    // What the page reads back.
-    Recording recording;
+    // What the page reads back. The recording is made when the program
+    // starts; every input is written to it as it is delivered.
+    std::optional<Recording> recording;
     InputQueue input;
     // The picture last presented and the frame last copied, with the
     // program's clock and frame count at that moment. pictureUs is the
@@ -72,14 +74,12 @@ public:
 private:
     void Pace(uint64_t slackUs);
     void NotePlan();
-    void QueuePlan();
+    void Record(const WebEvent& event);
 
     double realStartMs_ = 0;
     uint32_t pollsSincePace_ = 0;
     int lastWallCount_ = 0;
     bool walkThrough_ = false;
-    std::vector<PlanWall> planToDraw_;
-    uint64_t drawingPlanUntilMs_ = 0;
     uint16_t toneHz_ = 0;
     uint64_t lastPresentUs_ = 0;
 };

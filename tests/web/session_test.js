@@ -176,7 +176,8 @@ h.runCases([
     }
   }],
   ['the plan is the walls drawn', async () => {
-    h.check(session.plan === '# wallview plan 1\n120 60 200 60\n200 60 200 140\n200 140 120 140\n' +
+    h.check(session.plan === '# wallview plan 1\n# x1 y1 x2 y2: a wall\'s two endpoints, one wall a line\n' +
+            '120 60 200 60\n200 60 200 140\n200 140 120 140\n' +
             '120 140 120 60\n150 100 170 100\n', `plan: ${JSON.stringify(session.plan)}`);
   }],
   ['each click of the speaker lasts 3 ms of program time and its samples', async () => {

@@ -182,7 +182,7 @@
         box.hidden = false;
       },
       planChanged(text) {
-        if (!current() || instance._wv_info(12)) return;
+        if (!current()) return;
         try { localStorage.setItem(PlanKey, text); } catch (e) { /* storage off: nothing kept */ }
       },
     };
@@ -407,7 +407,6 @@
     pointerX: module._wv_info(7),
     pointerY: module._wv_info(8),
     wallCount: module._wv_info(9),
-    drawingPlan: module._wv_info(12) === 1,
   } : null);
   // The frame last copied to the screen, with the program's clock and frame
   // count at that copy.
