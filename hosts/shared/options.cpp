@@ -34,7 +34,7 @@ bool ParseWhole(const std::string& text, int min, int max, int& value) {
 // value looks like.
 using Setter = std::string (*)(HostOptions&, const std::string&);
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;       // without the leading "--"
     const char* valueName;  // nullptr for an option that takes no value
     unsigned programs;
@@ -42,7 +42,7 @@ struct OptionSpec {
     Setter set;
 };
 
-const OptionSpec Specs[] = {
+const OptionEntry Entries[] = {
     {"fullscreen", nullptr, ForWindow, "start in full screen (F11 or Alt+Enter toggles it)",
      [](HostOptions& o, const std::string&) {
          o.fullScreen = true;
@@ -108,9 +108,9 @@ const OptionSpec Specs[] = {
 
 unsigned Bit(CommandLineOf program) { return program == CommandLineOf::Window ? ForWindow : ForReplay; }
 
-const OptionSpec* Find(const std::string& name) {
-    for (const OptionSpec& spec : Specs) {
-        if (name == spec.name) return &spec;
+const OptionEntry* Find(const std::string& name) {
+    for (const OptionEntry& entry : Entries) {
+        if (name == entry.name) return &entry;
     }
     return nullptr;
 }
@@ -153,16 +153,16 @@ bool ParseOptions(CommandLineOf program, int argc, const char* const* argv, Host
             name.erase(equals);
             valueGiven = true;
         }
-        const OptionSpec* spec = Find(name);
-        if (spec == nullptr) {
+        const OptionEntry* entry = Find(name);
+        if (entry == nullptr) {
             error = "unknown option '--" + name + "'";
             return false;
         }
-        if ((spec->programs & Bit(program)) == 0) {
+        if ((entry->programs & Bit(program)) == 0) {
             error = "option --" + name + " is not one of " + ProgramName(program) + "'s";
             return false;
         }
-        if (spec->valueName == nullptr) {
+        if (entry->valueName == nullptr) {
             if (valueGiven) {
                 error = "option --" + name + " takes no value";
                 return false;
@@ -170,12 +170,12 @@ bool ParseOptions(CommandLineOf program, int argc, const char* const* argv, Host
         } else if (!valueGiven) {
             // The next argument, unless there is none or it is another option.
             if (i + 1 >= argc || argv[i + 1] == nullptr || std::strncmp(argv[i + 1], "--", 2) == 0) {
-                error = "option --" + name + " needs a value (" + spec->valueName + ")";
+                error = "option --" + name + " needs a value (" + entry->valueName + ")";
                 return false;
             }
             value = argv[++i];
         }
-        std::string expected = spec->set(options, value);
+        std::string expected = entry->set(options, value);
         if (!expected.empty()) {
             error = "bad value '" + value + "' for --" + name + ": expected " + expected;
             return false;
@@ -209,12 +209,12 @@ std::string HelpText(CommandLineOf program) {
         text += "Draw a floor plan with the mouse, release Escape, and walk through it.\n"
                 "The data files are read from the current folder, or from the installed set when it has none.\n";
     }
-    for (const OptionSpec& spec : Specs) {
-        if ((spec.programs & Bit(program)) == 0) continue;
-        std::string left = std::string("  --") + spec.name;
-        if (spec.valueName != nullptr) left += std::string(" ") + spec.valueName;
+    for (const OptionEntry& entry : Entries) {
+        if ((entry.programs & Bit(program)) == 0) continue;
+        std::string left = std::string("  --") + entry.name;
+        if (entry.valueName != nullptr) left += std::string(" ") + entry.valueName;
         if (left.size() < 20) left.resize(20, ' ');
-        text += left + "  " + spec.help + "\n";
+        text += left + "  " + entry.help + "\n";
     }
     return text;
 }
