@@ -40,6 +40,19 @@ bool AnyDeeper(const DepthEntry* entries, int32_t count, float depth) {
     return false;
 }
 
+// Wall w's depths over count entries. Every entry is written back, with its
+// own values where the wall is not nearer: the same contents without a
+// branch that the overlapping walls of a scene would keep mispredicting.
+void EnterNearer(DepthEntry* entries, const float* depths, int32_t count, float viewerDepth, int16_t w) {
+    for (int32_t n = 0; n < count; ++n) {
+        const float depth = depths[n];
+        DepthEntry& entry = entries[n];
+        const bool nearer = depth < entry.depth && depth > viewerDepth;
+        entry.depth = nearer ? depth : entry.depth;
+        entry.wall = nearer ? w : entry.wall;
+    }
+}
+
 }  // namespace
 
 // Copied from a buffer of empty entries: whole 8-byte entries, padding
@@ -99,13 +112,7 @@ void FillDepthForWall(DepthBuffer& DepthBuffer, const World& world, const SceneS
         // updates follow.
         float depths[ScreenWidth];
         WallDepths(wall, scene, true, x1, count, depths);
-        for (int32_t n = 0; n < count; ++n) {
-            const float depth = depths[n];
-            DepthEntry& entry = entries[n];
-            const bool nearer = depth < entry.depth && depth > viewerDepth;
-            entry.depth = nearer ? depth : entry.depth;
-            entry.wall = nearer ? w : entry.wall;
-        }
+        EnterNearer(entries, depths, count, viewerDepth, w);
         return;
     }
 
@@ -143,20 +150,11 @@ void FillDepthForWall(DepthBuffer& DepthBuffer, const World& world, const SceneS
         if (greatest <= viewerDepth) return true;
         return !AnyDeeper(entries + from, to - from, least);
     };
-    // Every entry of a run is written back, with its own values where the
-    // wall is not nearer: the same contents without a branch that the
-    // overlapping walls of a scene would keep mispredicting. The depths
-    // are worked out first (WallDepths).
+    // The depths of a run are worked out first (WallDepths), then entered.
     const auto enter = [&](int32_t from, int32_t to) {
         float depths[RunColumns];
         WallDepths(wall, scene, false, x1 + from, to - from, depths);
-        for (int32_t n = from; n < to; ++n) {
-            const float depth = depths[n - from];
-            DepthEntry& entry = entries[n];
-            const bool nearer = depth < entry.depth && depth > viewerDepth;
-            entry.depth = nearer ? depth : entry.depth;
-            entry.wall = nearer ? w : entry.wall;
-        }
+        EnterNearer(entries + from, depths, to - from, viewerDepth, w);
     };
     if (count > RunColumns && kept(0, count)) return;
     for (int32_t from = 0; from < count; from += RunColumns) {
