@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "app/program_state.h"
 #include "common/scan_codes.h"
@@ -29,6 +30,12 @@ constexpr uint8_t EscapeMakeCode = MakeCodeOf("esc");
 // The program RunProgram is running, for SnapshotProgram.
 const ProgramState* running = nullptr;
 
+// The live walls, WallTable[1..wallCount], the count kept within the table.
+std::span<const WallRecord> LiveWalls(const World& world) {
+    const int16_t count = std::clamp<int16_t>(world.wallCount, 0, MaxWalls);
+    return {world.WallTable + 1, static_cast<size_t>(count)};
+}
+
 ProgramSnapshot Snapshot(const ProgramState& program) {
     ProgramSnapshot snapshot;
     snapshot.walkThrough = program.FrameBuffer != nullptr;
@@ -38,8 +45,8 @@ ProgramSnapshot Snapshot(const ProgramState& program) {
     snapshot.brightnessOffset = program.palette.brightnessOffset;
     const KeyStateFlags& keys = program.keyboard.KeyState;
     snapshot.keys = {keys.keyLeft, keys.keyRight, keys.keyUp, keys.keyDown, keys.keyCtrl, keys.keyAlt, keys.keySpace};
-    const int16_t count = std::clamp<int16_t>(program.world.wallCount, 0, MaxWalls);
-    snapshot.walls.assign(program.world.WallTable + 1, program.world.WallTable + 1 + count);
+    const std::span<const WallRecord> walls = LiveWalls(program.world);
+    snapshot.walls.assign(walls.begin(), walls.end());
     snapshot.port60 = machine::Port60();
     const InterruptVector vector = machine::CurrentKeyboardVector();
     snapshot.keyboardVector = vector == SystemKeyboardHandler ? KeyboardVector::System
@@ -60,9 +67,7 @@ public:
         if (!options_.editorEnded) return;
         try {
             std::vector<EditorWall> walls;
-            const int16_t count = std::clamp<int16_t>(world_.wallCount, 0, MaxWalls);
-            for (int16_t i = 1; i <= count; ++i) {
-                const WallRecord& wall = world_.WallTable[i];
+            for (const WallRecord& wall : LiveWalls(world_)) {
                 walls.push_back({static_cast<int16_t>(wall.mapX1), static_cast<int16_t>(wall.mapY1),
                                  static_cast<int16_t>(wall.mapX2), static_cast<int16_t>(wall.mapY2)});
             }
