@@ -5,6 +5,7 @@
 // coordinates of the walls.
 #include "world/editor.h"
 
+#include "common/scan_codes.h"
 #include "platform/graphics.h"
 #include "platform/pc.h"
 #include "world/world.h"
@@ -16,7 +17,7 @@ constexpr int16_t GridColumns = 65;  // x = 0, 5, ..., 320
 constexpr int16_t GridRows = 41;     // y = 0, 5, ..., 200
 constexpr int16_t StartAnchorX = 100;
 constexpr int16_t StartAnchorY = 100;
-constexpr uint8_t EscapeBreakCode = 0x81;
+constexpr uint8_t EscapeBreakCode = BreakCodeOf("esc");
 
 constexpr uint16_t ClickHz = 3000;
 constexpr uint16_t ClickMs = 3;
