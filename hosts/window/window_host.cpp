@@ -607,7 +607,7 @@ void WindowHost::Present(const uint8_t* pixels, const uint8_t* dac) {
         DrawToSurface(whole);
     }
     // The sound device is looked for once the first picture is out.
-    if (!speaker_.Tried()) speaker_.Open();
+    speaker_.Open();
 }
 
 void WindowHost::DrawWithRenderer() {
