@@ -677,11 +677,7 @@ void WindowHost::DrawToSurface(bool whole) {
         lastSurfaceH_ = surface->h;
         scaler_.Forget();
     }
-    if (place.w != scalerW_ || place.h != scalerH_) {
-        scaler_.Prepare(options_.scaling, place.w, place.h);
-        scalerW_ = place.w;
-        scalerH_ = place.h;
-    }
+    if (!scaler_.PreparedFor(place.w, place.h)) scaler_.Prepare(options_.scaling, place.w, place.h);
     uint32_t colours[DacEntries];
     PixelColours(dac_, surface->format, colours);
     auto* base = static_cast<uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(place.y) * surface->pitch +

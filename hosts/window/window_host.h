@@ -125,8 +125,6 @@ private:
     bool walkThrough_ = false;
     // Drawing into the window surface (when there is no renderer).
     PictureScaler scaler_;
-    int scalerW_ = 0;
-    int scalerH_ = 0;
     SDL_Surface* lastSurface_ = nullptr;
     int lastSurfaceW_ = 0;
     int lastSurfaceH_ = 0;
