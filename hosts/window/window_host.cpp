@@ -31,6 +31,7 @@
 #include "common/scan_codes.h"
 #include "common/screen.h"
 #include "hosts/shared/shot.h"
+#include "hosts/window/monotonic_clock.h"
 #include "hosts/window/parts/icon.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/x_server.h"
@@ -68,12 +69,6 @@ void PixelColours(const uint8_t* dac, const SDL_PixelFormat* format, uint32_t* c
                                        : 0xFF000000u | (static_cast<uint32_t>(rgb[i].red) << 16) |
                                              (static_cast<uint32_t>(rgb[i].green) << 8) | rgb[i].blue;
     }
-}
-
-uint64_t MonotonicNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
 }
 
 void SleepNs(uint64_t ns) {
@@ -172,11 +167,7 @@ bool WindowHost::Shutdown() {
 
 // ---- Clock -------------------------------------------------------------------
 
-uint64_t WindowHost::RealUs() const {
-    uint64_t now = MonotonicNs();
-    uint64_t origin = originNs_.load(std::memory_order_relaxed);
-    return now > origin ? (now - origin) / 1000 : 0;
-}
+uint64_t WindowHost::RealUs() const { return RealProgramUs(originNs_); }
 
 void WindowHost::SleepUntil(uint64_t programUs, bool stopForInput) {
     for (;;) {
