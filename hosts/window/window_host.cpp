@@ -749,7 +749,7 @@ void WindowHost::FrameCopy(const uint8_t*) {
     ReportFailedFiles(true);
 }
 
-void WindowHost::ProgramEnded(int) {
+void WindowHost::ProgramEnded() {
     ReportFailedFiles(false);
     // Asked for too late to see another picture: the names taken go back.
     for (const std::string& name : pendingShots_) {
