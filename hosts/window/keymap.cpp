@@ -8,7 +8,7 @@
 
 bool MapScancode(SDL_Scancode scancode, PcKey& key) {
     const ScanKey* row = KeyByHidUsage(static_cast<uint16_t>(scancode));
-    if (row == nullptr || row->pause || scancode == SDL_SCANCODE_F11) return false;
+    if (row == nullptr || row->pause) return false;
     key = PcKey{row->makeCode, row->extended};
     return true;
 }

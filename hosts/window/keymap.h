@@ -10,6 +10,7 @@ struct PcKey {
     bool extended;     // sent after an E0h prefix
 };
 
-// False for keys that the 101-key keyboard has not (or that the host keeps
-// for itself, F11 and Pause).
+// False for keys that the 101-key keyboard has not, and for Pause, which
+// sends a burst rather than a make code. (The keys the host keeps for
+// itself, F11 among them, it takes before asking here.)
 bool MapScancode(SDL_Scancode scancode, PcKey& key);

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     program.startWalls = keeper.StartWalls();
     program.editorEnded = [&keeper](const std::vector<EditorWall>& walls) { keeper.EditorEnded(walls); };
     int exitCode = RunProgram(host, program);
-    host.ProgramEnded(exitCode);
+    host.ProgramEnded();
     keeper.ProgramEnded();
     if (!host.Shutdown()) {
         // The sound device hangs on to SDL: end without waiting for it.

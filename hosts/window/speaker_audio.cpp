@@ -1,7 +1,6 @@
 #include "hosts/window/speaker_audio.h"
 
 #include <SDL.h>
-#include <time.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "hosts/window/monotonic_clock.h"
 #include "hosts/window/parts/tone_timeline.h"
 #include "hosts/window/quiet_stderr.h"
 
@@ -22,12 +22,6 @@ constexpr uint64_t LatencyOverBufferUs = 10000;
 constexpr uint64_t MostToleranceUs = 8000;
 // Closing lets the last change play out for at most this long.
 constexpr auto PlayOutTime = std::chrono::milliseconds(120);
-
-uint64_t MonotonicNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
-}
 
 }  // namespace
 
@@ -47,11 +41,7 @@ struct SpeakerAudio::Shared {
     // Closing.
     bool deviceClosed = false;
 
-    uint64_t ProgramNowUs() const {
-        uint64_t now = MonotonicNs();
-        uint64_t origin = originNs->load(std::memory_order_relaxed);
-        return now > origin ? (now - origin) / 1000 : 0;
-    }
+    uint64_t ProgramNowUs() const { return RealProgramUs(*originNs); }
 
     static void Callback(void* self, Uint8* stream, int length) {
         auto* shared = static_cast<Shared*>(self);

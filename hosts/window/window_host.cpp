@@ -31,6 +31,7 @@
 #include "common/scan_codes.h"
 #include "common/screen.h"
 #include "hosts/shared/shot.h"
+#include "hosts/window/monotonic_clock.h"
 #include "hosts/window/parts/icon.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/x_server.h"
@@ -68,12 +69,6 @@ void PixelColours(const uint8_t* dac, const SDL_PixelFormat* format, uint32_t* c
                                        : 0xFF000000u | (static_cast<uint32_t>(rgb[i].red) << 16) |
                                              (static_cast<uint32_t>(rgb[i].green) << 8) | rgb[i].blue;
     }
-}
-
-uint64_t MonotonicNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
 }
 
 void SleepNs(uint64_t ns) {
@@ -172,11 +167,7 @@ bool WindowHost::Shutdown() {
 
 // ---- Clock -------------------------------------------------------------------
 
-uint64_t WindowHost::RealUs() const {
-    uint64_t now = MonotonicNs();
-    uint64_t origin = originNs_.load(std::memory_order_relaxed);
-    return now > origin ? (now - origin) / 1000 : 0;
-}
+uint64_t WindowHost::RealUs() const { return RealProgramUs(originNs_); }
 
 void WindowHost::SleepUntil(uint64_t programUs, bool stopForInput) {
     for (;;) {
@@ -607,7 +598,7 @@ void WindowHost::Present(const uint8_t* pixels, const uint8_t* dac) {
         DrawToSurface(whole);
     }
     // The sound device is looked for once the first picture is out.
-    if (!speaker_.Tried()) speaker_.Open();
+    speaker_.Open();
 }
 
 void WindowHost::DrawWithRenderer() {
@@ -677,11 +668,7 @@ void WindowHost::DrawToSurface(bool whole) {
         lastSurfaceH_ = surface->h;
         scaler_.Forget();
     }
-    if (place.w != scalerW_ || place.h != scalerH_) {
-        scaler_.Prepare(options_.scaling, place.w, place.h);
-        scalerW_ = place.w;
-        scalerH_ = place.h;
-    }
+    if (!scaler_.PreparedFor(place.w, place.h)) scaler_.Prepare(options_.scaling, place.w, place.h);
     uint32_t colours[DacEntries];
     PixelColours(dac_, surface->format, colours);
     auto* base = static_cast<uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(place.y) * surface->pitch +
@@ -762,7 +749,7 @@ void WindowHost::FrameCopy(const uint8_t*) {
     ReportFailedFiles(true);
 }
 
-void WindowHost::ProgramEnded(int) {
+void WindowHost::ProgramEnded() {
     ReportFailedFiles(false);
     // Asked for too late to see another picture: the names taken go back.
     for (const std::string& name : pendingShots_) {

@@ -48,9 +48,10 @@ public:
     void SetRecorder(InputRecorder* recorder);
     // Where PrintScreen's pictures go ("" for the current folder).
     void SetShotFolder(const std::string& folder) { shotFolder_ = folder; }
-    // The program has ended with exitCode: names the data files that failed
-    // and were not named yet.
-    void ProgramEnded(int exitCode);
+    // The program has ended: names the data files that failed and were not
+    // named yet, and gives back the screenshot names still waiting for a
+    // picture.
+    void ProgramEnded();
     // Closes the sound device, the window and SDL, waiting for the sound
     // library at most a fraction of a second. False when the sound device
     // had to be left as it was: the process must then end at once (_exit),
@@ -125,8 +126,6 @@ private:
     bool walkThrough_ = false;
     // Drawing into the window surface (when there is no renderer).
     PictureScaler scaler_;
-    int scalerW_ = 0;
-    int scalerH_ = 0;
     SDL_Surface* lastSurface_ = nullptr;
     int lastSurfaceW_ = 0;
     int lastSurfaceH_ = 0;

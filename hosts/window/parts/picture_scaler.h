@@ -50,6 +50,8 @@ class PictureScaler {
 public:
     // Sets up for the picture drawn at w x h window pixels.
     void Prepare(Scaling scaling, int w, int h);
+    // Whether it is set up for w x h window pixels.
+    bool PreparedFor(int w, int h) const { return w == w_ && h == h_; }
     // Writes the picture (320 x 200 colour indexes, shown as colours[index],
     // 32-bit pixels of the target's format) into target, w x h pixels in
     // rows pitch bytes apart. The scaler keeps what it drew last: while the

@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hosts/shared/options.h"
 #include "hosts/window/parts/shell_word.h"
 
 namespace {
 
-constexpr int UsageError = 64;
 constexpr int DataError = 65;
 constexpr int NoInput = 66;
 
@@ -41,7 +41,7 @@ int SessionKeeper::Prepare(const std::string& planFile, const std::string& recor
         std::string folder = FolderOf(recordFile_);
         if (::access(folder.c_str(), W_OK | X_OK) != 0) {
             say_("wallview: --record " + recordFile_ + ": cannot write in " + folder + ": " + std::strerror(errno));
-            return UsageError;
+            return UsageExitCode;
         }
     }
     return -1;
