@@ -205,17 +205,7 @@ using Script = ReplayScript;
 
 using Wall = DumpWall;
 
-void ExpectSameWalls(const Json& a, const Json& b) {
-    std::vector<Wall> first = MapWalls(a), second = MapWalls(b);
-    ASSERT_EQ(first.size(), second.size());
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        SCOPED_TRACE("wall " + std::to_string(i + 1));
-        EXPECT_EQ(first[i].x1, second[i].x1);
-        EXPECT_EQ(first[i].y1, second[i].y1);
-        EXPECT_EQ(first[i].x2, second[i].x2);
-        EXPECT_EQ(first[i].y2, second[i].y2);
-    }
-}
+void ExpectSameWalls(const Json& a, const Json& b) { ExpectWallsAre(MapWalls(a), MapWalls(b)); }
 
 std::vector<PlanWall> PlanIn(const ReplayFolder& folder, const std::string& name) {
     std::vector<PlanWall> walls;
