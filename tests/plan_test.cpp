@@ -13,6 +13,7 @@
 
 #include "hosts/shared/plan_file.h"
 #include "tests/replay_support.h"
+#include "tests/scoped_env.h"
 
 namespace {
 
@@ -138,33 +139,6 @@ TEST(PlanFile, ReadingTellsMissingFromUnreadable) {
     EXPECT_EQ(ReadPlanFile((folder / "good.plan").string(), walls, error), PlanRead::Loaded);
     EXPECT_EQ(walls, std::vector<PlanWall>({{1, 2, 3, 4}}));
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST(PlanFile, LastPlanIsKeptInTheStateFolder) {
     ReplayFolder folder(false);
