@@ -6,13 +6,12 @@
 // Input, read from the front: kind byte (even: a file, 2 mod 4: missing,
 // 3 mod 4: a folder), offset word, frames byte (1 + mod 8), one flags byte a
 // frame (bit 0 Alt, bit 1 Ctrl); the rest is the file.
-#include <cstring>
 #include <string>
 
+#include "app/program_state.h"
 #include "display/graphics_start.h"
 #include "display/palette.h"
 #include "fuzz/harness.h"
-#include "app/program_state.h"
 #include "input/keyboard.h"
 
 namespace {

@@ -12,10 +12,10 @@
 //   playerX, playerY, eyeHeight (sign byte + word each), focalLength (word),
 //   heading word (mod 361), key flags byte, brightness offset word,
 //   a byte for the keyboard port (0: none), frames byte (1 + mod 3)
-#include <cstring>
 #include <string>
 
 #include "app/program.h"
+#include "app/program_state.h"
 #include "common/numbers.h"
 #include "display/graphics_start.h"
 #include "display/palette.h"
@@ -24,8 +24,6 @@
 #include "fuzz/harness.h"
 #include "input/keyboard.h"
 #include "input/motion.h"
-#include "app/program_state.h"
-#include "common/numbers.h"
 #include "world/world.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "hosts/shared/plan_file.h"
 #include "tests/replay_support.h"
+#include "tests/scoped_env.h"
 
 namespace {
 
@@ -139,33 +140,6 @@ TEST(PlanFile, ReadingTellsMissingFromUnreadable) {
     EXPECT_EQ(walls, std::vector<PlanWall>({{1, 2, 3, 4}}));
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 TEST(PlanFile, LastPlanIsKeptInTheStateFolder) {
     ReplayFolder folder(false);
     std::string top = folder.path().string();
@@ -205,17 +179,7 @@ using Script = ReplayScript;
 
 using Wall = DumpWall;
 
-void ExpectSameWalls(const Json& a, const Json& b) {
-    std::vector<Wall> first = MapWalls(a), second = MapWalls(b);
-    ASSERT_EQ(first.size(), second.size());
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        SCOPED_TRACE("wall " + std::to_string(i + 1));
-        EXPECT_EQ(first[i].x1, second[i].x1);
-        EXPECT_EQ(first[i].y1, second[i].y1);
-        EXPECT_EQ(first[i].x2, second[i].x2);
-        EXPECT_EQ(first[i].y2, second[i].y2);
-    }
-}
+void ExpectSameWalls(const Json& a, const Json& b) { ExpectWallsAre(MapWalls(a), MapWalls(b)); }
 
 std::vector<PlanWall> PlanIn(const ReplayFolder& folder, const std::string& name) {
     std::vector<PlanWall> walls;

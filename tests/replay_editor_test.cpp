@@ -16,17 +16,7 @@ using Script = ReplayScript;
 
 using Wall = DumpWall;
 
-void ExpectWalls(const Json& dump, const std::vector<Wall>& expected) {
-    std::vector<Wall> walls = MapWalls(dump);
-    ASSERT_EQ(walls.size(), expected.size());
-    for (std::size_t i = 0; i < walls.size(); ++i) {
-        SCOPED_TRACE("wall " + std::to_string(i + 1));
-        EXPECT_EQ(walls[i].x1, expected[i].x1);
-        EXPECT_EQ(walls[i].y1, expected[i].y1);
-        EXPECT_EQ(walls[i].x2, expected[i].x2);
-        EXPECT_EQ(walls[i].y2, expected[i].y2);
-    }
-}
+void ExpectWalls(const Json& dump, const std::vector<Wall>& expected) { ExpectWallsAre(MapWalls(dump), expected); }
 
 int CountTones(const Json& dump, int frequencyHz, int lengthMs) {
     int count = 0;

@@ -1,5 +1,6 @@
 #include "tests/replay_support.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include "platform/graphics.h"
@@ -65,4 +66,15 @@ std::vector<DumpWall> MapWalls(const Json& dump) {
         walls.push_back({w["mapX1"].num(), w["mapY1"].num(), w["mapX2"].num(), w["mapY2"].num()});
     }
     return walls;
+}
+
+void ExpectWallsAre(const std::vector<DumpWall>& walls, const std::vector<DumpWall>& expected) {
+    ASSERT_EQ(walls.size(), expected.size());
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+        SCOPED_TRACE("wall " + std::to_string(i + 1));
+        EXPECT_EQ(walls[i].x1, expected[i].x1);
+        EXPECT_EQ(walls[i].y1, expected[i].y1);
+        EXPECT_EQ(walls[i].x2, expected[i].x2);
+        EXPECT_EQ(walls[i].y2, expected[i].y2);
+    }
 }

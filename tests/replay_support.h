@@ -116,15 +116,17 @@ struct ReplayScript {
     }
 };
 
-// A picture in which text drawn by the graphics library at (x, y) in colour
-// is that colour and everything else 0: what a text over a colour-0 box
-// looks like where the box covers it.
 // A wall's map ends as a dump lists them, in wall order.
 struct DumpWall {
     double x1, y1, x2, y2;
 };
 std::vector<DumpWall> MapWalls(const Json& dump);
+// Expects walls to be expected, end for end and in order.
+void ExpectWallsAre(const std::vector<DumpWall>& walls, const std::vector<DumpWall>& expected);
 
+// A picture in which text drawn by the graphics library at (x, y) in colour
+// is that colour and everything else 0: what a text over a colour-0 box
+// looks like where the box covers it.
 std::vector<uint8_t> TextAsDrawn(int16_t x, int16_t y, const char* text, uint8_t colour);
 // The pixels of the rectangle from (left, top), width x height, row by row.
 std::vector<uint8_t> Crop(const std::vector<uint8_t>& picture, int left, int top, int width, int height);

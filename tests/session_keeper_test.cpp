@@ -11,6 +11,7 @@
 #include "hosts/shared/script.h"
 #include "hosts/window/parts/session_keeper.h"
 #include "tests/replay_support.h"
+#include "tests/scoped_env.h"
 
 namespace {
 
@@ -20,27 +21,6 @@ namespace fs = std::filesystem;
 struct Kept {
     std::vector<std::string> lines;
     SessionKeeper keeper{"wallview 9.9.9", [this](const std::string& line) { lines.push_back(line); }};
-};
-
-class StateFolder {
-public:
-    explicit StateFolder(const fs::path& folder) {
-        const char* old = std::getenv("XDG_STATE_HOME");
-        if (old != nullptr) old_ = old;
-        had_ = old != nullptr;
-        setenv("XDG_STATE_HOME", folder.c_str(), 1);
-    }
-    ~StateFolder() {
-        if (had_) {
-            setenv("XDG_STATE_HOME", old_.c_str(), 1);
-        } else {
-            unsetenv("XDG_STATE_HOME");
-        }
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
 };
 
 const std::string Header = "# wallview plan 1\n";
@@ -74,7 +54,7 @@ TEST(SessionKeeper, RefusesBeforeAnythingRuns) {
 
 TEST(SessionKeeper, KeepsThePlanInBothPlacesAndSaysWhere) {
     ReplayFolder folder(false);
-    StateFolder state(folder / "state");
+    ScopedEnv state("XDG_STATE_HOME", (folder / "state").c_str());
     std::string plan = (folder / "my room.plan").string();
     folder.Write("my room.plan", Header + "10 20 30 40\n");
     Kept kept;
@@ -110,7 +90,7 @@ TEST(SessionKeeper, KeepsThePlanInBothPlacesAndSaysWhere) {
 
 TEST(SessionKeeper, APlanThatCannotBeWrittenIsStillKeptInTheStateFolder) {
     ReplayFolder folder(false);
-    StateFolder state(folder / "state");
+    ScopedEnv state("XDG_STATE_HOME", (folder / "state").c_str());
     std::string plan = (folder / "gone/room.plan").string();
     Kept kept;
     ASSERT_EQ(kept.keeper.Prepare(plan, ""), -1);  // not there: the editor starts empty
@@ -124,7 +104,7 @@ TEST(SessionKeeper, APlanThatCannotBeWrittenIsStillKeptInTheStateFolder) {
 
     // Nowhere at all: said, and no line about where it is kept.
     folder.Write("blocked", "");
-    StateFolder blocked(folder / "blocked");
+    ScopedEnv blocked("XDG_STATE_HOME", (folder / "blocked").c_str());
     Kept nowhere;
     ASSERT_EQ(nowhere.keeper.Prepare(plan, ""), -1);
     nowhere.keeper.EditorEnded({{1, 2, 3, 4}});
@@ -137,7 +117,7 @@ TEST(SessionKeeper, APlanThatCannotBeWrittenIsStillKeptInTheStateFolder) {
 
 TEST(SessionKeeper, RecordsWhatWasDeliveredFromThePlansWalls) {
     ReplayFolder folder(false);
-    StateFolder state(folder / "state");
+    ScopedEnv state("XDG_STATE_HOME", (folder / "state").c_str());
     folder.Write("room.plan", Header + "10 20 30 40\n");
     std::string record = (folder / "session.script").string();
     Kept kept;

@@ -11,18 +11,12 @@ geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
 timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
 
 sleep 0.5
-timeout 10 xdotool keydown Escape && sleep 0.3 && timeout 10 xdotool keyup Escape
+tap Escape 0.3
 # The editor ends on the release; the walk-through must not end with it.
 sleep 1
 kill -0 "$app" 2>/dev/null || fail "the run ended after one Escape"
 
-# The walk-through reads the keyboard port at the end of each frame: hold
-# the key across a few frames (and press again, as a user would, if a busy
-# machine was still on its way into the walk-through).
-for _ in 1 2 3; do
-  timeout 10 xdotool keydown Escape && sleep 0.5 && timeout 10 xdotool keyup Escape
-  timeout 5 tail --pid="$app" -f /dev/null && break
-done
+end_walk_through
 wait_for_end 1
 [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
 echo "PASS"

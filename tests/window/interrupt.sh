@@ -13,7 +13,7 @@ for run in INT:editor INT:walk-through TERM:editor HUP:editor; do
   sleep 0.5
   if [ "$phase" = walk-through ]; then
     timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-    timeout 10 xdotool keydown Escape && sleep 0.3 && timeout 10 xdotool keyup Escape
+    tap Escape 0.3
     sleep 1
   fi
   kill -"$signal" "$app"

@@ -39,7 +39,7 @@ title=$(xdotool getwindowname "$window")
 [ "$title" = "wallview: editor, click to draw walls, release Escape to walk" ] || fail "editor title: $title"
 timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
 sleep 0.3
-timeout 10 xdotool keydown Escape && sleep 0.2 && timeout 10 xdotool keyup Escape
+tap Escape 0.2
 for _ in $(seq 100); do
   [ "$(xdotool getwindowname "$window")" = "wallview: walk-through, Escape ends" ] && break
   sleep 0.1
@@ -51,10 +51,7 @@ grep -q "no file r3 in $work/run, so the walls that take it are black" "$work/st
   fail "r3 is not named when the walk-through starts"
 grep -q "r5 in $work/run cannot be read (a folder" "$work/stderr" ||
   fail "r5 is not named when the walk-through starts"
-for _ in 1 2 3; do
-  timeout 10 xdotool keydown Escape && sleep 0.5 && timeout 10 xdotool keyup Escape
-  timeout 5 tail --pid="$app" -f /dev/null && break
-done
+end_walk_through
 wait_for_end 5
 [ "$rc" -eq 0 ] || fail "textures: exit code $rc, expected 0"
 [ "$(own_stderr | grep -c "")" -eq 2 ] || fail "textures: not two lines on standard error"

@@ -76,9 +76,7 @@ PRINT = "Print"
 
 
 def hold(window, key, seconds):
-    window.key(key, True)
-    time.sleep(seconds)
-    window.key(key, False)
+    window.tap(key, seconds)
     time.sleep(0.1)
 
 

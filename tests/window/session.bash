@@ -11,6 +11,9 @@
 #                            folder (or $palette_folder, where the palette
 #                            is) as arguments; fails the test if it fails
 #   wait_for_end SECONDS     waits for the program to end; its exit code in $rc
+#   tap KEY SECONDS          holds the key that long (in the focused window)
+#   end_walk_through         taps Escape until the program ends (three times
+#                            at most), for wait_for_end to collect it
 #   fail MESSAGE             ends the test, showing the program's stderr
 #   own_stderr               the program's stderr without the line at the end
 #                            that says where the plan is kept
@@ -90,6 +93,20 @@ drive() {
   # first), leaving no compiled module behind in it.
   (cd "$here" && PYTHONPATH="$here" PYTHONDONTWRITEBYTECODE=1 timeout "$1" python3 - "$window" "${palette_folder:-$work/run}") ||
     fail "driving the window ended with code $?"
+}
+
+tap() {
+  timeout 10 xdotool keydown "$1" && sleep "$2" && timeout 10 xdotool keyup "$1"
+}
+
+# The walk-through reads the keyboard port at the end of each frame: the key
+# is held across a few frames (and pressed again, as a user would, if a busy
+# machine was still on its way into the walk-through).
+end_walk_through() {
+  for _ in 1 2 3; do
+    tap Escape 0.5
+    timeout 5 tail --pid="$app" -f /dev/null && break
+  done
 }
 
 wait_for_end() {

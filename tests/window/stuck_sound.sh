@@ -38,7 +38,7 @@ while IFS='|' read -r device ending expected; do
   kill -0 "$app" 2>/dev/null || fail "$device: the program ended by itself"
   if [ "$ending" = escape ]; then
     timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-    timeout 10 xdotool keydown Escape && sleep 0.2 && timeout 10 xdotool keyup Escape
+    tap Escape 0.2
     sleep 1
   fi
   start=$(date +%s%N)
