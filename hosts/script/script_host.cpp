@@ -122,13 +122,11 @@ int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag,
     ProgramOptions options;
     options.mousePresent = script.mousePresent;
     options.heapBytes = script.heapBytes;
-    for (const PlanWall& wall : script.startWalls) options.startWalls.push_back({wall.x1, wall.y1, wall.x2, wall.y2});
+    options.startWalls = EditorWallsOf(script.startWalls);
     if (!planPath.empty()) {
         options.editorEnded = [&planPath](const std::vector<EditorWall>& walls) {
-            std::vector<PlanWall> plan;
-            for (const EditorWall& wall : walls) plan.push_back({wall.x1, wall.y1, wall.x2, wall.y2});
             std::string error;
-            if (!WritePlanFile(planPath, plan, error)) {
+            if (!WritePlanFile(planPath, PlanOf(walls), error)) {
                 std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
             }
         };
