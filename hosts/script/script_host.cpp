@@ -42,12 +42,14 @@ public:
             }
         }
         // Before the walk-through there is no frame to copy: a dump is
-        // written at once, with an all-zero frame.
-        if (!pendingDumps_.empty()) {
+        // written at once, with an all-zero frame. Once the walk-through has
+        // begun it lasts, and the dumps wait for the next frame copy.
+        if (!pendingDumps_.empty() && !walkThrough_) {
             ProgramSnapshot state;
-            if (SnapshotProgram(state) && !state.walkThrough) {
+            if (SnapshotProgram(state)) {
+                walkThrough_ = state.walkThrough;
                 static const uint8_t noFrame[ScreenBytes] = {};
-                FlushDumps(state, noFrame);
+                if (!walkThrough_) FlushDumps(state, noFrame);
             }
         }
         if (nowUs >= endUs_ || (breakFlag_ != nullptr && *breakFlag_ != 0)) machine::UserBreak();
@@ -112,6 +114,7 @@ private:
     uint64_t endUs_ = 0;
     std::vector<const ScriptEvent*> pendingShots_;
     std::vector<const ScriptEvent*> pendingDumps_;
+    bool walkThrough_ = false;  // the program has its frame buffer
     ToneLog tones_;
 };
 
