@@ -25,17 +25,13 @@ int main(int argc, char** argv) {
     }
     if (!folder.empty() && folder.back() != '/') folder += '/';
 
-    std::vector<std::vector<uint8_t>> contents;
+    // The files' bytes are all made before any is written: the set refers to them.
+    std::vector<std::vector<uint8_t>> contents{assets::PaletteFile()};
+    for (int slot = 1; slot <= 6; ++slot) contents.push_back(assets::TextureFile(assets::MakeTexture(slot)));
     std::vector<OutputFile> files;
-    contents.push_back(assets::PaletteFile());
-    files.push_back({folder + "paldosya", nullptr, 0});
-    for (int slot = 1; slot <= 6; ++slot) {
-        contents.push_back(assets::TextureFile(assets::MakeTexture(slot)));
-        files.push_back({folder + "r" + std::to_string(slot), nullptr, 0});
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        files[i].data = contents[i].data();
-        files[i].size = contents[i].size();
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        std::string name = i == 0 ? "paldosya" : "r" + std::to_string(i);
+        files.push_back({folder + name, contents[i].data(), contents[i].size()});
     }
     std::string error;
     if (!WriteFilesWhole(files, error)) {

@@ -42,12 +42,14 @@ public:
             }
         }
         // Before the walk-through there is no frame to copy: a dump is
-        // written at once, with an all-zero frame.
-        if (!pendingDumps_.empty()) {
+        // written at once, with an all-zero frame. Once the walk-through has
+        // begun it lasts, and the dumps wait for the next frame copy.
+        if (!pendingDumps_.empty() && !walkThrough_) {
             ProgramSnapshot state;
-            if (SnapshotProgram(state) && !state.walkThrough) {
+            if (SnapshotProgram(state)) {
+                walkThrough_ = state.walkThrough;
                 static const uint8_t noFrame[ScreenBytes] = {};
-                FlushDumps(state, noFrame);
+                if (!walkThrough_) FlushDumps(state, noFrame);
             }
         }
         if (nowUs >= endUs_ || (breakFlag_ != nullptr && *breakFlag_ != 0)) machine::UserBreak();
@@ -112,6 +114,7 @@ private:
     uint64_t endUs_ = 0;
     std::vector<const ScriptEvent*> pendingShots_;
     std::vector<const ScriptEvent*> pendingDumps_;
+    bool walkThrough_ = false;  // the program has its frame buffer
     ToneLog tones_;
 };
 
@@ -122,13 +125,11 @@ int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag,
     ProgramOptions options;
     options.mousePresent = script.mousePresent;
     options.heapBytes = script.heapBytes;
-    for (const PlanWall& wall : script.startWalls) options.startWalls.push_back({wall.x1, wall.y1, wall.x2, wall.y2});
+    options.startWalls = EditorWallsOf(script.startWalls);
     if (!planPath.empty()) {
         options.editorEnded = [&planPath](const std::vector<EditorWall>& walls) {
-            std::vector<PlanWall> plan;
-            for (const EditorWall& wall : walls) plan.push_back({wall.x1, wall.y1, wall.x2, wall.y2});
             std::string error;
-            if (!WritePlanFile(planPath, plan, error)) {
+            if (!WritePlanFile(planPath, PlanOf(walls), error)) {
                 std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
             }
         };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/program.h"
 #include "hosts/shared/output_file.h"
 
 namespace {
@@ -137,6 +138,18 @@ bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::strin
         walls.push_back({values[0], values[1], values[2], values[3]});
     }
     return true;
+}
+
+std::vector<EditorWall> EditorWallsOf(const std::vector<PlanWall>& walls) {
+    std::vector<EditorWall> editor;
+    for (const PlanWall& w : walls) editor.push_back({w.x1, w.y1, w.x2, w.y2});
+    return editor;
+}
+
+std::vector<PlanWall> PlanOf(const std::vector<EditorWall>& walls) {
+    std::vector<PlanWall> plan;
+    for (const EditorWall& w : walls) plan.push_back({w.x1, w.y1, w.x2, w.y2});
+    return plan;
 }
 
 std::string FormatPlan(const std::vector<PlanWall>& walls) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct EditorWall;  // app/program.h
+
 constexpr int PlanMaxWalls = 250;
 
 struct PlanWall {
@@ -23,6 +25,10 @@ struct PlanWall {
     int16_t y2 = 0;
     bool operator==(const PlanWall&) const = default;
 };
+
+// A plan's walls as the editor takes them, and the editor's walls as a plan.
+std::vector<EditorWall> EditorWallsOf(const std::vector<PlanWall>& walls);
+std::vector<PlanWall> PlanOf(const std::vector<EditorWall>& walls);
 
 // Parses plan text. A bad plan returns false with error naming the line
 // ("line 3: ..."); walls is then left empty.

@@ -78,12 +78,8 @@ EMSCRIPTEN_KEEPALIVE int wv_run(const char* planText, const char* note) {
     std::string error;
     if (planText[0] != '\0' && !ParsePlan(planText, start.startWalls, error)) start.startWalls.clear();
     ProgramOptions options;
-    for (const PlanWall& w : start.startWalls) options.startWalls.push_back({w.x1, w.y1, w.x2, w.y2});
-    options.editorEnded = [](const std::vector<EditorWall>& walls) {
-        std::vector<PlanWall> plan;
-        for (const EditorWall& w : walls) plan.push_back({w.x1, w.y1, w.x2, w.y2});
-        page.host.EditorEnded(plan);
-    };
+    options.startWalls = EditorWallsOf(start.startWalls);
+    options.editorEnded = [](const std::vector<EditorWall>& walls) { page.host.EditorEnded(PlanOf(walls)); };
     start.version = std::string("wallview ") + WALLVIEW_VERSION;
     start.place = "the web page";
     start.note = note;
