@@ -48,15 +48,12 @@ int SessionKeeper::Prepare(const std::string& planFile, const std::string& recor
 }
 
 std::vector<EditorWall> SessionKeeper::StartWalls() const {
-    std::vector<EditorWall> walls;
-    for (const PlanWall& w : startWalls_) walls.push_back({w.x1, w.y1, w.x2, w.y2});
-    return walls;
+    return EditorWallsOf(startWalls_);
 }
 
 void SessionKeeper::EditorEnded(const std::vector<EditorWall>& walls) {
     editorEnded_ = true;
-    std::vector<PlanWall> plan;
-    for (const EditorWall& w : walls) plan.push_back({w.x1, w.y1, w.x2, w.y2});
+    std::vector<PlanWall> plan = PlanOf(walls);
     std::string error;
     keptIn_.clear();
     std::string last;
