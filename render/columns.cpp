@@ -33,10 +33,6 @@ constexpr uint32_t ImageHeaderBytes = 4;
 constexpr double TextureWallHeight = 13.6;
 constexpr double TextureEyeBias = 8.5;
 
-int32_t ClampRow(int64_t row) {
-    return static_cast<int32_t>(std::clamp<int64_t>(row, 0, LastRow));
-}
-
 // How one column of one texture slot is sampled. Byte index 4 + row * W + u
 // is read as it stands while it lies inside the image and the slot's buffer;
 // a sample outside them takes the nearest image pixel within the buffer.
@@ -82,11 +78,8 @@ struct SlotSampling {
     float texScale;       // texture rows per 1.0 of wall height
     int64_t capacity;
     int64_t imageEnd;     // one past the last byte that may be read
-    // When the whole image lies inside the slot's buffer, a column inside
-    // the image shows texture row min(row, H - 1), at byte offset
-    // rowOffset[row] from its top pixel.
+    // Whether the whole image lies inside the slot's buffer.
     bool imageFits = false;
-    uint32_t rowOffset[128];
 };
 
 void PrepareSlot(const TextureSet& textures, int slot, SlotSampling& sampling) {
@@ -101,10 +94,6 @@ void PrepareSlot(const TextureSet& textures, int slot, SlotSampling& sampling) {
     sampling.imageFits =
         sampling.data != nullptr &&
         ImageHeaderBytes + static_cast<int64_t>(sampling.width) * sampling.height <= sampling.capacity;
-    if (!sampling.imageFits) return;
-    for (uint32_t row = 0; row < 128; ++row) {
-        sampling.rowOffset[row] = std::min(row, sampling.height - 1) * sampling.width;
-    }
 }
 
 // The floating-point set-up of columns c0 .. c0 + count - 1, all owned by
@@ -161,99 +150,76 @@ void SetUpRun(const World& world, const SceneState& scene, int32_t c0, int32_t c
     }
 }
 
-// A column on the usual path: inside an image that lies wholly in its
-// slot's buffer, so that texture row r of the column is the byte at
-// source[rowOffset[r]]. The vertical coordinate v is kept in the top 16 bits
-// of a 32-bit value, so one addition wraps it modulo 2^16 and one shift
-// gives its texture row (v >> 9).
-struct UsualColumn {
-    const uint8_t* source;  // null: the column is not on the usual path
-    const uint32_t* rowOffset;
-    uint32_t v32;
-    uint32_t step32;
-    int32_t top;
-    int32_t rows;
-    // rowOffset[r] is min(r, lastRow) * width for the texture rows r of
-    // 0 .. 127 (lastRow is the image's last row, or 127 if that is less),
-    // below 2^16 since the image fits in its slot's buffer.
-    uint16_t lastRow;
-    uint16_t width;
-};
-
 uint8_t* PixelAt(uint8_t* FrameBuffer, int32_t x, int32_t y) { return FrameBuffer + y * ScreenWidth + x; }
 
-// The next rows of one usual column, going down from pixel (the step is
-// added before each sample). Unrolled, the loop keeps several samples in
-// flight; as a one-sample loop it runs at half the speed or less.
-// The column's fields are read into locals first: the byte stores could
-// otherwise change them, as far as the compiler knows, and it would read
-// them again for every pixel.
-void SampleRows(uint8_t* pixel, int32_t rows, UsualColumn& column) {
-    const uint8_t* const source = column.source;
-    const uint32_t* const rowOffset = column.rowOffset;
-    const uint32_t step32 = column.step32;
-    uint32_t v32 = column.v32;
-#pragma GCC unroll 4
-    for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) {
-        v32 += step32;
-        *pixel = source[rowOffset[v32 >> 25]];
+// The usual columns of the screen, side by side, each inside an image that
+// lies wholly in its slot's buffer: per column, as 16-bit lanes, the
+// vertical coordinate and its step, the image's last row (or 127 if that is
+// less), the image width, and the first and last rows sampled; and the
+// texture column's top pixel, from which texture row r lies r * width bytes
+// on (below 2^16, as the image fits in its buffer). A column that is not
+// sampled here has first row NoRow and last row -1, and reads a sample of
+// its own it never shows.
+constexpr int16_t NoRow = INT16_MAX;
+struct ColumnLanes {
+    alignas(16) int16_t v[ScreenWidth];
+    alignas(16) int16_t step[ScreenWidth];
+    alignas(16) int16_t lastRow[ScreenWidth];
+    alignas(16) int16_t width[ScreenWidth];
+    alignas(16) int16_t top[ScreenWidth];
+    alignas(16) int16_t bottom[ScreenWidth];
+    const uint8_t* source[ScreenWidth];
+};
+
+const uint8_t NoSample = 0;
+
+void ClearLanes(ColumnLanes& lanes, int32_t x0, int32_t count) {
+    for (int32_t x = x0; x < x0 + count; ++x) {
+        lanes.v[x] = 0;
+        lanes.step[x] = 0;
+        lanes.lastRow[x] = 0;
+        lanes.width[x] = 0;
+        lanes.top[x] = NoRow;
+        lanes.bottom[x] = -1;
+        lanes.source[x] = &NoSample;
     }
-    column.v32 = v32;
 }
 
-// The usual columns x0 .. x0 + 7 of one block of eight (a column that is
-// not usual has a null source), sampled together from the first row any
-// of them has to the last, one 8-byte write a row: each row's samples
-// replace the frame's bytes on the columns whose texture rows include it
-// and leave the others as they are. The vertical coordinates, texture rows
-// and row offsets of the eight are worked out side by side in 16-bit
-// lanes, a coordinate stepping only on its own column's rows, with the same
-// wrap modulo 2^16 and the same offsets as the row table holds; only the
-// samples are read one by one. A column outside its rows reads a sample it
-// does not show, always from within its image.
+// The usual columns x0 .. x0 + 7 of one block of eight, sampled together
+// from the first row any of them has to the last, one 8-byte write a row:
+// each row's samples replace the frame's bytes on the columns whose texture
+// rows include it and leave the others as they are. The vertical
+// coordinates, texture rows and row offsets of the eight are worked out
+// side by side in 16-bit lanes, a coordinate stepping only on its own
+// column's rows, with the same wrap modulo 2^16 and the same offsets as the
+// row table holds; only the samples are read one by one. A column outside
+// its rows reads a sample it does not show, always from within its image.
 constexpr int32_t BlockColumns = 8;
 
-void SampleBlock(uint8_t* FrameBuffer, int32_t x0, UsualColumn* columns) {
+void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes) {
     // The rows any of the columns shows, and those all of them show.
-    int32_t first = LastRow + 1;
-    int32_t end = 0;
+    int32_t first = NoRow;
+    int32_t last = -1;
     int32_t sharedFirst = 0;
-    int32_t sharedEnd = LastRow + 1;
-    for (int32_t k = 0; k < BlockColumns; ++k) {
-        if (columns[k].source == nullptr) {
-            sharedEnd = 0;
-            continue;
-        }
-        first = std::min(first, columns[k].top);
-        end = std::max(end, columns[k].top + columns[k].rows);
-        sharedFirst = std::max(sharedFirst, columns[k].top);
-        sharedEnd = std::min(sharedEnd, columns[k].top + columns[k].rows);
+    int32_t sharedLast = LastRow;
+    for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
+        first = std::min<int32_t>(first, lanes.top[k]);
+        last = std::max<int32_t>(last, lanes.bottom[k]);
+        sharedFirst = std::max<int32_t>(sharedFirst, lanes.top[k]);
+        sharedLast = std::min<int32_t>(sharedLast, lanes.bottom[k]);
     }
-    if (first >= end) return;
+    if (first > last) return;
 #if defined(__SSE2__) && defined(__x86_64__)
-    static const uint8_t nothing = 0;
-    alignas(16) int16_t v[BlockColumns], step[BlockColumns], lastRow[BlockColumns], width[BlockColumns],
-        top[BlockColumns], bottom[BlockColumns];
-    const uint8_t* source[BlockColumns];
-    for (int32_t k = 0; k < BlockColumns; ++k) {
-        const UsualColumn& column = columns[k];
-        const bool usual = column.source != nullptr;
-        v[k] = usual ? static_cast<int16_t>(column.v32 >> 16) : 0;
-        step[k] = usual ? static_cast<int16_t>(column.step32 >> 16) : 0;
-        lastRow[k] = usual ? static_cast<int16_t>(column.lastRow) : 0;
-        width[k] = usual ? static_cast<int16_t>(column.width) : 0;
-        // Rows top .. bottom of the column are sampled (none when not usual).
-        top[k] = static_cast<int16_t>(usual ? column.top : 1);
-        bottom[k] = static_cast<int16_t>(usual ? column.top + column.rows - 1 : 0);
-        source[k] = usual ? column.source : &nothing;
-    }
-    const auto load = [](const int16_t* lanes) { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes)); };
-    __m128i vs = load(v);
-    const __m128i steps = load(step);
-    const __m128i lastRows = load(lastRow);
-    const __m128i widths = load(width);
-    const __m128i tops = load(top);
-    const __m128i bottoms = load(bottom);
+    const auto load = [x0](const int16_t* lanes) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + x0));
+    };
+    __m128i vs = load(lanes.v);
+    const __m128i steps = load(lanes.step);
+    const __m128i lastRows = load(lanes.lastRow);
+    const __m128i widths = load(lanes.width);
+    const __m128i tops = load(lanes.top);
+    const __m128i bottoms = load(lanes.bottom);
+    const uint8_t* const* const source = lanes.source + x0;
     const uint8_t* const s0 = source[0];
     const uint8_t* const s1 = source[1];
     const uint8_t* const s2 = source[2];
@@ -262,8 +228,8 @@ void SampleBlock(uint8_t* FrameBuffer, int32_t x0, UsualColumn* columns) {
     const uint8_t* const s5 = source[5];
     const uint8_t* const s6 = source[6];
     const uint8_t* const s7 = source[7];
-    // Rows from first to end, each kept only where the column shows it;
-    // on the rows that all eight columns show, nothing needs keeping.
+    // Rows from .. to - 1, each kept only where the column shows it; on the
+    // rows that all eight columns show, nothing needs keeping.
     const auto rows = [&](int32_t from, int32_t to, auto masked) {
         uint8_t* pixel = PixelAt(FrameBuffer, x0, from);
         __m128i row = _mm_set1_epi16(static_cast<int16_t>(from));
@@ -297,31 +263,32 @@ void SampleBlock(uint8_t* FrameBuffer, int32_t x0, UsualColumn* columns) {
             std::memcpy(pixel, &samples, sizeof samples);
         }
     };
-    if (sharedFirst < sharedEnd) {
+    if (sharedFirst <= sharedLast) {
         rows(first, sharedFirst, std::true_type{});
-        rows(sharedFirst, sharedEnd, std::false_type{});
-        rows(sharedEnd, end, std::true_type{});
+        rows(sharedFirst, sharedLast + 1, std::false_type{});
+        rows(sharedLast + 1, last + 1, std::true_type{});
     } else {
-        rows(first, end, std::true_type{});
-    }
-    _mm_store_si128(reinterpret_cast<__m128i*>(v), vs);
-    for (int32_t k = 0; k < BlockColumns; ++k) {
-        if (columns[k].source != nullptr) columns[k].v32 = static_cast<uint32_t>(static_cast<uint16_t>(v[k])) << 16;
+        rows(first, last + 1, std::true_type{});
     }
 #else
-    for (int32_t k = 0; k < BlockColumns; ++k) {
-        UsualColumn& column = columns[k];
-        if (column.source != nullptr) SampleRows(PixelAt(FrameBuffer, x0 + k, column.top), column.rows, column);
+    for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
+        uint16_t v = static_cast<uint16_t>(lanes.v[x]);
+        const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
+        const uint32_t lastRow = static_cast<uint32_t>(lanes.lastRow[x]);
+        const uint32_t width = static_cast<uint32_t>(lanes.width[x]);
+        for (int32_t y = lanes.top[x]; y <= lanes.bottom[x]; ++y) {
+            v = static_cast<uint16_t>(v + step);
+            *PixelAt(FrameBuffer, x, y) = lanes.source[x][std::min<uint32_t>(v >> 9, lastRow) * width];
+        }
     }
 #endif
 }
 
 // Texture rows top .. top + rows - 1 of column c, sampled at texture column
-// u from the vertical coordinate v (the step is added before each sample).
-// A column on the usual path is only described in *usual when that is
-// given, for the caller to sample; otherwise every column is sampled here.
+// u from the vertical coordinate v (the step is added before each sample),
+// one pixel at a time.
 void SampleColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, int32_t u,
-                  uint16_t v, uint16_t step, UsualColumn* usual) {
+                  uint16_t v, uint16_t step) {
     uint8_t* pixel = PixelAt(FrameBuffer, c + CentreColumn, top);
     if (slot.data == nullptr) {
         for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) *pixel = 0;
@@ -331,25 +298,9 @@ void SampleColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, co
     const int64_t firstIndex = static_cast<int64_t>(ImageHeaderBytes) + u;
     const bool insideImage = u >= 0 && static_cast<uint32_t>(u) < width && firstIndex < slot.imageEnd;
 
-    if (insideImage && slot.imageFits) {
-        UsualColumn column{slot.data + firstIndex,
-                           slot.rowOffset,
-                           static_cast<uint32_t>(v) << 16,
-                           static_cast<uint32_t>(step) << 16,
-                           top,
-                           rows,
-                           static_cast<uint16_t>(std::min<uint32_t>(slot.height - 1, 127)),
-                           static_cast<uint16_t>(width)};
-        if (usual != nullptr) {
-            *usual = column;
-        } else {
-            SampleRows(pixel, rows, column);
-        }
-        return;
-    }
-
-    // A column inside an image cut short by its buffer: every row up to a
-    // bound is read as it stands and rows past it take the bound's pixel.
+    // A column inside the image: every row up to a bound (the image's last
+    // row, or the last one the slot's buffer holds whole) is read as it
+    // stands and rows past it take the bound's pixel.
     if (insideImage) {
         const uint8_t* source = slot.data + firstIndex;
         const uint32_t lastRow =
@@ -379,18 +330,11 @@ void SampleColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, co
 
 // The rounded texture column, vertical start and step of one set-up column.
 void SampleSetUpColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, const SlotSampling& slot,
-                       const RunValues& run, int32_t n, UsualColumn* usual) {
+                       const RunValues& run, int32_t n) {
     const int32_t u = RoundToInt32(run.u[n]);
     const uint16_t v = static_cast<uint16_t>(Low16(RoundToInt32(run.v[n])));
     const uint16_t step = static_cast<uint16_t>(Low16(RoundToInt32(run.step[n])));
-    SampleColumn(FrameBuffer, c, top, rows, slot, u, v, step, usual);
-}
-
-// Samples the usual columns of the screen, a block of eight neighbours at a
-// time. Every column gets exactly the samples it would get on its own: its
-// rows are visited in order, each step added once.
-void SampleUsualColumns(uint8_t* FrameBuffer, UsualColumn* columns) {
-    for (int32_t x = 0; x < ScreenWidth; x += BlockColumns) SampleBlock(FrameBuffer, x, columns + x);
+    SampleColumn(FrameBuffer, c, top, rows, slot, u, v, step);
 }
 
 int SlotOfWall(int16_t w) { return w % 6 + 1; }
@@ -401,10 +345,152 @@ void DrawWallSpan(uint8_t* FrameBuffer, const World& world, const SceneState& sc
                   int16_t c, int16_t top, int16_t bottom, int16_t w) {
     SlotSampling slot;
     PrepareSlot(textures, SlotOfWall(w), slot);
-    static RunValues run;
+    RunValues run;
     SetUpRun(world, scene, c, 1, w, &top, slot, run);
-    SampleSetUpColumn(FrameBuffer, c, top, bottom - top + 1, slot, run, 0, nullptr);
+    SampleSetUpColumn(FrameBuffer, c, top, bottom - top + 1, slot, run, 0);
 }
+
+namespace {
+
+// The nearest integer to a double as RoundToInt32 gives it (NaN 0, held at
+// the int32 limits), and the row an edge of a wall falls on,
+// RoundToInt32(edge) + 100 held to the screen's rows 0 .. 199, as doubles.
+// Inside the int32 limits the rounding is RoundToInt32's own sum; beyond
+// them the sum still lies beyond the limit it passed, as rounding keeps the
+// order of values, and is held there; holding the rounded edge to
+// -100 .. 99 before adding 100 gives the same row as holding the row. The
+// two-lane forms do the same operations in vector registers (the minimum
+// and maximum there take the bound when the value is NaN, which is then
+// masked to 0).
+constexpr double RoundingShifter = 6755399441055744.0;
+
+inline double HeldRounded(double value, double low, double high) {
+    const double rounded = (value + RoundingShifter) - RoundingShifter;
+    const double held = rounded < low ? low : (rounded > high ? high : rounded);
+    return value == value ? held : 0.0;
+}
+
+inline int32_t RoundedInt32(double value) {
+    return static_cast<int32_t>(HeldRounded(value, -2147483648.0, 2147483647.0));
+}
+
+inline int16_t EdgeRow(double edge) {
+    return static_cast<int16_t>(static_cast<int32_t>(HeldRounded(edge, -HorizonRow, LastRow - HorizonRow)) + HorizonRow);
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+inline __m128d HeldRounded2(__m128d value, double low, double high) {
+    const __m128d shifter = _mm_set1_pd(RoundingShifter);
+    __m128d rounded = _mm_sub_pd(_mm_add_pd(value, shifter), shifter);
+    rounded = _mm_min_pd(_mm_max_pd(rounded, _mm_set1_pd(low)), _mm_set1_pd(high));
+    return _mm_and_pd(rounded, _mm_cmpord_pd(value, value));
+}
+
+// The two int32 values of two lanes holding whole numbers within int32.
+inline uint64_t Int32Pair(__m128d value) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_cvttpd_epi32(value))); }
+#endif
+
+// Columns x0 .. x0 + count - 1, all showing wall w: their edge rows, the
+// ceiling or floor they show across the horizon, the texture set-up, and
+// either their lanes for the block pass or, off the usual path, their
+// samples at once.
+void DrawWallRun(uint8_t* FrameBuffer, const World& world, const SceneState& scene, const SlotSampling& slot,
+                 int32_t x0, int32_t count, int16_t w, ColumnLanes& lanes) {
+    const WallRecord& wall = world.WallTable[w];
+    const int32_t c0 = x0 - CentreColumn;
+    int16_t tops[MaxRun];
+    int16_t bottoms[MaxRun];
+    {
+        const double topSlope = wall.topSlope;
+        const double topOffset = wall.topOffset;
+        const double bottomSlope = wall.bottomSlope;
+        const double bottomOffset = wall.bottomOffset;
+        int32_t n = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+        for (; n + 2 <= count; n += 2) {
+            const __m128d c = _mm_set_pd(c0 + n + 1, c0 + n);
+            const __m128d top = HeldRounded2(_mm_add_pd(_mm_mul_pd(c, _mm_set1_pd(topSlope)), _mm_set1_pd(topOffset)),
+                                             -HorizonRow, LastRow - HorizonRow);
+            const __m128d bottom =
+                HeldRounded2(_mm_add_pd(_mm_mul_pd(c, _mm_set1_pd(bottomSlope)), _mm_set1_pd(bottomOffset)), -HorizonRow,
+                             LastRow - HorizonRow);
+            const __m128d horizon = _mm_set1_pd(HorizonRow);
+            const uint64_t firsts = Int32Pair(_mm_add_pd(_mm_min_pd(top, bottom), horizon));
+            const uint64_t lasts = Int32Pair(_mm_add_pd(_mm_max_pd(top, bottom), horizon));
+            tops[n] = static_cast<int16_t>(firsts);
+            tops[n + 1] = static_cast<int16_t>(firsts >> 32);
+            bottoms[n] = static_cast<int16_t>(lasts);
+            bottoms[n + 1] = static_cast<int16_t>(lasts >> 32);
+        }
+#endif
+        for (; n < count; ++n) {
+            const double c = c0 + n;
+            const int16_t top = EdgeRow(c * topSlope + topOffset);
+            const int16_t bottom = EdgeRow(c * bottomSlope + bottomOffset);
+            tops[n] = std::min(top, bottom);
+            bottoms[n] = std::max(top, bottom);
+        }
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        const int16_t c = static_cast<int16_t>(c0 + n);
+        if (tops[n] > HorizonRow) FillColumnSpan(FrameBuffer, c, HorizonRow, tops[n] - 1, CeilingColour);
+        if (bottoms[n] < HorizonRow) FillColumnSpan(FrameBuffer, c, bottoms[n], HorizonRow - 1, FloorColour);
+    }
+
+    RunValues run;
+    SetUpRun(world, scene, c0, count, w, tops, slot, run);
+    int32_t us[MaxRun];
+    int16_t vs[MaxRun];
+    int16_t steps[MaxRun];
+    {
+        int32_t n = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+        for (; n + 2 <= count; n += 2) {
+            const uint64_t uPair = Int32Pair(HeldRounded2(_mm_loadu_pd(run.u + n), -2147483648.0, 2147483647.0));
+            const uint64_t vPair = Int32Pair(HeldRounded2(_mm_loadu_pd(run.v + n), -2147483648.0, 2147483647.0));
+            const uint64_t stepPair = Int32Pair(HeldRounded2(_mm_loadu_pd(run.step + n), -2147483648.0, 2147483647.0));
+            us[n] = static_cast<int32_t>(static_cast<uint32_t>(uPair));
+            us[n + 1] = static_cast<int32_t>(static_cast<uint32_t>(uPair >> 32));
+            vs[n] = static_cast<int16_t>(vPair);
+            vs[n + 1] = static_cast<int16_t>(vPair >> 32);
+            steps[n] = static_cast<int16_t>(stepPair);
+            steps[n + 1] = static_cast<int16_t>(stepPair >> 32);
+        }
+#endif
+        for (; n < count; ++n) {
+            us[n] = RoundedInt32(run.u[n]);
+            vs[n] = static_cast<int16_t>(RoundedInt32(run.v[n]));
+            steps[n] = static_cast<int16_t>(RoundedInt32(run.step[n]));
+        }
+    }
+
+    // On the usual path a column's texture column lies inside an image
+    // that lies wholly inside its slot's buffer.
+    const int64_t usualEnd = slot.imageFits ? std::min<int64_t>(slot.width, slot.imageEnd - ImageHeaderBytes) : 0;
+    const int16_t lastRow = static_cast<int16_t>(std::min<uint32_t>(slot.height - 1, 127));
+    const int16_t width = static_cast<int16_t>(slot.width);
+    const uint8_t* const firstPixel = slot.imageFits ? slot.data + ImageHeaderBytes : &NoSample;
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t x = x0 + n;
+        const bool usual = bottoms[n] > tops[n] && us[n] >= 0 && us[n] < usualEnd;
+        lanes.v[x] = usual ? vs[n] : 0;
+        lanes.step[x] = usual ? steps[n] : 0;
+        lanes.lastRow[x] = usual ? lastRow : 0;
+        lanes.width[x] = usual ? width : 0;
+        lanes.top[x] = usual ? tops[n] : NoRow;
+        lanes.bottom[x] = usual ? static_cast<int16_t>(bottoms[n] - 1) : -1;
+        lanes.source[x] = usual ? firstPixel + us[n] : &NoSample;
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t rows = bottoms[n] - tops[n];
+        if (rows > 0 && lanes.top[x0 + n] == NoRow) {
+            SampleColumn(FrameBuffer, static_cast<int16_t>(c0 + n), tops[n], rows, slot, us[n],
+                         static_cast<uint16_t>(vs[n]), static_cast<uint16_t>(steps[n]));
+        }
+    }
+}
+
+}  // namespace
 
 // Each column is, in effect, ceiling on rows 0 .. top - 1, texture on rows
 // top .. bottom - 1 and floor on rows bottom .. 199 (an empty column: top =
@@ -416,69 +502,41 @@ void DrawWallSpan(uint8_t* FrameBuffer, const World& world, const SceneState& sc
 // the wall starts below the horizon, floor on rows bottom .. 99 when it ends
 // above it, and the texture on rows top .. bottom - 1. The texture sample
 // that the plain order writes on row bottom is covered by the floor there,
-// so it is never written. The texture set-up is done for each run of
-// neighbouring columns of one wall at a time (SetUpRun); the columns inside
-// their images are sampled last, in blocks of eight (SampleBlock).
+// so it is never written. The set-up is done for each run of neighbouring
+// columns of one wall at a time (DrawWallRun), as loops over the run's
+// columns; the columns inside their images are sampled last, in blocks of
+// eight (SampleBlock).
 void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
                  const TextureSet& textures) {
     const WallRecord* const WallTable = world.WallTable;
     std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
     std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
 
-    // Per screen column: the wall shown (0 for none), its first texture row
-    // and how many texture rows it has. A picture without walls is the
-    // background alone.
+    // Per screen column the wall shown (0 for none). A picture without
+    // walls is the background alone.
     int16_t walls[ScreenWidth];
-    int16_t tops[ScreenWidth];
-    int32_t rows[ScreenWidth];
     int16_t anyWall = 0;
-    for (const DepthEntry& entry : DepthBuffer.entries) anyWall |= entry.wall;
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
+        const int16_t w = DepthBuffer[x].wall;
+        walls[x] = w;
+        anyWall |= w;
+    }
     if (anyWall == 0) return;
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
+        if (walls[x] != 0 && WallTable[walls[x]].behind) walls[x] = 0;
+    }
 
     SlotSampling slots[7];
     for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
 
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
-        const int32_t c = x - CentreColumn;
-        int16_t columnWall = DepthBuffer[x].wall;
-        if (columnWall != 0 && WallTable[columnWall].behind) columnWall = 0;
-        walls[x] = columnWall;
-        tops[x] = 0;
-        rows[x] = 0;
-        if (columnWall == 0) continue;
-        const WallRecord& wall = WallTable[columnWall];
-        int64_t top = static_cast<int64_t>(RoundToInt32(c * static_cast<double>(wall.topSlope) + wall.topOffset)) +
-                      HorizonRow;
-        int64_t bottom =
-            static_cast<int64_t>(RoundToInt32(c * static_cast<double>(wall.bottomSlope) + wall.bottomOffset)) +
-            HorizonRow;
-        if (top > bottom) std::swap(top, bottom);
-        const int16_t first = static_cast<int16_t>(ClampRow(top));
-        const int16_t last = static_cast<int16_t>(ClampRow(bottom));
-        if (first > HorizonRow) FillColumnSpan(FrameBuffer, static_cast<int16_t>(c), HorizonRow, first - 1, CeilingColour);
-        if (last < HorizonRow) FillColumnSpan(FrameBuffer, static_cast<int16_t>(c), last, HorizonRow - 1, FloorColour);
-        tops[x] = first;
-        rows[x] = last - first;
-    }
-
-    static RunValues run;
-    UsualColumn usual[ScreenWidth];
+    ColumnLanes lanes;
+    ClearLanes(lanes, 0, ScreenWidth);
     for (int32_t x = 0; x < ScreenWidth;) {
         const int16_t w = walls[x];
         int32_t end = x + 1;
         while (end < ScreenWidth && walls[end] == w) ++end;
-        for (int32_t n = x; n < end; ++n) usual[n].source = nullptr;
-        if (w != 0) {
-            const SlotSampling& slot = slots[SlotOfWall(w)];
-            SetUpRun(world, scene, x - CentreColumn, end - x, w, tops + x, slot, run);
-            for (int32_t n = 0; n < end - x; ++n) {
-                if (rows[x + n] > 0) {
-                    SampleSetUpColumn(FrameBuffer, static_cast<int16_t>(x + n - CentreColumn), tops[x + n], rows[x + n], slot, run,
-                                      n, &usual[x + n]);
-                }
-            }
-        }
+        if (w != 0) DrawWallRun(FrameBuffer, world, scene, slots[SlotOfWall(w)], x, end - x, w, lanes);
         x = end;
     }
-    SampleUsualColumns(FrameBuffer, usual);
+    for (int32_t x = 0; x < ScreenWidth; x += BlockColumns) SampleBlock(FrameBuffer, x, lanes);
 }
