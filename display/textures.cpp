@@ -65,4 +65,5 @@ void LoadTextures(TextureSet& textures) {
         slot.width = static_cast<uint16_t>(WordAt(slot.data) + 1);
         slot.height = static_cast<uint16_t>(WordAt(slot.data + 2) + 1);
     }
+    MakeTextureColumns(textures);
 }

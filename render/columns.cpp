@@ -14,6 +14,7 @@
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "common/numbers.h"
@@ -80,6 +81,9 @@ struct SlotSampling {
     int64_t imageEnd;     // one past the last byte that may be read
     // Whether the whole image lies inside the slot's buffer.
     bool imageFits = false;
+    // The image by columns (TextureColumns), when made from this image.
+    const uint8_t* columns = nullptr;
+    uint32_t groups = 0;
 };
 
 void PrepareSlot(const TextureSet& textures, int slot, SlotSampling& sampling) {
@@ -94,6 +98,11 @@ void PrepareSlot(const TextureSet& textures, int slot, SlotSampling& sampling) {
     sampling.imageFits =
         sampling.data != nullptr &&
         ImageHeaderBytes + static_cast<int64_t>(sampling.width) * sampling.height <= sampling.capacity;
+    const TextureColumns& columns = textures.columns[slot];
+    const bool columnsMade = sampling.imageFits && !columns.bytes.empty() && columns.image == texture.data &&
+                             columns.width == texture.width && columns.height == texture.height;
+    sampling.columns = columnsMade ? columns.bytes.data() : nullptr;
+    sampling.groups = columnsMade ? columns.groups : 0;
 }
 
 // The floating-point set-up of columns c0 .. c0 + count - 1, all owned by
@@ -169,6 +178,10 @@ struct ColumnLanes {
     alignas(16) int16_t top[ScreenWidth];
     alignas(16) int16_t bottom[ScreenWidth];
     const uint8_t* source[ScreenWidth];
+    // The texture column in its slot's TextureColumns (null when there are
+    // none), and its groups of 16 rows.
+    const uint8_t* column[ScreenWidth];
+    int16_t groups[ScreenWidth];
 };
 
 const uint8_t NoSample = 0;
@@ -182,6 +195,8 @@ void ClearLanes(ColumnLanes& lanes, int32_t x0, int32_t count) {
         lanes.top[x] = NoRow;
         lanes.bottom[x] = -1;
         lanes.source[x] = &NoSample;
+        lanes.column[x] = nullptr;
+        lanes.groups[x] = 0;
     }
 }
 
@@ -195,6 +210,140 @@ void ClearLanes(ColumnLanes& lanes, int32_t x0, int32_t count) {
 // row table holds; only the samples are read one by one. A column outside
 // its rows reads a sample it does not show, always from within its image.
 constexpr int32_t BlockColumns = 8;
+constexpr int32_t GroupBytes = 16;
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// Whether this processor has the byte shuffle of SSSE3.
+bool HasByteShuffle() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// The block of SampleBlock when every usual column of it has its texture
+// column in TextureColumns: the samples are looked up sixteen rows of one
+// column at a time, with byte shuffles over the column's groups of 16 rows
+// (a group's shuffle gives 0 for rows before it, as the row less the
+// group's first row is then negative, and the groups' XORed rows cancel
+// out to the row itself), then turned into rows of eight. Each column's
+// coordinate at row y is v + (y - top + 1) step modulo 2^16, as its steps
+// one a row give; on rows a column does not show, that value is only a
+// look-up inside its column that is not written. Groups is the number of
+// groups every column of the block has, or 0 when they differ.
+const __m128i NoColumn[8] = {};
+
+template <int Groups>
+__attribute__((target("ssse3"))) void SampleTiles(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
+                                                    int32_t first, int32_t last, int32_t sharedFirst,
+                                                    int32_t sharedLast) {
+    const __m128i tops = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.top + x0));
+    const __m128i bottoms = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.bottom + x0));
+    // Per column: the coordinates of the next sixteen rows, the step times
+    // sixteen, the last row and the texture column.
+    __m128i vLow[BlockColumns], vHigh[BlockColumns], sixteenSteps[BlockColumns], lastRows[BlockColumns];
+    const __m128i* columns[BlockColumns];
+    int32_t groups[BlockColumns];
+    const __m128i oneToEight = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+    for (int32_t k = 0; k < BlockColumns; ++k) {
+        const int32_t x = x0 + k;
+        const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
+        const uint16_t start = static_cast<uint16_t>(static_cast<uint16_t>(lanes.v[x]) +
+                                                     static_cast<uint32_t>(first - lanes.top[x]) * step);
+        const __m128i steps = _mm_mullo_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), oneToEight);
+        vLow[k] = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(start)), steps);
+        vHigh[k] = _mm_add_epi16(vLow[k], _mm_slli_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), 3));
+        sixteenSteps[k] = _mm_slli_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), 4);
+        lastRows[k] = _mm_set1_epi8(static_cast<char>(lanes.lastRow[x]));
+        const bool shown = lanes.column[x] != nullptr;
+        columns[k] = shown ? reinterpret_cast<const __m128i*>(lanes.column[x]) : NoColumn;
+        groups[k] = shown ? lanes.groups[x] : 1;
+    }
+    const __m128i groupStep = _mm_set1_epi8(GroupBytes);
+    alignas(16) uint8_t tile[GroupBytes * BlockColumns];
+    for (int32_t y0 = first; y0 <= last; y0 += GroupBytes) {
+        __m128i samples[BlockColumns];
+        for (int32_t k = 0; k < BlockColumns; ++k) {
+            __m128i rows = _mm_packus_epi16(_mm_srli_epi16(vLow[k], 9), _mm_srli_epi16(vHigh[k], 9));
+            rows = _mm_min_epu8(rows, lastRows[k]);
+            vLow[k] = _mm_add_epi16(vLow[k], sixteenSteps[k]);
+            vHigh[k] = _mm_add_epi16(vHigh[k], sixteenSteps[k]);
+            const __m128i* const column = columns[k];
+            __m128i sample = _mm_shuffle_epi8(_mm_loadu_si128(column), rows);
+            const int32_t count = Groups != 0 ? Groups : groups[k];
+            for (int32_t g = 1; g < count; ++g) {
+                rows = _mm_sub_epi8(rows, groupStep);
+                sample = _mm_xor_si128(sample, _mm_shuffle_epi8(_mm_loadu_si128(column + g), rows));
+            }
+            samples[k] = sample;
+        }
+        // Sixteen rows of column k in samples[k], to eight pairs of rows of
+        // eight columns.
+        const __m128i a0 = _mm_unpacklo_epi8(samples[0], samples[1]);
+        const __m128i a1 = _mm_unpackhi_epi8(samples[0], samples[1]);
+        const __m128i a2 = _mm_unpacklo_epi8(samples[2], samples[3]);
+        const __m128i a3 = _mm_unpackhi_epi8(samples[2], samples[3]);
+        const __m128i a4 = _mm_unpacklo_epi8(samples[4], samples[5]);
+        const __m128i a5 = _mm_unpackhi_epi8(samples[4], samples[5]);
+        const __m128i a6 = _mm_unpacklo_epi8(samples[6], samples[7]);
+        const __m128i a7 = _mm_unpackhi_epi8(samples[6], samples[7]);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a2);
+        const __m128i b1 = _mm_unpackhi_epi16(a0, a2);
+        const __m128i b2 = _mm_unpacklo_epi16(a1, a3);
+        const __m128i b3 = _mm_unpackhi_epi16(a1, a3);
+        const __m128i b4 = _mm_unpacklo_epi16(a4, a6);
+        const __m128i b5 = _mm_unpackhi_epi16(a4, a6);
+        const __m128i b6 = _mm_unpacklo_epi16(a5, a7);
+        const __m128i b7 = _mm_unpackhi_epi16(a5, a7);
+        const __m128i pairs[8] = {_mm_unpacklo_epi32(b0, b4), _mm_unpackhi_epi32(b0, b4), _mm_unpacklo_epi32(b1, b5),
+                                  _mm_unpackhi_epi32(b1, b5), _mm_unpacklo_epi32(b2, b6), _mm_unpackhi_epi32(b2, b6),
+                                  _mm_unpacklo_epi32(b3, b7), _mm_unpackhi_epi32(b3, b7)};
+
+        uint8_t* pixel = PixelAt(FrameBuffer, x0, y0);
+        if (y0 >= sharedFirst && y0 + GroupBytes - 1 <= sharedLast) {
+            // All sixteen rows are shown by all eight columns.
+            for (int32_t pair = 0; pair < 8; ++pair, pixel += 2 * ScreenWidth) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), pairs[pair]);
+                _mm_storeh_pd(reinterpret_cast<double*>(pixel + ScreenWidth), _mm_castsi128_pd(pairs[pair]));
+            }
+            continue;
+        }
+        for (int32_t pair = 0; pair < 8; ++pair) _mm_store_si128(reinterpret_cast<__m128i*>(tile) + pair, pairs[pair]);
+        const int32_t end = std::min(last, y0 + GroupBytes - 1);
+        for (int32_t y = y0; y <= end; ++y, pixel += ScreenWidth) {
+            uint64_t row;
+            std::memcpy(&row, tile + (y - y0) * BlockColumns, sizeof row);
+            if (y < sharedFirst || y > sharedLast) {
+                // Kept where the column does not show the row.
+                const __m128i at = _mm_set1_epi16(static_cast<int16_t>(y));
+                const __m128i hidden = _mm_or_si128(_mm_cmplt_epi16(at, tops), _mm_cmpgt_epi16(at, bottoms));
+                const uint64_t keep = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi16(hidden, hidden)));
+                uint64_t bytes;
+                std::memcpy(&bytes, pixel, sizeof bytes);
+                row = (row & ~keep) | (bytes & keep);
+            }
+            std::memcpy(pixel, &row, sizeof row);
+        }
+    }
+}
+
+void SampleBlockByColumns(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, int32_t first, int32_t last,
+                          int32_t sharedFirst, int32_t sharedLast) {
+    int32_t groups = 0;
+    for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
+        if (lanes.column[x] == nullptr) continue;
+        if (groups == 0) groups = lanes.groups[x];
+        if (lanes.groups[x] != groups) groups = -1;
+    }
+    switch (groups) {
+    case 1: return SampleTiles<1>(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
+    case 2: return SampleTiles<2>(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
+    case 3: return SampleTiles<3>(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
+    case 4: return SampleTiles<4>(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
+    case 8: return SampleTiles<8>(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
+    default: return SampleTiles<0>(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
+    }
+}
+#endif
+
 
 void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes) {
     // The rows any of the columns shows, and those all of them show.
@@ -210,6 +359,14 @@ void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes) {
     }
     if (first > last) return;
 #if defined(__SSE2__) && defined(__x86_64__)
+    bool byColumns = HasByteShuffle();
+    for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
+        if (lanes.top[k] != NoRow && lanes.column[k] == nullptr) byColumns = false;
+    }
+    if (byColumns) {
+        SampleBlockByColumns(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
+        return;
+    }
     const auto load = [x0](const int16_t* lanes) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + x0));
     };
@@ -480,6 +637,8 @@ void DrawWallRun(uint8_t* FrameBuffer, const World& world, const SceneState& sce
         lanes.top[x] = usual ? tops[n] : NoRow;
         lanes.bottom[x] = usual ? static_cast<int16_t>(bottoms[n] - 1) : -1;
         lanes.source[x] = usual ? firstPixel + us[n] : &NoSample;
+        lanes.column[x] = usual && slot.columns != nullptr ? slot.columns + us[n] * GroupBytes * slot.groups : nullptr;
+        lanes.groups[x] = usual ? static_cast<int16_t>(slot.groups) : 0;
     }
     for (int32_t n = 0; n < count; ++n) {
         const int32_t rows = bottoms[n] - tops[n];

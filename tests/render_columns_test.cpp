@@ -54,6 +54,7 @@ protected:
             }
         }
         TextureTable[slot] = TextureSlot{buffer.data(), static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
+        MakeTextureColumns(program.textures);
     }
     void Uniform(int slot, uint32_t width, uint32_t height, uint8_t colour) {
         Texture(slot, width, height, [colour](int, int) { return colour; });
