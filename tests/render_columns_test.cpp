@@ -549,3 +549,41 @@ TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// Columns whose slot shows another image than the one its columns were
+// made from (the columns are not made again) are sampled from the image the
+// slot shows.
+TEST_F(ColumnsTest, ColumnsOfAnEarlierImageAreNotUsed) {
+    std::mt19937 random(11);
+    LayWallsRoundTheViewer(random, WallLayout::ShortWalls, program.world, program.scene);
+    for (int16_t i = 1; i <= wallCount; ++i) PrepareWall(i);
+    ClearDepthBuffer();
+    for (int16_t i = 1; i <= wallCount; ++i) FillDepthForWall(i);
+    for (int slot = 1; slot <= 6; ++slot) {
+        Texture(slot, 24, 40, [slot](int row, int col) { return static_cast<uint8_t>(slot * 40 + row + 3 * col); });
+    }
+    // Slots 1 .. 3 get new buffers, slots 4 .. 6 other sizes, keeping their
+    // buffers: neither matches the image the columns were made from.
+    std::vector<uint8_t> others[7];
+    for (int slot = 1; slot <= 6; ++slot) {
+        if (slot <= 3) {
+            others[slot] = buffers[slot];
+            for (size_t i = 4; i < others[slot].size(); ++i) others[slot][i] = static_cast<uint8_t>(i * 7);
+            TextureTable[slot].data = others[slot].data();
+        } else {
+            TextureTable[slot].height = 30;
+        }
+    }
+    std::vector<uint8_t> expected(64000, Unwritten);
+    plain::Columns(program, expected.data());
+    std::fill(frame.begin(), frame.end(), Unwritten);
+    DrawColumns();
+    int wallColumns = 0;
+    for (int x = 0; x < 320; ++x) wallColumns += DepthBuffer[x].wall != 0;
+    EXPECT_GT(wallColumns, 200);
+    EXPECT_TRUE(frame == expected);
+}
+
+}  // namespace
