@@ -99,9 +99,12 @@ void RunFrame(ProgramState& program) {
     const KeyStateFlags& KeyState = program.keyboard.KeyState;
     uint16_t discarded;
     if (KeyPressed()) TakeKeyNoWait(discarded);
+    // Preparing a wall reads only its own record and the viewer, and the
+    // drawing only the prepared records, so every wall is prepared before
+    // any is drawn: the same records and pixels as wall by wall.
+    PrepareWalls(world, scene);
     for (int16_t i = 1; i <= world.wallCount; ++i) {
-        WallRecord& wall = world.WallTable[i];
-        PrepareWall(wall, scene);
+        const WallRecord& wall = world.WallTable[i];
         if (KeyState.keySpace && !wall.behind) DrawWallOutline(wall, 1, 1);
         DrawTopDownLine(wall, scene);
     }

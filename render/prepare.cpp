@@ -8,6 +8,7 @@
 // later steps read the stored value; the arithmetic in between is double.
 #include "render/prepare.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/numbers.h"
@@ -133,4 +134,39 @@ void PrepareWall(WallRecord& wall, const SceneState& scene) {
     ProjectEndpoint(scene, wall.viewX1, wall.viewY1, wall.screenX1, wall.topY1, wall.bottomY1);
     ProjectEndpoint(scene, wall.viewX2, wall.viewY2, wall.screenX2, wall.topY2, wall.bottomY2);
     ComputeEdgeLines(wall);
+}
+
+// Walls are prepared a group at a time, each step of PrepareWall for every
+// wall of the group before the next step: a step of one wall reads and
+// writes only that wall's record, so each wall goes through the same steps
+// in the same order as on its own, while the processor can overlap the
+// divisions of the group's walls, which on one wall wait on each other.
+void PrepareWalls(World& world, const SceneState& scene) {
+    constexpr int16_t GroupWalls = 4;
+    const float playerX = scene.playerX;
+    const float playerY = scene.playerY;
+    for (int16_t first = 1; first <= world.wallCount; first += GroupWalls) {
+        const int16_t last = static_cast<int16_t>(std::min<int32_t>(first + GroupWalls - 1, world.wallCount));
+        WallRecord* const walls = world.WallTable;
+        for (int16_t i = first; i <= last; ++i) {
+            WallRecord& wall = walls[i];
+            wall.viewX1 = wall.mapX1;
+            wall.viewX2 = wall.mapX2;
+            wall.viewY1 = wall.mapY1;
+            wall.viewY2 = wall.mapY2;
+            RotatePoint(wall.viewX1, wall.viewY1, playerX, playerY, scene.viewAngle);
+            RotatePoint(wall.viewX2, wall.viewY2, playerX, playerY, scene.viewAngle);
+        }
+        for (int16_t i = first; i <= last; ++i) ComputeWallLine(walls[i], scene);
+        for (int16_t i = first; i <= last; ++i) ClipWallAtNearLine(walls[i], scene);
+        for (int16_t i = first; i <= last; ++i) {
+            WallRecord& wall = walls[i];
+            if (wall.behind) continue;
+            ProjectEndpoint(scene, wall.viewX1, wall.viewY1, wall.screenX1, wall.topY1, wall.bottomY1);
+            ProjectEndpoint(scene, wall.viewX2, wall.viewY2, wall.screenX2, wall.topY2, wall.bottomY2);
+        }
+        for (int16_t i = first; i <= last; ++i) {
+            if (!walls[i].behind) ComputeEdgeLines(walls[i]);
+        }
+    }
 }
