@@ -2,6 +2,7 @@
 // projection of the corners and the screen edge lines.
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,43 @@ TEST_F(PrepareTest, NothingAccumulatesFromFrameToFrame) {
     const WallRecord first = wall;
     PrepareWall(1);
     EXPECT_EQ(std::memcmp(&first, &wall, sizeof wall), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Preparing the whole table a group at a time leaves every record as
+// preparing each wall on its own does, over random walls of every count
+// (a part group at the end), walls behind and crossing the viewer, walls of
+// constant view X, and walls left over from an earlier frame.
+TEST_F(PrepareTest, AllWallsAtOnceAsOneByOne) {
+    std::mt19937 random(5);
+    const auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
+    int behind = 0, drawn = 0;
+    for (int scene = 0; scene < 200; ++scene) {
+        SCOPED_TRACE(testing::Message() << "scene " << scene);
+        wallCount = static_cast<int16_t>(1 + below(scene % 3 == 0 ? 250 : 9));
+        for (int16_t i = 1; i <= wallCount; ++i) {
+            Wall(5.0f * below(64), 5.0f * below(40), 5.0f * below(64), 5.0f * below(40), i);
+            if (below(5) == 0) WallTable[i].mapX2 = WallTable[i].mapX1;
+        }
+        playerX = 5.0f * below(64) + 0.25f * below(20);
+        playerY = 5.0f * below(40) + 0.25f * below(20);
+        viewAngle = static_cast<int16_t>(below(361));
+        eyeHeight = -30.0f + below(90);
+        focalLength = 10.0f + below(900);
+        World oneByOne = program.world;
+        for (int16_t i = 1; i <= wallCount; ++i) ::PrepareWall(oneByOne.WallTable[i], program.scene);
+        PrepareWalls(program.world, program.scene);
+        for (int16_t i = 1; i <= wallCount; ++i) {
+            behind += WallTable[i].behind;
+            drawn += !WallTable[i].behind;
+            ASSERT_EQ(std::memcmp(&WallTable[i], &oneByOne.WallTable[i], sizeof(WallRecord)), 0) << "wall " << i;
+        }
+    }
+    EXPECT_GT(behind, 1000);
+    EXPECT_GT(drawn, 1000);
 }
 
 }  // namespace
