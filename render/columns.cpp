@@ -1,8 +1,10 @@
 // The column rasteriser: every column of the off-screen frame gets ceiling,
 // a vertical strip of its nearest wall's texture, and floor. All floating
-// point happens once per column; the per-pixel loop is a 16-bit fixed-point
-// step (9 fraction bits), a shift, a look-up of the texture row and a byte
-// copy. DrawColumns gives the picture of the plain column-by-column pass in
+// point happens once per column; per pixel there is a 16-bit fixed-point
+// step (9 fraction bits), a shift and a look-up of the texture row: sixteen
+// rows of a column at a time from the image kept by columns where the
+// processor has byte shuffles, else eight neighbouring columns a row at a
+// time. DrawColumns gives the picture of the plain column-by-column pass in
 // a cheaper order; the comments at each fast path say why the bytes agree.
 #include "render/columns.h"
 
@@ -343,7 +345,6 @@ void SampleBlockByColumns(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& l
     }
 }
 #endif
-
 
 void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes) {
     // The rows any of the columns shows, and those all of them show.
