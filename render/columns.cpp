@@ -86,6 +86,8 @@ struct SlotSampling {
     // The image by columns (TextureColumns), when made from this image.
     const uint8_t* columns = nullptr;
     uint32_t groups = 0;
+    // The image's last row, or 127 if that is less.
+    int16_t lastRow = 0;
 };
 
 void PrepareSlot(const TextureSet& textures, int slot, SlotSampling& sampling) {
@@ -105,6 +107,7 @@ void PrepareSlot(const TextureSet& textures, int slot, SlotSampling& sampling) {
                              columns.width == texture.width && columns.height == texture.height;
     sampling.columns = columnsMade ? columns.bytes.data() : nullptr;
     sampling.groups = columnsMade ? columns.groups : 0;
+    sampling.lastRow = sampling.height == 0 ? 0 : static_cast<int16_t>(std::min<uint32_t>(sampling.height - 1, 127));
 }
 
 // The floating-point set-up of columns c0 .. c0 + count - 1, all owned by
@@ -165,40 +168,41 @@ uint8_t* PixelAt(uint8_t* FrameBuffer, int32_t x, int32_t y) { return FrameBuffe
 
 // The usual columns of the screen, side by side, each inside an image that
 // lies wholly in its slot's buffer: per column, as 16-bit lanes, the
-// vertical coordinate and its step, the image's last row (or 127 if that is
-// less), the image width, and the first and last rows sampled; and the
-// texture column's top pixel, from which texture row r lies r * width bytes
-// on (below 2^16, as the image fits in its buffer). A column that is not
-// sampled here has first row NoRow and last row -1, and reads a sample of
-// its own it never shows.
+// vertical coordinate and its step, the first and last rows sampled, the
+// texture column and the slot. Texture row r of the column lies r * width
+// bytes on from its top pixel (below 2^16, as the image fits in its
+// buffer). A column that is not sampled here has first row NoRow, last row
+// -1 and slot NoSlot, whose one pixel it reads and never shows.
 constexpr int16_t NoRow = INT16_MAX;
+constexpr int16_t NoSlot = 0;
 struct ColumnLanes {
     alignas(16) int16_t v[ScreenWidth];
     alignas(16) int16_t step[ScreenWidth];
-    alignas(16) int16_t lastRow[ScreenWidth];
-    alignas(16) int16_t width[ScreenWidth];
     alignas(16) int16_t top[ScreenWidth];
     alignas(16) int16_t bottom[ScreenWidth];
-    const uint8_t* source[ScreenWidth];
-    // The texture column in its slot's TextureColumns (null when there are
-    // none), and its groups of 16 rows.
-    const uint8_t* column[ScreenWidth];
-    int16_t groups[ScreenWidth];
+    alignas(16) int16_t u[ScreenWidth];
+    alignas(16) int16_t slot[ScreenWidth];
 };
 
-const uint8_t NoSample = 0;
+// The slot of columns not sampled in blocks: one image of one pixel, 0, by
+// rows and by columns.
+alignas(16) const uint8_t NoImage[ImageHeaderBytes + 16 * 8] = {};
 
-void ClearLanes(ColumnLanes& lanes, int32_t x0, int32_t count) {
-    for (int32_t x = x0; x < x0 + count; ++x) {
+void PrepareNoSlot(SlotSampling& sampling) {
+    sampling = SlotSampling{NoImage, 1, 1, 0.0f, sizeof NoImage, ImageHeaderBytes + 1};
+    sampling.imageFits = true;
+    sampling.columns = NoImage + ImageHeaderBytes;
+    sampling.groups = 1;
+}
+
+void ClearLanes(ColumnLanes& lanes) {
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
         lanes.v[x] = 0;
         lanes.step[x] = 0;
-        lanes.lastRow[x] = 0;
-        lanes.width[x] = 0;
         lanes.top[x] = NoRow;
         lanes.bottom[x] = -1;
-        lanes.source[x] = &NoSample;
-        lanes.column[x] = nullptr;
-        lanes.groups[x] = 0;
+        lanes.u[x] = 0;
+        lanes.slot[x] = NoSlot;
     }
 }
 
@@ -231,12 +235,10 @@ bool HasByteShuffle() {
 // one a row give; on rows a column does not show, that value is only a
 // look-up inside its column that is not written. Groups is the number of
 // groups every column of the block has, or 0 when they differ.
-const __m128i NoColumn[8] = {};
-
 template <int Groups>
 __attribute__((target("ssse3"))) void SampleTiles(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
-                                                    int32_t first, int32_t last, int32_t sharedFirst,
-                                                    int32_t sharedLast) {
+                                                    const SlotSampling* slots, int32_t first, int32_t last,
+                                                    int32_t sharedFirst, int32_t sharedLast) {
     const __m128i tops = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.top + x0));
     const __m128i bottoms = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.bottom + x0));
     // Per column: the coordinates of the next sixteen rows, the step times
@@ -254,10 +256,10 @@ __attribute__((target("ssse3"))) void SampleTiles(uint8_t* FrameBuffer, int32_t 
         vLow[k] = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(start)), steps);
         vHigh[k] = _mm_add_epi16(vLow[k], _mm_slli_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), 3));
         sixteenSteps[k] = _mm_slli_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), 4);
-        lastRows[k] = _mm_set1_epi8(static_cast<char>(lanes.lastRow[x]));
-        const bool shown = lanes.column[x] != nullptr;
-        columns[k] = shown ? reinterpret_cast<const __m128i*>(lanes.column[x]) : NoColumn;
-        groups[k] = shown ? lanes.groups[x] : 1;
+        const SlotSampling& slot = slots[lanes.slot[x]];
+        lastRows[k] = _mm_set1_epi8(static_cast<char>(slot.lastRow));
+        columns[k] = reinterpret_cast<const __m128i*>(slot.columns + lanes.u[x] * GroupBytes * slot.groups);
+        groups[k] = static_cast<int32_t>(slot.groups);
     }
     const __m128i groupStep = _mm_set1_epi8(GroupBytes);
     alignas(16) uint8_t tile[GroupBytes * BlockColumns];
@@ -327,26 +329,27 @@ __attribute__((target("ssse3"))) void SampleTiles(uint8_t* FrameBuffer, int32_t 
     }
 }
 
-void SampleBlockByColumns(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, int32_t first, int32_t last,
-                          int32_t sharedFirst, int32_t sharedLast) {
+void SampleBlockByColumns(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots,
+                          int32_t first, int32_t last, int32_t sharedFirst, int32_t sharedLast) {
     int32_t groups = 0;
     for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
-        if (lanes.column[x] == nullptr) continue;
-        if (groups == 0) groups = lanes.groups[x];
-        if (lanes.groups[x] != groups) groups = -1;
+        if (lanes.slot[x] == NoSlot) continue;
+        const int32_t slotGroups = static_cast<int32_t>(slots[lanes.slot[x]].groups);
+        if (groups == 0) groups = slotGroups;
+        if (slotGroups != groups) groups = -1;
     }
     switch (groups) {
-    case 1: return SampleTiles<1>(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
-    case 2: return SampleTiles<2>(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
-    case 3: return SampleTiles<3>(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
-    case 4: return SampleTiles<4>(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
-    case 8: return SampleTiles<8>(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
-    default: return SampleTiles<0>(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
+    case 1: return SampleTiles<1>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
+    case 2: return SampleTiles<2>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
+    case 3: return SampleTiles<3>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
+    case 4: return SampleTiles<4>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
+    case 8: return SampleTiles<8>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
+    default: return SampleTiles<0>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
     }
 }
 #endif
 
-void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes) {
+void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
     // The rows any of the columns shows, and those all of them show.
     int32_t first = NoRow;
     int32_t last = -1;
@@ -362,22 +365,29 @@ void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes) {
 #if defined(__SSE2__) && defined(__x86_64__)
     bool byColumns = HasByteShuffle();
     for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
-        if (lanes.top[k] != NoRow && lanes.column[k] == nullptr) byColumns = false;
+        if (slots[lanes.slot[k]].columns == nullptr) byColumns = false;
     }
     if (byColumns) {
-        SampleBlockByColumns(FrameBuffer, x0, lanes, first, last, sharedFirst, sharedLast);
+        SampleBlockByColumns(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
         return;
     }
     const auto load = [x0](const int16_t* lanes) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + x0));
     };
+    alignas(16) int16_t lastRow[BlockColumns], width[BlockColumns];
+    const uint8_t* source[BlockColumns];
+    for (int32_t k = 0; k < BlockColumns; ++k) {
+        const SlotSampling& slot = slots[lanes.slot[x0 + k]];
+        lastRow[k] = slot.lastRow;
+        width[k] = static_cast<int16_t>(slot.width);
+        source[k] = slot.data + ImageHeaderBytes + lanes.u[x0 + k];
+    }
     __m128i vs = load(lanes.v);
     const __m128i steps = load(lanes.step);
-    const __m128i lastRows = load(lanes.lastRow);
-    const __m128i widths = load(lanes.width);
+    const __m128i lastRows = _mm_load_si128(reinterpret_cast<const __m128i*>(lastRow));
+    const __m128i widths = _mm_load_si128(reinterpret_cast<const __m128i*>(width));
     const __m128i tops = load(lanes.top);
     const __m128i bottoms = load(lanes.bottom);
-    const uint8_t* const* const source = lanes.source + x0;
     const uint8_t* const s0 = source[0];
     const uint8_t* const s1 = source[1];
     const uint8_t* const s2 = source[2];
@@ -430,13 +440,14 @@ void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes) {
     }
 #else
     for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
+        const SlotSampling& slot = slots[lanes.slot[x]];
+        const uint8_t* const source = slot.data + ImageHeaderBytes + lanes.u[x];
         uint16_t v = static_cast<uint16_t>(lanes.v[x]);
         const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
-        const uint32_t lastRow = static_cast<uint32_t>(lanes.lastRow[x]);
-        const uint32_t width = static_cast<uint32_t>(lanes.width[x]);
+        const uint32_t lastRow = static_cast<uint32_t>(slot.lastRow);
         for (int32_t y = lanes.top[x]; y <= lanes.bottom[x]; ++y) {
             v = static_cast<uint16_t>(v + step);
-            *PixelAt(FrameBuffer, x, y) = lanes.source[x][std::min<uint32_t>(v >> 9, lastRow) * width];
+            *PixelAt(FrameBuffer, x, y) = source[std::min<uint32_t>(v >> 9, lastRow) * slot.width];
         }
     }
 #endif
@@ -553,7 +564,7 @@ inline uint64_t Int32Pair(__m128d value) { return static_cast<uint64_t>(_mm_cvts
 // either their lanes for the block pass or, off the usual path, their
 // samples at once.
 void DrawWallRun(uint8_t* FrameBuffer, const World& world, const SceneState& scene, const SlotSampling& slot,
-                 int32_t x0, int32_t count, int16_t w, ColumnLanes& lanes) {
+                 int16_t slotNumber, int32_t x0, int32_t count, int16_t w, ColumnLanes& lanes) {
     const WallRecord& wall = world.WallTable[w];
     const int32_t c0 = x0 - CentreColumn;
     int16_t tops[MaxRun];
@@ -625,25 +636,50 @@ void DrawWallRun(uint8_t* FrameBuffer, const World& world, const SceneState& sce
     // On the usual path a column's texture column lies inside an image
     // that lies wholly inside its slot's buffer.
     const int64_t usualEnd = slot.imageFits ? std::min<int64_t>(slot.width, slot.imageEnd - ImageHeaderBytes) : 0;
-    const int16_t lastRow = static_cast<int16_t>(std::min<uint32_t>(slot.height - 1, 127));
-    const int16_t width = static_cast<int16_t>(slot.width);
-    const uint8_t* const firstPixel = slot.imageFits ? slot.data + ImageHeaderBytes : &NoSample;
-    for (int32_t n = 0; n < count; ++n) {
+    int32_t n = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    {
+        const __m128i noRow = _mm_set1_epi16(NoRow);
+        const __m128i one = _mm_set1_epi16(1);
+        const __m128i slotLanes = _mm_set1_epi16(slotNumber);
+        const __m128i ends = _mm_set1_epi32(static_cast<int32_t>(usualEnd));
+        const __m128i zero = _mm_setzero_si128();
+        const auto inside = [&](__m128i u) {
+            return _mm_andnot_si128(_mm_cmplt_epi32(u, zero), _mm_cmplt_epi32(u, ends));
+        };
+        const auto load = [](const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); };
+        const auto store = [](int16_t* to, __m128i lanes) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), lanes); };
+        for (; n + 8 <= count; n += 8) {
+            const int32_t x = x0 + n;
+            const __m128i top = load(tops + n);
+            const __m128i bottom = load(bottoms + n);
+            const __m128i uLow = load(us + n);
+            const __m128i uHigh = load(us + n + 4);
+            // Texture columns of usual columns are below 2^15 and saturate
+            // to themselves; the others are 0, NoSlot's only column.
+            const __m128i usual = _mm_and_si128(_mm_cmpgt_epi16(bottom, top), _mm_packs_epi32(inside(uLow), inside(uHigh)));
+            store(lanes.top + x, _mm_or_si128(_mm_and_si128(usual, top), _mm_andnot_si128(usual, noRow)));
+            store(lanes.bottom + x, _mm_or_si128(_mm_sub_epi16(bottom, one), _mm_andnot_si128(usual, _mm_set1_epi16(-1))));
+            store(lanes.v + x, load(vs + n));
+            store(lanes.step + x, load(steps + n));
+            store(lanes.u + x, _mm_and_si128(usual, _mm_packs_epi32(uLow, uHigh)));
+            store(lanes.slot + x, _mm_and_si128(usual, slotLanes));
+        }
+    }
+#endif
+    for (; n < count; ++n) {
         const int32_t x = x0 + n;
         const bool usual = bottoms[n] > tops[n] && us[n] >= 0 && us[n] < usualEnd;
-        lanes.v[x] = usual ? vs[n] : 0;
-        lanes.step[x] = usual ? steps[n] : 0;
-        lanes.lastRow[x] = usual ? lastRow : 0;
-        lanes.width[x] = usual ? width : 0;
         lanes.top[x] = usual ? tops[n] : NoRow;
         lanes.bottom[x] = usual ? static_cast<int16_t>(bottoms[n] - 1) : -1;
-        lanes.source[x] = usual ? firstPixel + us[n] : &NoSample;
-        lanes.column[x] = usual && slot.columns != nullptr ? slot.columns + us[n] * GroupBytes * slot.groups : nullptr;
-        lanes.groups[x] = usual ? static_cast<int16_t>(slot.groups) : 0;
+        lanes.v[x] = vs[n];
+        lanes.step[x] = steps[n];
+        lanes.u[x] = usual ? static_cast<int16_t>(us[n]) : 0;
+        lanes.slot[x] = usual ? slotNumber : NoSlot;
     }
     for (int32_t n = 0; n < count; ++n) {
         const int32_t rows = bottoms[n] - tops[n];
-        if (rows > 0 && lanes.top[x0 + n] == NoRow) {
+        if (rows > 0 && lanes.slot[x0 + n] == NoSlot) {
             SampleColumn(FrameBuffer, static_cast<int16_t>(c0 + n), tops[n], rows, slot, us[n],
                          static_cast<uint16_t>(vs[n]), static_cast<uint16_t>(steps[n]));
         }
@@ -687,16 +723,20 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     }
 
     SlotSampling slots[7];
+    PrepareNoSlot(slots[NoSlot]);
     for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
 
     ColumnLanes lanes;
-    ClearLanes(lanes, 0, ScreenWidth);
+    ClearLanes(lanes);
     for (int32_t x = 0; x < ScreenWidth;) {
         const int16_t w = walls[x];
         int32_t end = x + 1;
         while (end < ScreenWidth && walls[end] == w) ++end;
-        if (w != 0) DrawWallRun(FrameBuffer, world, scene, slots[SlotOfWall(w)], x, end - x, w, lanes);
+        if (w != 0) {
+            const int16_t slot = static_cast<int16_t>(SlotOfWall(w));
+            DrawWallRun(FrameBuffer, world, scene, slots[slot], slot, x, end - x, w, lanes);
+        }
         x = end;
     }
-    for (int32_t x = 0; x < ScreenWidth; x += BlockColumns) SampleBlock(FrameBuffer, x, lanes);
+    for (int32_t x = 0; x < ScreenWidth; x += BlockColumns) SampleBlock(FrameBuffer, x, lanes, slots);
 }
