@@ -161,7 +161,7 @@ constexpr uint64_t Half = uint64_t{1} << 46;
 
 // The minor offset q(k) = floor((2 dMinor k + dMajor) / (2 dMajor)) at step
 // k = a - a1, with dMajor and k below 2^16, is the top bits of k S + 2^46
-// with S at least dMinor 2^47 / dMajor and at most 3 above it: that sum is
+// with S (LineSlope) at least dMinor 2^47 / dMajor and at most 3 above it: that sum is
 // not below the exact (k dMinor / dMajor + 1 / 2) 2^47 and exceeds it by at
 // most 3 k, less than 2^-29 of a step, while a fraction
 // (2 dMinor k + dMajor) / (2 dMajor) that is not a whole number lies at
@@ -169,6 +169,37 @@ constexpr uint64_t Half = uint64_t{1} << 46;
 // whole part.
 inline int64_t MinorOffset(uint64_t slope, int64_t k) {
     return static_cast<int64_t>((static_cast<uint64_t>(k) * slope + Half) >> 47);
+}
+
+// Reciprocals ceil(2^64 / d) of the lengths d from 1 to ReciprocalCount - 1
+// (2^64 - 1 for d = 1), so that most lines find their slope with one
+// multiplication instead of a division.
+constexpr int ReciprocalCount = 1024;
+struct Reciprocals {
+    uint64_t of[ReciprocalCount] = {};
+    constexpr Reciprocals() {
+        of[1] = UINT64_MAX;
+        for (int d = 2; d < ReciprocalCount; ++d) of[d] = UINT64_MAX / static_cast<uint64_t>(d) + 1;
+    }
+};
+constexpr Reciprocals LengthReciprocals;
+
+// The slope S of the steps, dMajor from 1 to 2^16 - 1: at least
+// dMinor 2^47 / dMajor and less than 2 above it. From the reciprocal R, at
+// least 2^64 / dMajor and less than 1 above it, the top 64 bits of
+// dMinor 2^47 R are not below the whole part of dMinor 2^47 / dMajor and at
+// most half a unit above the quotient (dMinor 2^47 < 2^63), so one more is
+// above the quotient by less than 1.5. Longer lines take the double quotient,
+// within 2^-5 of the exact one, and 2 more.
+inline uint64_t LineSlope(int64_t dMajor, int64_t dMinor) {
+    if (dMajor < ReciprocalCount) {
+        const unsigned __int128 product = static_cast<unsigned __int128>(static_cast<uint64_t>(dMinor) << 47) *
+                                          LengthReciprocals.of[dMajor];
+        return static_cast<uint64_t>(product >> 64) + 1;
+    }
+    return static_cast<uint64_t>(
+               static_cast<int64_t>(static_cast<double>(dMinor) * 0x1p47 / static_cast<double>(dMajor))) +
+           2;
 }
 
 // The first step k from 0 to kEnd + 1 whose minor offset is at least t
@@ -232,37 +263,39 @@ void StepPixels(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, u
 // computed from that formula, so clipping changes nothing inside the screen.
 template <bool Xor>
 void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) {
-    int32_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
-    int32_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
-    bool xMajor = dx >= dy;
-    // Major axis a, minor axis b, with their screen limits.
-    int32_t a1 = xMajor ? x1 : y1, b1 = xMajor ? y1 : x1;
-    int32_t a2 = xMajor ? x2 : y2, b2 = xMajor ? y2 : x2;
-    int32_t aLimit = xMajor ? MaxX : MaxY, bLimit = xMajor ? MaxY : MaxX;
-    const bool swap = a1 > a2;
-    const int32_t first1 = swap ? a2 : a1, firstB = swap ? b2 : b1;
-    a2 = swap ? a1 : a2;
-    b2 = swap ? b1 : b2;
-    a1 = first1;
-    b1 = firstB;
-    int64_t dMajor = a2 - a1;
-    int64_t dMinor = b2 > b1 ? b2 - b1 : b1 - b2;
-    int32_t sign = b2 >= b1 ? 1 : -1;
-
-    int32_t from = a1 < 0 ? 0 : a1;
-    int32_t to = a2 > aLimit ? aLimit : a2;
-    if (from > to) return;
     uint8_t* const video = VideoMemory();
+    // The choices below are masks (all ones or zero), not branches: which
+    // axis is the longer, which end comes first and which way the shorter
+    // axis goes are as good as random from one line to the next.
+    const int32_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
+    const int32_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    const bool xMajor = dx >= dy;
+    const int32_t xMask = -static_cast<int32_t>(xMajor);
+    // Major axis a, minor axis b, with their screen limits.
+    int32_t a1 = (x1 & xMask) | (y1 & ~xMask), b1 = (y1 & xMask) | (x1 & ~xMask);
+    int32_t a2 = (x2 & xMask) | (y2 & ~xMask), b2 = (y2 & xMask) | (x2 & ~xMask);
+    const int32_t aLimit = MaxY + ((MaxX - MaxY) & xMask), bLimit = MaxX - ((MaxX - MaxY) & xMask);
+    const int32_t swapMask = -static_cast<int32_t>(a1 > a2);
+    const int32_t aSwap = (a1 ^ a2) & swapMask, bSwap = (b1 ^ b2) & swapMask;
+    a1 ^= aSwap;
+    a2 ^= aSwap;
+    b1 ^= bSwap;
+    b2 ^= bSwap;
+    const int64_t dMajor = a2 - a1;
+    // All ones when the minor coordinate goes down along the line.
+    const int64_t downMask = -static_cast<int64_t>(b2 < b1);
+    const int64_t dMinor = ((int64_t{b2} - b1) ^ downMask) - downMask;
+    const int32_t sign = static_cast<int32_t>(downMask | 1);
+
+    const int32_t from = a1 & ~(a1 >> 31);
+    const int32_t to = a2 > aLimit ? aLimit : a2;
+    if (from > to) return;
     if (dMajor == 0) {  // a single point
         if (b1 >= 0 && b1 <= bLimit) StoreLinePixel<Xor>(video[(xMajor ? b1 : a1) * ScreenWidth + (xMajor ? a1 : b1)], color);
         return;
     }
     if (dMajor < LongLine && from - a1 < LongLine) {
-        // A little above dMinor 2^47 / dMajor, by at most 3 (the double
-        // quotient is within 2^-5 of it), without a slow 64-bit division.
-        const uint64_t slope = static_cast<uint64_t>(
-                                   static_cast<int64_t>(static_cast<double>(dMinor) * 0x1p47 / static_cast<double>(dMajor))) +
-                               2;
+        const uint64_t slope = LineSlope(dMajor, dMinor);
         int64_t kFrom = from - a1, kTo = to - a1;
         // The minor offset only grows along the line, so the steps whose
         // pixels lie on the screen are one run: none to find when both ends
@@ -270,8 +303,9 @@ void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) {
         if (static_cast<uint32_t>(b1) > static_cast<uint32_t>(bLimit) ||
             static_cast<uint32_t>(b2) > static_cast<uint32_t>(bLimit)) {
             // Offsets from lowest to highest that keep the pixel on the screen.
-            const int64_t lowest = sign > 0 ? -int64_t{b1} : int64_t{b1} - bLimit;
-            const int64_t highest = sign > 0 ? int64_t{bLimit} - b1 : int64_t{b1};
+            const int64_t bSigned = (int64_t{b1} ^ downMask) - downMask;
+            const int64_t lowest = -bSigned - (bLimit & downMask);
+            const int64_t highest = -bSigned + (bLimit & ~downMask);
             const int64_t kLow = FirstStepReaching(lowest, dMajor, dMinor, slope, dMajor);
             const int64_t kHigh = FirstStepReaching(highest + 1, dMajor, dMinor, slope, dMajor) - 1;
             if (kLow > kFrom) kFrom = kLow;
@@ -284,8 +318,9 @@ void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) {
         // down, b1 - floor(sum / 2^47) is the whole part of
         // (b1 + 1) 2^47 - 1 - sum.
         const uint64_t b1Fixed = static_cast<uint64_t>(static_cast<int64_t>(b1)) << 47;
-        const uint64_t minor = sign > 0 ? b1Fixed + sum : b1Fixed + ((uint64_t{1} << 47) - 1) - sum;
-        const uint64_t delta = sign > 0 ? slope : uint64_t{0} - slope;
+        const uint64_t down = static_cast<uint64_t>(downMask);
+        const uint64_t minor = b1Fixed + (sum ^ down) + (down & (uint64_t{1} << 47));
+        const uint64_t delta = (slope ^ down) - down;
         const int32_t count = static_cast<int32_t>(kTo - kFrom + 1);
         const int32_t a = static_cast<int32_t>(a1 + kFrom);
         if (xMajor) {
