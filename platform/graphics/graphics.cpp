@@ -223,9 +223,10 @@ int64_t FirstStepReaching(int64_t t, int64_t dMajor, int64_t dMinor, uint64_t sl
 // i * majorStride on from it, in the minor line (row or column) given by
 // the top bits of minor + i * delta (the minor coordinate in fixed point,
 // 47 bits of fraction, stepped by the slope either way). Under CopyPut the
-// pixels go four at a time, and the last four are counted back from the
-// end, repeating pixels already stored, so no line needs a loop for what
-// is left over; under XORPut every pixel is visited exactly once.
+// pixels go four at a time: the last four counted back from the end, the
+// others from the first, the group nearest the end storing again some of
+// the last four, so no line needs a loop for what is left over (storing a
+// pixel twice changes nothing); under XORPut every pixel is visited once.
 template <bool XMajor, bool Xor>
 void StepPixels(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, uint8_t color) {
     constexpr ptrdiff_t majorStride = XMajor ? 1 : ScreenWidth;
@@ -235,20 +236,22 @@ void StepPixels(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, u
         for (int32_t i = 0; i < count; ++i, first += majorStride, minor += delta) first[at(minor)] ^= color;
     } else {
         const uint64_t delta2 = 2 * delta, delta3 = 3 * delta, delta4 = 4 * delta;
-        uint8_t* pixel = first;
-        int32_t left = count;
-        for (; left > 4; left -= 4, pixel += 4 * majorStride, minor += delta4) {
-            pixel[at(minor)] = color;
-            pixel[majorStride + at(minor + delta)] = color;
-            pixel[2 * majorStride + at(minor + delta2)] = color;
-            pixel[3 * majorStride + at(minor + delta3)] = color;
-        }
-        // One to four pixels are left, from pixel on: steps 0, 1, 2 and 3
-        // from it, each held at the last one.
-        const int32_t last = left - 1;
-        for (int32_t j = 0; j < 4; ++j) {
-            const int32_t step = j < last ? j : last;
-            pixel[step * majorStride + at(minor + static_cast<uint64_t>(step) * delta)] = color;
+        auto four = [&](uint8_t* pixel, uint64_t fixed) {
+            pixel[at(fixed)] = color;
+            pixel[majorStride + at(fixed + delta)] = color;
+            pixel[2 * majorStride + at(fixed + delta2)] = color;
+            pixel[3 * majorStride + at(fixed + delta3)] = color;
+        };
+        if (count >= 4) {
+            four(first + (count - 4) * majorStride, minor + static_cast<uint64_t>(count - 4) * delta);
+            for (int32_t left = count; left > 4; left -= 4, first += 4 * majorStride, minor += delta4) four(first, minor);
+        } else {
+            // One to three pixels: steps 0, 1, 2 and 3, each held at the last.
+            const int32_t last = count - 1;
+            for (int32_t j = 0; j < 4; ++j) {
+                const int32_t step = j < last ? j : last;
+                first[step * majorStride + at(minor + static_cast<uint64_t>(step) * delta)] = color;
+            }
         }
     }
 }
