@@ -155,15 +155,15 @@ inline void StoreLinePixel(uint8_t& pixel, uint8_t color) {
 }
 
 // Lines whose steps along the longer axis, and whose first visited step,
-// are below this many take the fixed-point path of StepLine.
+// are below this many take the fixed-point path (LineSlope, StepPixels).
 constexpr int64_t LongLine = int64_t{1} << 16;
 constexpr uint64_t Half = uint64_t{1} << 46;
 
 // The minor offset q(k) = floor((2 dMinor k + dMajor) / (2 dMajor)) at step
 // k = a - a1, with dMajor and k below 2^16, is the top bits of k S + 2^46
-// with S (LineSlope) at least dMinor 2^47 / dMajor and at most 3 above it: that sum is
-// not below the exact (k dMinor / dMajor + 1 / 2) 2^47 and exceeds it by at
-// most 3 k, less than 2^-29 of a step, while a fraction
+// with S (LineSlope) at least dMinor 2^47 / dMajor and at most 3 above it:
+// that sum is not below the exact (k dMinor / dMajor + 1 / 2) 2^47 and
+// exceeds it by at most 3 k, less than 2^-29 of a step, while a fraction
 // (2 dMinor k + dMajor) / (2 dMajor) that is not a whole number lies at
 // least 1 / (2 dMajor) > 2^-17 below the next one, so both have the same
 // whole part.
@@ -185,12 +185,14 @@ struct Reciprocals {
 constexpr Reciprocals LengthReciprocals;
 
 // The slope S of the steps, dMajor from 1 to 2^16 - 1: at least
-// dMinor 2^47 / dMajor and less than 2 above it. From the reciprocal R, at
+// dMinor 2^47 / dMajor and at most 3 above it. From the reciprocal R, at
 // least 2^64 / dMajor and less than 1 above it, the top 64 bits of
 // dMinor 2^47 R are not below the whole part of dMinor 2^47 / dMajor and at
 // most half a unit above the quotient (dMinor 2^47 < 2^63), so one more is
-// above the quotient by less than 1.5. Longer lines take the double quotient,
-// within 2^-5 of the exact one, and 2 more.
+// above the quotient by less than 1.5 (for dMajor = 1, R = 2^64 - 1 takes
+// less than 1 off the whole number dMinor 2^47, and one more gives it back,
+// or 1 for dMinor = 0). Longer lines take the double quotient, within 2^-5
+// of the exact one, and 2 more.
 inline uint64_t LineSlope(int64_t dMajor, int64_t dMinor) {
     if (dMajor < ReciprocalCount) {
         const unsigned __int128 product = static_cast<unsigned __int128>(static_cast<uint64_t>(dMinor) << 47) *
