@@ -246,7 +246,9 @@ void StepPixels(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, u
         };
         if (count >= 4) {
             four(first + (count - 4) * majorStride, minor + static_cast<uint64_t>(count - 4) * delta);
-            for (int32_t left = count; left > 4; left -= 4, first += 4 * majorStride, minor += delta4) four(first, minor);
+            for (int32_t left = count; left > 4; left -= 4, first += 4 * majorStride, minor += delta4) {
+                four(first, minor);
+            }
         } else {
             // One to three pixels: steps 0, 1, 2 and 3, each held at the last.
             const int32_t last = count - 1;
@@ -296,7 +298,9 @@ void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) {
     const int32_t to = a2 > aLimit ? aLimit : a2;
     if (from > to) return;
     if (dMajor == 0) {  // a single point
-        if (b1 >= 0 && b1 <= bLimit) StoreLinePixel<Xor>(video[(xMajor ? b1 : a1) * ScreenWidth + (xMajor ? a1 : b1)], color);
+        if (b1 >= 0 && b1 <= bLimit) {
+            StoreLinePixel<Xor>(video[(xMajor ? b1 : a1) * ScreenWidth + (xMajor ? a1 : b1)], color);
+        }
         return;
     }
     if (dMajor < LongLine && from - a1 < LongLine) {
