@@ -316,6 +316,64 @@ TEST_F(Graphics, RandomLinesLightTheReferencePixels) {
     SetWriteMode(CopyPut);
 }
 
+// The screen a line leaves on another: the reference's pixels stored in
+// the colour, or each XORed with it once.
+Screen ReferenceDrawing(Screen screen, int x1, int y1, int x2, int y2, uint8_t color, bool xorMode) {
+    for (const Pixel& p : ReferenceLine(x1, y1, x2, y2)) {
+        uint8_t& pixel = screen[p.second * 320 + p.first];
+        pixel = xorMode ? static_cast<uint8_t>(pixel ^ color) : color;
+    }
+    return screen;
+}
+
+// Every byte of the screen after a line over a noisy background, the line
+// drawn by Line and as a polygon's edge, in both write modes, against the
+// reference. The ends are picked where lines go wrong: at and next to the
+// screen's edges, at the 16-bit limits, a few screens away, and from the
+// other end by a short step (lengths 0 to 9 along either axis), besides
+// lines whose first visible step or whole length is past 2^16 steps.
+TEST_F(Graphics, LinesMatchTheReferenceByteForByteOverABackground) {
+    Open();
+    const Screen background = Noise();
+    std::mt19937 random(11);
+    const int edges[] = {-32768, -32767, -20000, -1000, -321, -320, -201, -200, -2, -1, 0, 1, 2,
+                         100, 159, 160, 198, 199, 200, 201, 318, 319, 320, 321, 640, 1000, 32766, 32767};
+    auto coordinate = [&]() {
+        switch (random() % 4) {
+            case 0: return edges[random() % (sizeof edges / sizeof edges[0])];
+            case 1: return static_cast<int>(random() % 340) - 10;
+            case 2: return static_cast<int>(random() % 2000) - 800;
+            default: return static_cast<int>(random() % 65536) - 32768;
+        }
+    };
+    auto clamp16 = [](int value) { return std::clamp(value, -32768, 32767); };
+    for (int n = 0; n < 6000; ++n) {
+        int x1 = coordinate(), y1 = coordinate(), x2 = coordinate(), y2 = coordinate();
+        if (n % 3 == 0) {
+            x2 = clamp16(x1 + static_cast<int>(random() % 19) - 9);
+            y2 = clamp16(y1 + static_cast<int>(random() % 19) - 9);
+        }
+        const bool xorMode = n % 4 == 1 || n % 4 == 2;
+        const bool asPolygon = n % 2 == 0;
+        const uint8_t color = static_cast<uint8_t>(1 + random() % 255);
+        SCOPED_TRACE(testing::Message() << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")"
+                                        << (xorMode ? " XOR" : " copy") << (asPolygon ? " polygon" : " line"));
+        Paint(background);
+        SetWriteMode(xorMode ? XORPut : CopyPut);
+        SetColor(color);
+        const int16_t sx1 = static_cast<int16_t>(x1), sy1 = static_cast<int16_t>(y1);
+        const int16_t sx2 = static_cast<int16_t>(x2), sy2 = static_cast<int16_t>(y2);
+        if (asPolygon) {
+            const PointType edge[2] = {{sx1, sy1}, {sx2, sy2}};
+            DrawPoly(2, edge);
+        } else {
+            Line(sx1, sy1, sx2, sy2);
+        }
+        ASSERT_TRUE(Capture() == ReferenceDrawing(background, x1, y1, x2, y2, color, xorMode));
+    }
+    SetWriteMode(CopyPut);
+}
+
 TEST_F(Graphics, LineEndsAreLitWithOnePixelPerStep) {
     // The reference itself, checked where the answer is obvious.
     EXPECT_EQ(ReferenceLine(0, 0, 4, 2), (std::set<Pixel>{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}));

@@ -19,6 +19,7 @@
 // just added (the same Line as the wall's) is a band, not the wall's erase.
 #include "platform/graphics.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -143,76 +144,119 @@ inline void Plot(int32_t x, int32_t y, uint8_t color) {
     }
 }
 
-// Lines whose steps along the longer axis, and whose first visited step,
-// are below this many take the fixed-point path of StepLine.
-constexpr int64_t LongLine = int64_t{1} << 16;
-
-// Steps from .. to of a line along its longer axis a, for the minor offset
-// q(k) = floor((2 dMinor k + dMajor) / (2 dMajor)) at step k = a - a1, with
-// dMajor and k below 2^16. q(k) is found as the top bits of k S + 2^46 with
-// S at least dMinor 2^47 / dMajor and at most 3 above it: that sum is not
-// below the exact (k dMinor / dMajor + 1 / 2) 2^47 and exceeds it by at
-// most 3 k, less than 2^-29 of a step, while a fraction
-// (2 dMinor k + dMajor) / (2 dMajor) that is not a whole number lies at
-// least 1 / (2 dMajor) > 2^-17 below the next one, so both have the same
-// whole part. No branch depends on the error term, and the write mode is
-// settled once for the line.
-template <bool XMajor, bool Xor>
-void StepLineIn(int32_t a1, int32_t b1, int32_t sign, int64_t dMajor, int64_t dMinor, int32_t from, int32_t to,
-                int32_t bLimit, uint8_t color) {
-    // A little above dMinor 2^47 / dMajor, by at most 3 (the double quotient
-    // is within 2^-5 of it), without a slow 64-bit division.
-    const uint64_t slope =
-        static_cast<uint64_t>(static_cast<double>(dMinor) * 0x1p47 / static_cast<double>(dMajor)) + 2;
-    uint64_t sum = static_cast<uint64_t>(from - a1) * slope + (uint64_t{1} << 46);
-    uint8_t* const video = VideoMemory();
-    // The minor offset only grows or only shrinks along the line: when it
-    // is on the screen at both visited ends, it is on every step between,
-    // and the steps need no test.
-    const int32_t steps = to - from;
-    const int32_t bFrom = b1 + sign * static_cast<int32_t>(sum >> 47);
-    const int32_t bTo = b1 + sign * static_cast<int32_t>((sum + static_cast<uint64_t>(steps) * slope) >> 47);
-    if (static_cast<uint32_t>(bFrom) <= static_cast<uint32_t>(bLimit) &&
-        static_cast<uint32_t>(bTo) <= static_cast<uint32_t>(bLimit)) {
-        const int32_t majorStride = XMajor ? 1 : ScreenWidth;
-        const int32_t minorStride = sign * (XMajor ? ScreenWidth : 1);
-        uint8_t* const first = XMajor ? video + bFrom * ScreenWidth + from : video + from * ScreenWidth + bFrom;
-        // Counted from the first visited step: the whole part taken away
-        // leaves the fraction, and each step's whole part less the first.
-        sum &= (uint64_t{1} << 47) - 1;
-        for (int32_t n = 0; n <= steps; ++n, sum += slope) {
-            uint8_t& pixel = first[n * majorStride + static_cast<int32_t>(sum >> 47) * minorStride];
-            if constexpr (Xor) {
-                pixel ^= color;
-            } else {
-                pixel = color;
-            }
-        }
-        return;
-    }
-    for (int32_t a = from; a <= to; ++a, sum += slope) {
-        const int32_t b = b1 + sign * static_cast<int32_t>(sum >> 47);
-        if (static_cast<uint32_t>(b) > static_cast<uint32_t>(bLimit)) continue;
-        uint8_t& pixel = XMajor ? video[b * ScreenWidth + a] : video[a * ScreenWidth + b];
-        if constexpr (Xor) {
-            pixel ^= color;
-        } else {
-            pixel = color;
-        }
+// One pixel of a line through the write mode, settled once for the line.
+template <bool Xor>
+inline void StoreLinePixel(uint8_t& pixel, uint8_t color) {
+    if constexpr (Xor) {
+        pixel ^= color;
+    } else {
+        pixel = color;
     }
 }
 
-void StepLine(bool xMajor, int32_t a1, int32_t b1, int32_t sign, int64_t dMajor, int64_t dMinor, int32_t from,
-              int32_t to, int32_t bLimit, uint8_t color) {
-    const bool xorMode = writeMode == XORPut;
-    if (xMajor && !xorMode) {
-        StepLineIn<true, false>(a1, b1, sign, dMajor, dMinor, from, to, bLimit, color);
-    } else if (!xorMode) {
-        StepLineIn<false, false>(a1, b1, sign, dMajor, dMinor, from, to, bLimit, color);
-    } else if (xMajor) {
-        StepLineIn<true, true>(a1, b1, sign, dMajor, dMinor, from, to, bLimit, color);
+// Lines whose steps along the longer axis, and whose first visited step,
+// are below this many take the fixed-point path (LineSlope, StepPixels).
+constexpr int64_t LongLine = int64_t{1} << 16;
+constexpr uint64_t Half = uint64_t{1} << 46;
+
+// The minor offset q(k) = floor((2 dMinor k + dMajor) / (2 dMajor)) at step
+// k = a - a1, with dMajor and k below 2^16, is the top bits of k S + 2^46
+// with S (LineSlope) at least dMinor 2^47 / dMajor and at most 3 above it:
+// that sum is not below the exact (k dMinor / dMajor + 1 / 2) 2^47 and
+// exceeds it by at most 3 k, less than 2^-29 of a step, while a fraction
+// (2 dMinor k + dMajor) / (2 dMajor) that is not a whole number lies at
+// least 1 / (2 dMajor) > 2^-17 below the next one, so both have the same
+// whole part.
+inline int64_t MinorOffset(uint64_t slope, int64_t k) {
+    return static_cast<int64_t>((static_cast<uint64_t>(k) * slope + Half) >> 47);
+}
+
+// Reciprocals ceil(2^64 / d) of the lengths d from 1 to ReciprocalCount - 1
+// (2^64 - 1 for d = 1), so that most lines find their slope with one
+// multiplication instead of a division.
+constexpr int ReciprocalCount = 1024;
+struct Reciprocals {
+    uint64_t of[ReciprocalCount] = {};
+    constexpr Reciprocals() {
+        of[1] = UINT64_MAX;
+        for (int d = 2; d < ReciprocalCount; ++d) of[d] = UINT64_MAX / static_cast<uint64_t>(d) + 1;
+    }
+};
+constexpr Reciprocals LengthReciprocals;
+
+// The slope S of the steps, dMajor from 1 to 2^16 - 1: at least
+// dMinor 2^47 / dMajor and at most 3 above it. From the reciprocal R, at
+// least 2^64 / dMajor and less than 1 above it, the top 64 bits of
+// dMinor 2^47 R are not below the whole part of dMinor 2^47 / dMajor and at
+// most half a unit above the quotient (dMinor 2^47 < 2^63), so one more is
+// above the quotient by less than 1.5 (for dMajor = 1, R = 2^64 - 1 takes
+// less than 1 off the whole number dMinor 2^47, and one more gives it back,
+// or 1 for dMinor = 0). Longer lines take the double quotient, within 2^-5
+// of the exact one, and 2 more.
+inline uint64_t LineSlope(int64_t dMajor, int64_t dMinor) {
+    if (dMajor < ReciprocalCount) {
+        const unsigned __int128 product = static_cast<unsigned __int128>(static_cast<uint64_t>(dMinor) << 47) *
+                                          LengthReciprocals.of[dMajor];
+        return static_cast<uint64_t>(product >> 64) + 1;
+    }
+    return static_cast<uint64_t>(
+               static_cast<int64_t>(static_cast<double>(dMinor) * 0x1p47 / static_cast<double>(dMajor))) +
+           2;
+}
+
+// The first step k from 0 to kEnd + 1 whose minor offset is at least t
+// (kEnd + 1 when there is none): the estimate from the exact quotient
+// ((2 t - 1) dMajor) / (2 dMinor), put right by the offsets themselves.
+int64_t FirstStepReaching(int64_t t, int64_t dMajor, int64_t dMinor, uint64_t slope, int64_t kEnd) {
+    if (t <= 0) return 0;
+    if (dMinor == 0) return kEnd + 1;
+    double estimate = static_cast<double>(2 * t - 1) * static_cast<double>(dMajor) / static_cast<double>(2 * dMinor);
+    int64_t k = kEnd + 1;
+    if (estimate < static_cast<double>(k)) {
+        k = static_cast<int64_t>(estimate);
+        if (static_cast<double>(k) < estimate) ++k;
+    }
+    while (k > 0 && MinorOffset(slope, k - 1) >= t) --k;
+    while (k <= kEnd && MinorOffset(slope, k) < t) ++k;
+    return k;
+}
+
+// Count pixels of a line, all on the screen, from first: pixel i lies
+// i * majorStride on from it, in the minor line (row or column) given by
+// the top bits of minor + i * delta (the minor coordinate in fixed point,
+// 47 bits of fraction, stepped by the slope either way). Under CopyPut the
+// pixels go four at a time: the last four counted back from the end, the
+// others from the first, the group nearest the end storing again some of
+// the last four, so no line needs a loop for what is left over (storing a
+// pixel twice changes nothing); under XORPut every pixel is visited once.
+template <bool XMajor, bool Xor>
+void StepPixels(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, uint8_t color) {
+    constexpr ptrdiff_t majorStride = XMajor ? 1 : ScreenWidth;
+    constexpr ptrdiff_t minorStride = XMajor ? ScreenWidth : 1;
+    auto at = [](uint64_t fixed) { return static_cast<ptrdiff_t>(fixed >> 47) * minorStride; };
+    if constexpr (Xor) {
+        for (int32_t i = 0; i < count; ++i, first += majorStride, minor += delta) first[at(minor)] ^= color;
     } else {
-        StepLineIn<false, true>(a1, b1, sign, dMajor, dMinor, from, to, bLimit, color);
+        const uint64_t delta2 = 2 * delta, delta3 = 3 * delta, delta4 = 4 * delta;
+        auto four = [&](uint8_t* pixel, uint64_t fixed) {
+            pixel[at(fixed)] = color;
+            pixel[majorStride + at(fixed + delta)] = color;
+            pixel[2 * majorStride + at(fixed + delta2)] = color;
+            pixel[3 * majorStride + at(fixed + delta3)] = color;
+        };
+        if (count >= 4) {
+            four(first + (count - 4) * majorStride, minor + static_cast<uint64_t>(count - 4) * delta);
+            for (int32_t left = count; left > 4; left -= 4, first += 4 * majorStride, minor += delta4) {
+                four(first, minor);
+            }
+        } else {
+            // One to three pixels: steps 0, 1, 2 and 3, each held at the last.
+            const int32_t last = count - 1;
+            for (int32_t j = 0; j < 4; ++j) {
+                const int32_t step = j < last ? j : last;
+                first[step * majorStride + at(minor + static_cast<uint64_t>(step) * delta)] = color;
+            }
+        }
     }
 }
 
@@ -222,37 +266,77 @@ void StepLine(bool xMajor, int32_t a1, int32_t b1, int32_t sign, int64_t dMajor,
 // the same pixels. Along the longer axis the pixel at step k is the one
 // nearest to the true line, a half rounding away from the first end:
 //   minor = minor1 + sign * floor((2 * dMinor * k + dMajor) / (2 * dMajor)).
-// Only the steps that fall on the screen are visited, and each is computed
-// from that formula, so clipping changes nothing inside the screen.
+// Only the steps whose pixels fall on the screen are visited, and each is
+// computed from that formula, so clipping changes nothing inside the screen.
+template <bool Xor>
 void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) {
-    int32_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
-    int32_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
-    bool xMajor = dx >= dy;
+    uint8_t* const video = VideoMemory();
+    // The choices below are masks (all ones or zero), not branches: which
+    // axis is the longer, which end comes first and which way the shorter
+    // axis goes are as good as random from one line to the next.
+    const int32_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
+    const int32_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    const bool xMajor = dx >= dy;
+    const int32_t xMask = -static_cast<int32_t>(xMajor);
     // Major axis a, minor axis b, with their screen limits.
-    int32_t a1 = xMajor ? x1 : y1, b1 = xMajor ? y1 : x1;
-    int32_t a2 = xMajor ? x2 : y2, b2 = xMajor ? y2 : x2;
-    int32_t aLimit = xMajor ? MaxX : MaxY, bLimit = xMajor ? MaxY : MaxX;
-    if (a1 > a2) {
-        int32_t t = a1;
-        a1 = a2;
-        a2 = t;
-        t = b1;
-        b1 = b2;
-        b2 = t;
-    }
-    int64_t dMajor = a2 - a1;
-    int64_t dMinor = b2 > b1 ? b2 - b1 : b1 - b2;
-    int32_t sign = b2 >= b1 ? 1 : -1;
+    int32_t a1 = (x1 & xMask) | (y1 & ~xMask), b1 = (y1 & xMask) | (x1 & ~xMask);
+    int32_t a2 = (x2 & xMask) | (y2 & ~xMask), b2 = (y2 & xMask) | (x2 & ~xMask);
+    const int32_t aLimit = MaxY + ((MaxX - MaxY) & xMask), bLimit = MaxX - ((MaxX - MaxY) & xMask);
+    const int32_t swapMask = -static_cast<int32_t>(a1 > a2);
+    const int32_t aSwap = (a1 ^ a2) & swapMask, bSwap = (b1 ^ b2) & swapMask;
+    a1 ^= aSwap;
+    a2 ^= aSwap;
+    b1 ^= bSwap;
+    b2 ^= bSwap;
+    const int64_t dMajor = a2 - a1;
+    // All ones when the minor coordinate goes down along the line.
+    const int64_t downMask = -static_cast<int64_t>(b2 < b1);
+    const int64_t dMinor = ((int64_t{b2} - b1) ^ downMask) - downMask;
+    const int32_t sign = static_cast<int32_t>(downMask | 1);
 
-    int32_t from = a1 < 0 ? 0 : a1;
-    int32_t to = a2 > aLimit ? aLimit : a2;
+    const int32_t from = a1 & ~(a1 >> 31);
+    const int32_t to = a2 > aLimit ? aLimit : a2;
     if (from > to) return;
     if (dMajor == 0) {  // a single point
-        if (b1 >= 0 && b1 <= bLimit) Plot(xMajor ? a1 : b1, xMajor ? b1 : a1, color);
+        if (b1 >= 0 && b1 <= bLimit) {
+            StoreLinePixel<Xor>(video[(xMajor ? b1 : a1) * ScreenWidth + (xMajor ? a1 : b1)], color);
+        }
         return;
     }
     if (dMajor < LongLine && from - a1 < LongLine) {
-        StepLine(xMajor, a1, b1, sign, dMajor, dMinor, from, to, bLimit, color);
+        const uint64_t slope = LineSlope(dMajor, dMinor);
+        int64_t kFrom = from - a1, kTo = to - a1;
+        // The minor offset only grows along the line, so the steps whose
+        // pixels lie on the screen are one run: none to find when both ends
+        // are on the screen along the minor axis.
+        if (static_cast<uint32_t>(b1) > static_cast<uint32_t>(bLimit) ||
+            static_cast<uint32_t>(b2) > static_cast<uint32_t>(bLimit)) {
+            // Offsets from lowest to highest that keep the pixel on the screen.
+            const int64_t bSigned = (int64_t{b1} ^ downMask) - downMask;
+            const int64_t lowest = -bSigned - (bLimit & downMask);
+            const int64_t highest = -bSigned + (bLimit & ~downMask);
+            const int64_t kLow = FirstStepReaching(lowest, dMajor, dMinor, slope, dMajor);
+            const int64_t kHigh = FirstStepReaching(highest + 1, dMajor, dMinor, slope, dMajor) - 1;
+            if (kLow > kFrom) kFrom = kLow;
+            if (kHigh < kTo) kTo = kHigh;
+            if (kFrom > kTo) return;
+        }
+        const uint64_t sum = static_cast<uint64_t>(kFrom) * slope + Half;
+        // The minor coordinate in fixed point, its whole part the pixel's
+        // (every visited one is on the screen, so none is negative): going
+        // down, b1 - floor(sum / 2^47) is the whole part of
+        // (b1 + 1) 2^47 - 1 - sum.
+        const uint64_t b1Fixed = static_cast<uint64_t>(static_cast<int64_t>(b1)) << 47;
+        const uint64_t down = static_cast<uint64_t>(downMask);
+        const uint64_t minor = b1Fixed + (sum ^ down) + (down & (uint64_t{1} << 47));
+        const uint64_t delta = (slope ^ down) - down;
+        const int32_t count = static_cast<int32_t>(kTo - kFrom + 1);
+        const int32_t a = static_cast<int32_t>(a1 + kFrom);
+        if (xMajor) {
+            StepPixels<true, Xor>(video + a, minor, delta, count, color);
+        } else {
+            StepPixels<false, Xor>(video + a * ScreenWidth, minor, delta, count, color);
+        }
         return;
     }
     // Minor offset at the first visited step: quotient q and remainder r of
@@ -265,7 +349,7 @@ void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) {
         int64_t b = b1 + sign * q;
         if (b >= 0 && b <= bLimit) {
             int32_t bi = static_cast<int32_t>(b);
-            Plot(xMajor ? a : bi, xMajor ? bi : a, color);
+            StoreLinePixel<Xor>(xMajor ? video[bi * ScreenWidth + a] : video[a * ScreenWidth + bi], color);
         }
         r += twoMinor;
         if (r >= twoMajor) {
@@ -444,10 +528,11 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
             lastXorColor = drawColor;
             lastXorPolls = machine::PollCount();
         }
-    } else {
-        OtherDrawing();
+        DrawLine<true>(x1, y1, x2, y2, drawColor);
+        return;
     }
-    DrawLine(x1, y1, x2, y2, drawColor);
+    OtherDrawing();
+    DrawLine<false>(x1, y1, x2, y2, drawColor);
 }
 
 // Segment by segment from each point to the next: under XORPut a vertex
@@ -455,8 +540,15 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 void DrawPoly(uint16_t numPoints, const PointType* polyPoints) {
     OtherDrawing();
     if (polyPoints == nullptr) return;
+    const bool xorMode = writeMode == XORPut;
     for (uint16_t i = 1; i < numPoints; ++i) {
-        DrawLine(polyPoints[i - 1].X, polyPoints[i - 1].Y, polyPoints[i].X, polyPoints[i].Y, drawColor);
+        const PointType& from = polyPoints[i - 1];
+        const PointType& to = polyPoints[i];
+        if (xorMode) {
+            DrawLine<true>(from.X, from.Y, to.X, to.Y, drawColor);
+        } else {
+            DrawLine<false>(from.X, from.Y, to.X, to.Y, drawColor);
+        }
     }
 }
 
