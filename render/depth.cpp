@@ -430,36 +430,67 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
     for (float& deepest : lanes.blockDeepest) deepest = EmptyDepth;
     const float viewerDepth = scene.playerY;
 
-    WallSpan spans[MaxWalls];
-    int32_t bucketSize[BucketCount] = {};
-    int32_t spanCount = 0;
+    // The walls split by their spans, without a branch: up to four
+    // columns, or more.
+    int16_t spanFrom[MaxWalls + 1];
+    int16_t spanTo[MaxWalls + 1];
+    int16_t shortWalls[MaxWalls];
+    int16_t longWalls[MaxWalls];
+    int32_t shortCount = 0;
+    int32_t longCount = 0;
     const int16_t wallCount = std::min(world.wallCount, MaxWalls);
     for (int16_t w = 1; w <= wallCount; ++w) {
         const WallRecord& wall = world.WallTable[w];
-        int32_t x1 = wall.screenX1;
-        int32_t x2 = wall.screenX2;
-        if (x1 > x2) std::swap(x1, x2);
-        x1 = std::clamp(x1, -160, 159);
-        x2 = std::clamp(x2, -160, 159);
-        const int32_t from = x1 + CentreColumn;
-        const int32_t to = x2 + CentreColumn + 1;
-        if (to - from <= 4) {
-            EnterColumns(lanes, wall, scene, wall.lineSlope == SentinelSlope, from, to, w);
-            UpdateBlock(lanes, from / BlockColumns);
-            UpdateBlock(lanes, (to - 1) / BlockColumns);
+        const int32_t x1 = std::clamp<int32_t>(std::min(wall.screenX1, wall.screenX2), -160, 159);
+        const int32_t x2 = std::clamp<int32_t>(std::max(wall.screenX1, wall.screenX2), -160, 159);
+        spanFrom[w] = static_cast<int16_t>(x1 + CentreColumn);
+        spanTo[w] = static_cast<int16_t>(x2 + CentreColumn + 1);
+        shortWalls[shortCount] = w;
+        longWalls[longCount] = w;
+        const bool isShort = x2 - x1 < 4;
+        shortCount += isShort;
+        longCount += !isShort;
+    }
+    // Short walls are entered first, as they come: most are walls not
+    // drawn this frame, on the one column of their span 0 .. 0.
+    for (int32_t n = 0; n < shortCount; ++n) {
+        const int16_t w = shortWalls[n];
+        const WallRecord& wall = world.WallTable[w];
+        const int32_t from = spanFrom[w];
+        const int32_t to = spanTo[w];
+        const bool constantX = wall.lineSlope == SentinelSlope;
+        if (to - from == 1) {
+            float depth;
+            WallDepths(wall, scene, constantX, from - CentreColumn, 1, &depth);
+            const float entry = lanes.depth[from];
+            if ((depth < entry || (depth == entry && w < lanes.wall[from])) && depth > viewerDepth) {
+                lanes.depth[from] = depth;
+                lanes.wall[from] = w;
+                UpdateBlock(lanes, from / BlockColumns);
+            }
             continue;
         }
+        EnterColumns(lanes, wall, scene, constantX, from, to, w);
+        UpdateBlock(lanes, from / BlockColumns);
+        UpdateBlock(lanes, (to - 1) / BlockColumns);
+    }
+
+    WallSpan spans[MaxWalls];
+    int32_t bucketSize[BucketCount] = {};
+    int32_t spanCount = 0;
+    for (int32_t n = 0; n < longCount; ++n) {
+        const int16_t w = longWalls[n];
+        const WallRecord& wall = world.WallTable[w];
         WallSpan& span = spans[spanCount];
         span.w = w;
-        span.from = static_cast<int16_t>(from);
-        span.to = static_cast<int16_t>(to);
-        span.range = RangeOver(LineOf(wall, scene), x1, x2);
+        span.from = spanFrom[w];
+        span.to = spanTo[w];
+        span.range = RangeOver(LineOf(wall, scene), span.from - CentreColumn, span.to - 1 - CentreColumn);
         span.bucket = BucketOf(span.range.least, wall, viewerDepth);
         // A wall wholly at or behind the viewer is left out.
-        if (!(span.range.greatest <= viewerDepth)) {
-            ++bucketSize[span.bucket];
-            ++spanCount;
-        }
+        const bool ahead = !(span.range.greatest <= viewerDepth);
+        bucketSize[span.bucket] += ahead;
+        spanCount += ahead;
     }
     // Counting sort: walls of a bucket stay in index order.
     int32_t bucketStart[BucketCount];
