@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -264,7 +265,8 @@ DepthRange RangeOver(const DepthLine& line, int32_t first, int32_t last) {
     const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), r);
     const __m128d margin = _mm_mul_pd(_mm_max_pd(size, _mm_shuffle_pd(size, size, 1)), _mm_set1_pd(0x1p-48));
     // Lane 0 the least, lane 1 the greatest; all ones (NaN) when unknown.
-    __m128d bounds = _mm_unpacklo_pd(_mm_sub_pd(_mm_min_pd(r, swapped), margin), _mm_add_pd(_mm_max_pd(r, swapped), margin));
+    __m128d bounds =
+        _mm_unpacklo_pd(_mm_sub_pd(_mm_min_pd(r, swapped), margin), _mm_add_pd(_mm_max_pd(r, swapped), margin));
     if (!known) bounds = _mm_castsi128_pd(_mm_set1_epi32(-1));
     const __m128 rounded = _mm_cvtpd_ps(bounds);
     range.least = _mm_cvtss_f32(rounded);
@@ -277,7 +279,8 @@ DepthRange RangeOver(const DepthLine& line, int32_t first, int32_t last) {
     const double bFirst = line.bBase - cFirst * line.bStep + 0.001;
     const double bLast = line.bBase - cLast * line.bStep + 0.001;
     const bool finite = aFirst - aFirst == 0 && aLast - aLast == 0 && bFirst - bFirst == 0 && bLast - bLast == 0;
-    const bool oneSign = (bFirst >= line.bLeast && bLast >= line.bLeast) || (bFirst <= -line.bLeast && bLast <= -line.bLeast);
+    const bool oneSign =
+        (bFirst >= line.bLeast && bLast >= line.bLeast) || (bFirst <= -line.bLeast && bLast <= -line.bLeast);
     if (!(finite && oneSign)) {
         range.least = range.greatest = std::numeric_limits<float>::quiet_NaN();
         return range;
@@ -410,9 +413,10 @@ uint8_t BucketOf(float least, const WallRecord& wall, float viewerDepth) {
 // a higher index than every entry, so for it that order is "strictly
 // nearer". Depths that are not NaN are all comparable, and no two pairs of
 // a column share an index, so that order is total and its least pair is
-// one and the same whatever the order of entering, as long as each wall is
-// entered with the full comparison (EnterWall) and each column keeps the
-// depth bits of the pair it holds. Walls not drawn this frame offer the
+// one and the same whatever the order of entering (the empty pair goes
+// before a wall at exactly EmptyDepth, as in index order), as long as each
+// wall is entered with the full comparison (EnterWall) and each column
+// keeps the depth bits of the pair it holds. Walls not drawn this frame offer the
 // span they last had, as in index order. A wall's columns are left out
 // only where none of them can be before the entry: every depth of the run
 // lies strictly deeper than the entries (a tie with a lower index would
@@ -507,17 +511,17 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         const int32_t firstBlock = span.from / BlockColumns;
         const int32_t lastBlock = (span.to - 1) / BlockColumns;
         const uint32_t spanBlocks = (2u << lastBlock) - (1u << firstBlock);
-        // The blocks the wall's least depth does not rule out; all of them
-        // when it has no known bound.
+        // The blocks the wall's least depth does not rule out (all of them
+        // when it has no known bound, NaN).
         uint32_t blocks = spanBlocks & BlocksNotNearer(lanes, span.range.least);
-        if (!(span.range.least == span.range.least)) blocks = spanBlocks;
         if (blocks == 0) continue;
         const WallRecord& wall = world.WallTable[span.w];
         const DepthLine line = LineOf(wall, scene);
         for (; blocks != 0; blocks &= blocks - 1) {
-            const int32_t k = __builtin_ctz(blocks);
+            const int32_t k = std::countr_zero(blocks);
             const int32_t from = std::max<int32_t>(span.from, k * BlockColumns);
             const int32_t to = std::min<int32_t>(span.to, (k + 1) * BlockColumns);
+            // A block with an empty column takes the wall there anyway.
             if (to - from > 4 && lanes.blockDeepest[k] < EmptyDepth) {
                 const DepthRange range = RangeOver(line, from - CentreColumn, to - 1 - CentreColumn);
                 if (range.greatest <= viewerDepth || range.least > lanes.blockDeepest[k]) continue;
