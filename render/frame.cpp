@@ -4,7 +4,8 @@
 
 void RenderWorld(uint8_t* FrameBuffer, DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
                  const TextureSet& textures) {
-    ClearDepthBuffer(DepthBuffer);
-    for (int16_t w = 1; w <= world.wallCount; ++w) FillDepthForWall(DepthBuffer, world, scene, w);
+    // The buffer cleared and every wall entered: the entries that
+    // ClearDepthBuffer and FillDepthForWall for w = 1 .. wallCount leave.
+    FillDepthBuffer(DepthBuffer, world, scene);
     DrawColumns(FrameBuffer, DepthBuffer, world, scene, textures);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -286,6 +287,100 @@ TEST_F(DepthTest, SameBufferAsThePlainFill) {
     wallCount = savedCount;
     viewAngle = savedAngle;
     eyeHeight = savedEye;
+}
+
+// The whole fill enters the walls in an order of its own (nearest first)
+// and leaves out runs of columns by bounds of their depths: the buffer must
+// still be what the plain fill leaves, wall by wall in index order, to the
+// bit. Besides walls from random places, the scenes hold the cases where
+// the order shows: walls of one line over different spans (equal depths
+// where they overlap, entered out of index order), copies of a wall, depths
+// of +0.0 and -0.0 beyond a viewer at negative depth, walls exactly at the
+// empty depth, walls of constant X (also by the slope's sentinel value on a
+// wall that was not made that way), zero-length walls, walls wholly behind
+// the viewer, and records with infinite or NaN fields.
+TEST_F(DepthTest, WholeFillSameAsThePlainFill) {
+    BuildAngleTables();
+    std::mt19937 random(29);
+    auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
+    const float odd[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, 1e30f, -1e30f, 1e-30f};
+    for (int scene = 0; scene < 3000; ++scene) {
+        SCOPED_TRACE(testing::Message() << "scene " << scene);
+        const int kind = scene % 6;
+        playerX = 5.0f * below(64) + 0.25f * below(20);
+        playerY = 5.0f * below(40) + 0.25f * below(20);
+        focalLength = below(3) == 0 ? 1.0f + below(2000) : 165.993f;
+        viewAngle = static_cast<int16_t>(below(361));
+        if (kind == 4) {
+            LayWallsRoundTheViewer(random, below(2) == 0 ? WallLayout::ShortWalls : WallLayout::CrossingTheViewer,
+                                   program.world, program.scene);
+        } else {
+            wallCount = static_cast<int16_t>(1 + below(below(3) == 0 ? 250 : 40));
+            for (int16_t i = 1; i <= wallCount; ++i) {
+                WallRecord& wall = WallTable[i];
+                wall = WallRecord{};
+                wall.mapX1 = 5.0f * below(64);
+                wall.mapY1 = 5.0f * below(40);
+                wall.mapX2 = below(5) == 0 ? wall.mapX1 : 5.0f * below(64);
+                wall.mapY2 = below(5) == 0 ? wall.mapY1 : 5.0f * below(40);
+            }
+        }
+        for (int16_t i = 1; i <= wallCount; ++i) PrepareWall(i);
+        for (int16_t i = 1; i <= wallCount; ++i) {
+            WallRecord& wall = WallTable[i];
+            const WallRecord& other = WallTable[1 + below(wallCount)];
+            auto span = [&] {
+                wall.screenX1 = static_cast<int16_t>(below(below(4) == 0 ? 1200 : 330) - (below(4) == 0 ? 600 : 165));
+                wall.screenX2 = static_cast<int16_t>(wall.screenX1 + below(200) - 40);
+            };
+            switch (kind) {
+            case 1:  // another wall's line, over a span of its own
+                if (below(2) == 0) {
+                    wall.lineSlope = other.lineSlope;
+                    wall.depthBase = other.depthBase;
+                    wall.depthStep = other.depthStep;
+                    wall.viewX2 = other.viewX2;
+                    span();
+                }
+                break;
+            case 2:  // copies of whole walls
+                if (below(3) == 0) wall = other;
+                break;
+            case 3:  // level walls at +0.0, -0.0 or the empty depth, the viewer at negative depth
+                wall.lineSlope = below(2) == 0 ? 0.0f : -0.0f;
+                wall.depthStep = below(2) == 0 ? 0.0f : -0.0f;
+                wall.depthBase = below(3) == 0 ? Store(1e10 * (static_cast<double>(focalLength) + 0.001))
+                                               : (below(2) == 0 ? 0.0f : -0.0f);
+                if (below(3) == 0) wall.depthBase = 0.25f * below(200);
+                playerY = -5.0f;
+                span();
+                break;
+            case 5:  // constant X, odd fields
+                if (below(3) == 0) wall.lineSlope = SentinelSlope;
+                if (below(4) == 0) {
+                    float* fields[] = {&wall.depthBase, &wall.depthStep, &wall.lineSlope, &wall.viewX2};
+                    *fields[below(4)] = odd[below(8)];
+                }
+                if (below(3) == 0) span();
+                break;
+            default:
+                if (below(10) == 0) span();
+                break;
+            }
+        }
+        DepthEntry expected[320];
+        for (DepthEntry& entry : expected) entry = DepthEntry{EmptyDepth, 0};
+        for (int16_t i = 1; i <= wallCount; ++i) PlainFill(program, i, expected);
+        // Leftovers of another frame must not show.
+        for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
+        FillDepthBuffer(DepthBuffer, world, program.scene);
+        for (int c = 0; c < 320; ++c) {
+            ASSERT_EQ(std::memcmp(&DepthBuffer[c].depth, &expected[c].depth, sizeof(float)), 0)
+                << "column " << c - 160 << ": " << DepthBuffer[c].depth << " " << expected[c].depth;
+            ASSERT_EQ(DepthBuffer[c].wall, expected[c].wall) << "column " << c - 160;
+        }
+    }
 }
 
 }  // namespace
