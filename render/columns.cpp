@@ -710,16 +710,13 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
 
     // Per screen column the wall shown (0 for none). A picture without
     // walls is the background alone.
-    int16_t walls[ScreenWidth];
     int16_t anyWall = 0;
+    for (const DepthEntry& entry : DepthBuffer.entries) anyWall |= entry.wall;
+    if (anyWall == 0) return;
+    int16_t walls[ScreenWidth];
     for (int32_t x = 0; x < ScreenWidth; ++x) {
         const int16_t w = DepthBuffer[x].wall;
-        walls[x] = w;
-        anyWall |= w;
-    }
-    if (anyWall == 0) return;
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
-        if (walls[x] != 0 && WallTable[walls[x]].behind) walls[x] = 0;
+        walls[x] = w != 0 && WallTable[w].behind ? 0 : w;
     }
 
     SlotSampling slots[7];

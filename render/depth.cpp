@@ -426,6 +426,10 @@ uint8_t BucketOf(float least, const WallRecord& wall, float viewerDepth) {
 // by buckets of their least depth, nearest first, so that the far ones
 // mostly find every block of their span nearer already.
 void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene) {
+    if (world.wallCount <= 0) {
+        ClearDepthBuffer(DepthBuffer);
+        return;
+    }
     ColumnLanes lanes;
     for (int32_t x = 0; x < ScreenWidth; ++x) {
         lanes.depth[x] = EmptyDepth;
