@@ -242,8 +242,16 @@ DrawnArea PictureScaler::Draw(const uint8_t* pixels, const uint32_t* colours, ui
     // Which chunks of each picture row hold a change.
     bool all = !haveLast_ || std::memcmp(colours, lastColours_.data(), DacEntries * sizeof(uint32_t)) != 0;
     for (int r = 0; r < PictureHeight; ++r) {
-        changed_[static_cast<std::size_t>(r)] =
-            all ? AllChunks : ChangedChunks(pixels + r * PictureWidth, lastPixels_.data() + r * PictureWidth);
+        const uint8_t* now = pixels + r * PictureWidth;
+        const uint8_t* before = lastPixels_.data() + r * PictureWidth;
+        uint64_t& chunks = changed_[static_cast<std::size_t>(r)];
+        if (all) {
+            chunks = AllChunks;
+        } else if (std::memcmp(now, before, PictureWidth) == 0) {
+            chunks = 0;  // (most rows of floor and ceiling)
+        } else {
+            chunks = ChangedChunks(now, before);
+        }
     }
     lastPixels_.assign(pixels, pixels + PictureWidth * PictureHeight);
     lastColours_.assign(colours, colours + DacEntries);
