@@ -81,20 +81,24 @@ private:
     static std::vector<Tap> Taps(bool blend, int extent, int pixels);
     // The window columns [from, to) of picture row `row` scaled across.
     void ScaleRow(int row, uint32_t* __restrict line, int from, int to);
+    // The runs of picture columns first .. last written Run window columns
+    // long each (see ScaleRow).
     template <int Run>
     void FillRuns(const uint8_t* __restrict source, uint32_t* __restrict line, int first, int last);
-    // Picture row `row` scaled across wherever the chunks of `chunks` say.
+    // Picture row `row` scaled across where it or a row next to it changed.
     const uint32_t* Line(int row);
     // Calls write(from, to) for each run of window columns that shows the
     // picture columns of a run of set chunks of `chunks`.
     template <typename Write>
     void ForEachSpan(uint64_t chunks, Write&& write) const;
+
     bool blend_ = false;
     int w_ = 0;
     int h_ = 0;
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
-    // A frame's picture and colours, and its rows scaled across (two kept).
+    // A frame's picture and colours, and its rows scaled across (two kept,
+    // each with room past its end for the last run written whole).
     const uint8_t* pixels_ = nullptr;
     const uint32_t* colours_ = nullptr;
     std::vector<uint32_t> lines_[2];
