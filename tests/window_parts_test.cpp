@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,82 @@ TEST(PictureScalerTest, ThePointerLandsOnThePicturePixelThatCoversMostOfIt) {
                         }
                     }
                     ASSERT_EQ(got, expected) << s.width << "x" << s.height << " axis " << axis << " at " << position;
+                }
+            }
+        }
+    }
+}
+
+// Drawn over and over as pictures change, the window always ends as the plain
+// window pixel by window pixel form draws the picture, nothing outside the
+// picture's rows is written, and every window pixel that changed lies in the
+// area said to be drawn. The sizes take in the exact 3 x, long runs of one
+// picture column (over 8 window columns), fewer window columns than picture
+// columns, and odd sizes; the changes: scattered pixels, blocks, the columns
+// on either side of the chunks compared together and at the picture's edges,
+// the first and last rows, nothing, one new colour, a new picture.
+TEST(PictureScalerTest, DrawsOverChangingPicturesAsThePlainFormDoes) {
+    const Size sizes[] = {{960, 720}, {1270, 950}, {961, 721}, {3000, 2250}, {200, 150}, {641, 481}, {320, 240}};
+    std::mt19937 random(20261223);
+    auto any = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (const Size& s : sizes) {
+        for (Scaling scaling : {Scaling::Sharp, Scaling::Nearest, Scaling::Integer}) {
+            PicturePlace place = PlacePicture(scaling, s.width, s.height);
+            constexpr int MarginPixels = 5;
+            constexpr uint32_t Untouched = 0x12345678u;
+            std::ptrdiff_t pitch = static_cast<std::ptrdiff_t>(place.w + MarginPixels) * 4;
+            auto size = static_cast<std::size_t>(place.w + MarginPixels) * place.h;
+            std::vector<uint32_t> kept(size, Untouched), plain(size, Untouched), shown;
+            std::vector<uint8_t> picture(PictureWidth * PictureHeight);
+            for (uint8_t& pixel : picture) pixel = static_cast<uint8_t>(random());
+            uint32_t colours[256];
+            for (uint32_t& colour : colours) colour = static_cast<uint32_t>(random());
+            PictureScaler scaler;
+            scaler.Prepare(scaling, place.w, place.h);
+            for (int step = 0; step < 16; ++step) {
+                auto set = [&](int x, int y) { picture[y * PictureWidth + x] ^= static_cast<uint8_t>(1 + any(255)); };
+                const char* change = "";
+                switch (step % 8) {
+                case 0: change = "scattered pixels"; for (int i = 0; i < 40; ++i) set(any(PictureWidth), any(PictureHeight)); break;
+                case 1: {
+                    change = "block";
+                    int x0 = any(PictureWidth), y0 = any(PictureHeight);
+                    for (int y = y0; y < std::min(PictureHeight, y0 + 1 + any(60)); ++y) {
+                        for (int x = x0; x < std::min(PictureWidth, x0 + 1 + any(90)); ++x) set(x, y);
+                    }
+                    break;
+                }
+                case 2:
+                    change = "chunk edges";
+                    for (int y = 0; y < PictureHeight; ++y) {
+                        for (int x : {0, 7, 8, 15, 16, 159, 160, 311, 312, 319}) {
+                            if (any(4) == 0) set(x, y);
+                        }
+                    }
+                    break;
+                case 3: change = "first and last rows"; for (int x = 0; x < PictureWidth; x += 1 + any(40)) set(x, 0), set(x, 199); break;
+                case 4: change = "nothing"; break;
+                case 5: change = "one colour"; colours[picture[any(64000)]] ^= 0x00010203u; break;
+                case 6: change = "new picture"; for (uint8_t& pixel : picture) pixel = static_cast<uint8_t>(random()); break;
+                case 7: change = "one pixel"; set(any(PictureWidth), any(PictureHeight)); break;
+                }
+                shown = kept;
+                DrawnArea area = scaler.Draw(picture.data(), colours, reinterpret_cast<uint8_t*>(kept.data()), pitch);
+                scaler.DrawPlain(picture.data(), colours, reinterpret_cast<uint8_t*>(plain.data()), pitch);
+                std::string where = std::string(change) + " at " + std::to_string(s.width) + "x" +
+                                    std::to_string(s.height) + " scaling " + std::to_string(static_cast<int>(scaling)) +
+                                    " step " + std::to_string(step);
+                ASSERT_TRUE(kept == plain) << where;
+                for (int y = 0; y < place.h; ++y) {
+                    for (int x = 0; x < place.w + MarginPixels; ++x) {
+                        auto i = static_cast<std::size_t>(y) * (place.w + MarginPixels) + x;
+                        if (x >= place.w) {
+                            ASSERT_EQ(kept[i], Untouched) << where << ": written past the picture at " << x << "," << y;
+                        } else if (shown[i] != kept[i]) {
+                            ASSERT_TRUE(x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h)
+                                << where << ": " << x << "," << y << " outside the area drawn";
+                        }
+                    }
                 }
             }
         }

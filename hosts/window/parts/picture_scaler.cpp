@@ -27,32 +27,21 @@ void MixBytes(const uint8_t* __restrict a, const uint8_t* __restrict b, uint16_t
     }
 }
 
-// The first and last columns where two picture rows that differ differ,
-// eight at a time.
-int FirstDifference(const uint8_t* a, const uint8_t* b) {
-    int x = 0;
-    for (; x + 8 <= PictureWidth; x += 8) {
+// The chunks of ChunkColumns columns where two picture rows differ.
+uint64_t ChangedChunks(const uint8_t* a, const uint8_t* b) {
+    static_assert(PictureScaler::ChunkColumns == 8 && PictureScaler::Chunks <= 64 &&
+                  PictureWidth % PictureScaler::ChunkColumns == 0);
+    uint64_t chunks = 0;
+    for (int k = 0; k < PictureScaler::Chunks; ++k) {
         uint64_t p, q;
-        std::memcpy(&p, a + x, 8);
-        std::memcpy(&q, b + x, 8);
-        if (p != q) break;
+        std::memcpy(&p, a + k * 8, 8);
+        std::memcpy(&q, b + k * 8, 8);
+        chunks |= static_cast<uint64_t>(p != q) << k;
     }
-    while (a[x] == b[x]) ++x;
-    return x;
+    return chunks;
 }
 
-int LastDifference(const uint8_t* a, const uint8_t* b) {
-    int x = PictureWidth;
-    for (; x >= 8; x -= 8) {
-        uint64_t p, q;
-        std::memcpy(&p, a + x - 8, 8);
-        std::memcpy(&q, b + x - 8, 8);
-        if (p != q) break;
-    }
-    --x;
-    while (a[x] == b[x]) --x;
-    return x;
-}
+constexpr uint64_t AllChunks = PictureScaler::Chunks == 64 ? ~0ull : (1ull << PictureScaler::Chunks) - 1;
 
 }  // namespace
 
@@ -117,7 +106,6 @@ void PictureScaler::Prepare(Scaling scaling, int w, int h) {
     blend_ = scaling == Scaling::Sharp;
     columns_ = Taps(blend_, w_, PictureWidth);
     rows_ = Taps(blend_, h_, PictureHeight);
-    for (auto& line : lines_) line.assign(static_cast<std::size_t>(w_), 0);
     firstColumn_.clear();
     mixedColumns_.clear();
     columnFrom_.assign(PictureWidth, w_);
@@ -137,6 +125,13 @@ void PictureScaler::Prepare(Scaling scaling, int w, int h) {
             columnTo_[static_cast<std::size_t>(c)] = std::max(columnTo_[static_cast<std::size_t>(c)], here + 1);
         }
     }
+    longestRun_ = 0;
+    everyColumnRuns_ = true;
+    for (int c = 0; c < PictureWidth; ++c) {
+        auto i = static_cast<std::size_t>(c);
+        longestRun_ = std::max(longestRun_, runTo_[i] - runFrom_[i]);
+        if (runTo_[i] == 0) everyColumnRuns_ = false;
+    }
     // (Fewer window columns than picture columns: one shows none.)
     for (int c = 1; c < PictureWidth; ++c) {
         auto i = static_cast<std::size_t>(c);
@@ -145,30 +140,79 @@ void PictureScaler::Prepare(Scaling scaling, int w, int h) {
             columnTo_[i] = columnTo_[i - 1];
         }
     }
-    changedFrom_.assign(PictureHeight, 0);
-    changedTo_.assign(PictureHeight, 0);
+    // Room past the end for the last run written whole.
+    for (auto& line : lines_) line.assign(static_cast<std::size_t>(w_ + longestRun_), 0);
+    changed_.assign(PictureHeight, 0);
     haveLast_ = false;
 }
 
-// Window columns [from, to) of picture row `row` scaled across into line.
+// The runs of picture columns first .. last, each written Run window
+// columns long from its start, in order: a run shorter than that is
+// overwritten by the next, the last spills past its end (into the room the
+// lines have there, or into columns nobody reads).
+template <int Run>
+void PictureScaler::FillRuns(const uint8_t* __restrict source, uint32_t* __restrict line, int first, int last) {
+    const uint32_t* __restrict colours = colours_;
+    const int* __restrict runFrom = runFrom_.data();
+    for (int c = first; c <= last; ++c) {
+        uint32_t colour = colours[source[c]];
+        uint32_t* out = line + runFrom[c];
+        for (int k = 0; k < Run; ++k) out[k] = colour;
+    }
+}
+
+// Window columns [from, to) of picture row `row` scaled across into line (a
+// line of lines_, whose columns outside [from, to) may be overwritten).
 void PictureScaler::ScaleRow(int row, uint32_t* __restrict line, int from, int to) {
     const uint8_t* __restrict source = pixels_ + row * PictureWidth;
     const uint32_t* __restrict colours = colours_;
     // Each picture pixel through the colour table once, then written to
     // the window columns that show it.
-    const int* __restrict runFrom = runFrom_.data();
-    const int* __restrict runTo = runTo_.data();
+    int first = firstColumn_[static_cast<std::size_t>(from)];
     int last = firstColumn_[static_cast<std::size_t>(to - 1)];
-    for (int c = firstColumn_[static_cast<std::size_t>(from)]; c <= last; ++c) {
-        uint32_t colour = colours[source[c]];
-        int end = std::min(runTo[c], to);
-        for (int x = std::max(runFrom[c], from); x < end; ++x) line[x] = colour;
+    switch (everyColumnRuns_ ? longestRun_ : 0) {
+    case 1: FillRuns<1>(source, line, first, last); break;
+    case 2: FillRuns<2>(source, line, first, last); break;
+    case 3: FillRuns<3>(source, line, first, last); break;
+    case 4: FillRuns<4>(source, line, first, last); break;
+    case 5: FillRuns<5>(source, line, first, last); break;
+    case 6: FillRuns<6>(source, line, first, last); break;
+    case 7: FillRuns<7>(source, line, first, last); break;
+    case 8: FillRuns<8>(source, line, first, last); break;
+    default: {
+        const int* __restrict runFrom = runFrom_.data();
+        const int* __restrict runTo = runTo_.data();
+        for (int c = first; c <= last; ++c) {
+            uint32_t colour = colours[source[c]];
+            int end = std::min(runTo[c], to);
+            for (int x = std::max(runFrom[c], from); x < end; ++x) line[x] = colour;
+        }
+        break;
+    }
     }
     // Then the columns on an edge between two picture columns (one an
     // edge at most), each mixed with the one on its right.
-    for (const Tap& mixed : mixedColumns_) {
-        if (mixed.first < from || mixed.first >= to) continue;
-        line[mixed.first] = Mix(line[mixed.first], colours[source[mixed.second]], mixed.weight);
+    auto mixed = std::lower_bound(mixedColumns_.begin(), mixedColumns_.end(), from,
+                                  [](const Tap& tap, int x) { return tap.first < x; });
+    for (; mixed != mixedColumns_.end() && mixed->first < to; ++mixed) {
+        line[mixed->first] = Mix(line[mixed->first], colours[source[mixed->second]], mixed->weight);
+    }
+}
+
+template <typename Write>
+void PictureScaler::ForEachSpan(uint64_t chunks, Write&& write) const {
+    while (chunks != 0) {
+        int first = __builtin_ctzll(chunks);
+        uint64_t rest = ~(chunks >> first);
+        int end = rest == 0 ? 64 : first + __builtin_ctzll(rest);
+        if (end >= 64) {
+            chunks = 0;
+        } else {
+            chunks &= ~0ull << end;
+        }
+        int from = columnFrom_[static_cast<std::size_t>(first * ChunkColumns)];
+        int to = columnTo_[static_cast<std::size_t>(end * ChunkColumns - 1)];
+        if (from < to) write(from, to);
     }
 }
 
@@ -182,41 +226,32 @@ const uint32_t* PictureScaler::Line(int row) {
     int slot = nextLine_;
     nextLine_ ^= 1;
     lineRow_[slot] = row;
-    int from = w_;
-    int to = 0;
+    uint64_t chunks = 0;
     for (int r = std::max(row - 1, 0); r <= std::min(row + 1, PictureHeight - 1); ++r) {
-        auto i = static_cast<std::size_t>(r);
-        if (changedFrom_[i] == changedTo_[i]) continue;
-        from = std::min(from, changedFrom_[i]);
-        to = std::max(to, changedTo_[i]);
+        chunks |= changed_[static_cast<std::size_t>(r)];
     }
-    if (from < to) ScaleRow(row, lines_[slot].data(), from, to);
-    return lines_[slot].data();
+    uint32_t* line = lines_[slot].data();
+    ForEachSpan(chunks, [&](int from, int to) { ScaleRow(row, line, from, to); });
+    return line;
 }
 
 DrawnArea PictureScaler::Draw(const uint8_t* pixels, const uint32_t* colours, uint8_t* target, std::ptrdiff_t pitch) {
     pixels_ = pixels;
     colours_ = colours;
     lineRow_[0] = lineRow_[1] = -1;
-    // Which window columns of each picture row show a change.
+    // Which chunks of each picture row hold a change.
     bool all = !haveLast_ || std::memcmp(colours, lastColours_.data(), DacEntries * sizeof(uint32_t)) != 0;
     for (int r = 0; r < PictureHeight; ++r) {
-        auto i = static_cast<std::size_t>(r);
-        if (all) {
-            changedFrom_[i] = 0;
-            changedTo_[i] = w_;
-            continue;
-        }
         const uint8_t* now = pixels + r * PictureWidth;
         const uint8_t* before = lastPixels_.data() + r * PictureWidth;
-        if (std::memcmp(now, before, PictureWidth) == 0) {
-            changedFrom_[i] = changedTo_[i] = 0;
-            continue;
+        uint64_t& chunks = changed_[static_cast<std::size_t>(r)];
+        if (all) {
+            chunks = AllChunks;
+        } else if (std::memcmp(now, before, PictureWidth) == 0) {
+            chunks = 0;  // (most rows of floor and ceiling)
+        } else {
+            chunks = ChangedChunks(now, before);
         }
-        int left = FirstDifference(now, before);
-        int right = LastDifference(now, before);
-        changedFrom_[i] = columnFrom_[static_cast<std::size_t>(left)];
-        changedTo_[i] = columnTo_[static_cast<std::size_t>(right)];
     }
     lastPixels_.assign(pixels, pixels + PictureWidth * PictureHeight);
     lastColours_.assign(colours, colours + DacEntries);
@@ -226,44 +261,28 @@ DrawnArea PictureScaler::Draw(const uint8_t* pixels, const uint32_t* colours, ui
     int areaTo = 0;
     int areaBottom = 0;
     area.x = w_;
-    int previous = -1;  // the picture row the window row above shows alone
     for (int y = 0; y < h_; ++y) {
         uint8_t* row = target + static_cast<std::ptrdiff_t>(y) * pitch;
-        auto* out = reinterpret_cast<uint32_t*>(row);
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
         auto a = static_cast<std::size_t>(tap.first);
         auto b = static_cast<std::size_t>(tap.weight == 0 ? tap.first : tap.second);
-        int from = changedFrom_[a];
-        int to = changedTo_[a];
-        if (changedFrom_[b] != changedTo_[b]) {
-            from = from == to ? changedFrom_[b] : std::min(from, changedFrom_[b]);
-            to = std::max(to, changedTo_[b]);
-        }
-        if (from >= to) {
-            // Unchanged: the window row shows it already.
-            previous = tap.weight == 0 ? tap.first : -1;
-            continue;
-        }
+        uint64_t chunks = changed_[a] | changed_[b];
+        if (chunks == 0) continue;  // unchanged: the window row shows it already
         if (areaBottom == 0) area.y = y;
         areaBottom = y + 1;
-        area.x = std::min(area.x, from);
-        areaTo = std::max(areaTo, to);
-        std::size_t offset = static_cast<std::size_t>(from) * sizeof(uint32_t);
-        std::size_t bytes = static_cast<std::size_t>(to - from) * sizeof(uint32_t);
-        if (tap.weight == 0) {
-            if (tap.first == previous) {
-                std::memcpy(row + offset, row - pitch + offset, bytes);
-            } else if (blend_) {
-                std::memcpy(out + from, Line(tap.first) + from, bytes);
+        const uint8_t* first = reinterpret_cast<const uint8_t*>(Line(tap.first));
+        const uint8_t* second = tap.weight == 0 ? nullptr : reinterpret_cast<const uint8_t*>(Line(tap.second));
+        ForEachSpan(chunks, [&](int from, int to) {
+            area.x = std::min(area.x, from);
+            areaTo = std::max(areaTo, to);
+            std::size_t offset = static_cast<std::size_t>(from) * sizeof(uint32_t);
+            std::size_t bytes = static_cast<std::size_t>(to - from) * sizeof(uint32_t);
+            if (second != nullptr) {
+                MixBytes(first + offset, second + offset, tap.weight, row + offset, bytes);
             } else {
-                ScaleRow(tap.first, out, from, to);
+                std::memcpy(row + offset, first + offset, bytes);
             }
-            previous = tap.first;
-            continue;
-        }
-        MixBytes(reinterpret_cast<const uint8_t*>(Line(tap.first)) + offset,
-                 reinterpret_cast<const uint8_t*>(Line(tap.second)) + offset, tap.weight, row + offset, bytes);
-        previous = -1;
+        });
     }
     if (areaBottom > 0) {
         area.w = areaTo - area.x;
@@ -272,4 +291,33 @@ DrawnArea PictureScaler::Draw(const uint8_t* pixels, const uint32_t* colours, ui
         area.x = 0;
     }
     return area;
+}
+
+void PictureScaler::DrawPlain(const uint8_t* pixels, const uint32_t* colours, uint8_t* target,
+                              std::ptrdiff_t pitch) const {
+    for (int y = 0; y < h_; ++y) {
+        const Tap& down = rows_[static_cast<std::size_t>(y)];
+        auto* out = reinterpret_cast<uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < w_; ++x) {
+            const Tap& across = columns_[static_cast<std::size_t>(x)];
+            auto shown = [&](int row) {
+                const uint8_t* source = pixels + row * PictureWidth;
+                uint32_t colour = colours[source[across.first]];
+                return across.weight == 0 ? colour : Mix(colour, colours[source[across.second]], across.weight);
+            };
+            uint32_t top = shown(down.first);
+            if (down.weight == 0) {
+                out[x] = top;
+                continue;
+            }
+            uint32_t bottom = shown(down.second);
+            uint32_t mixed = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t a = (top >> shift) & 0xFF;
+                uint32_t b = (bottom >> shift) & 0xFF;
+                mixed |= (((a * (256u - down.weight) + b * down.weight) >> 8) & 0xFF) << shift;
+            }
+            out[x] = mixed;
+        }
+    }
 }

@@ -48,6 +48,10 @@ struct DrawnArea {
 
 class PictureScaler {
 public:
+    // Picture columns compared (and redrawn) together.
+    static constexpr int ChunkColumns = 8;
+    static constexpr int Chunks = PictureWidth / ChunkColumns;
+
     // Sets up for the picture drawn at w x h window pixels.
     void Prepare(Scaling scaling, int w, int h);
     // Whether it is set up for w x h window pixels.
@@ -57,9 +61,14 @@ public:
     // rows pitch bytes apart. The scaler keeps what it drew last: while the
     // target still holds that (same place, nothing drawn over it since) and
     // the colours are the same, only the window pixels that show a changed
-    // picture pixel are written. Forget says the target no longer holds it.
+    // chunk of ChunkColumns picture pixels of a row are written. Forget says
+    // the target no longer holds it.
     DrawnArea Draw(const uint8_t* pixels, const uint32_t* colours, uint8_t* target, std::ptrdiff_t pitch);
     void Forget() { haveLast_ = false; }
+    // The same picture written the plain way, window pixel by window pixel
+    // from the picture pixels it shows and their shares (for comparison
+    // with Draw; it keeps nothing).
+    void DrawPlain(const uint8_t* pixels, const uint32_t* colours, uint8_t* target, std::ptrdiff_t pitch) const;
 
 private:
     // For one window column or row: the picture pixel it shows, the next one
@@ -72,14 +81,24 @@ private:
     static std::vector<Tap> Taps(bool blend, int extent, int pixels);
     // The window columns [from, to) of picture row `row` scaled across.
     void ScaleRow(int row, uint32_t* __restrict line, int from, int to);
+    // The runs of picture columns first .. last written Run window columns
+    // long each (see ScaleRow).
+    template <int Run>
+    void FillRuns(const uint8_t* __restrict source, uint32_t* __restrict line, int first, int last);
+    // Picture row `row` scaled across where it or a row next to it changed.
     const uint32_t* Line(int row);
+    // Calls write(from, to) for each run of window columns that shows the
+    // picture columns of a run of set chunks of `chunks`.
+    template <typename Write>
+    void ForEachSpan(uint64_t chunks, Write&& write) const;
 
     bool blend_ = false;
     int w_ = 0;
     int h_ = 0;
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
-    // A frame's picture and colours, and its rows scaled across (two kept).
+    // A frame's picture and colours, and its rows scaled across (two kept,
+    // each with room past its end for the last run written whole).
     const uint8_t* pixels_ = nullptr;
     const uint32_t* colours_ = nullptr;
     std::vector<uint32_t> lines_[2];
@@ -98,12 +117,16 @@ private:
     // runTo_[c]) (none for a column no window column shows).
     std::vector<int> runFrom_;
     std::vector<int> runTo_;
-    // The picture and colours drawn last, and for this draw the window
-    // columns [changedFrom_[row], changedTo_[row]) of each picture row that
-    // show a changed picture pixel (from == to: none).
+    // The longest run of window columns sharing a first picture column, and
+    // whether every picture column starts one (the window at least as wide
+    // as the picture): then a row is scaled across without clamping.
+    int longestRun_ = 0;
+    bool everyColumnRuns_ = false;
+    // The picture and colours drawn last, and for this draw the chunks of
+    // ChunkColumns picture columns of each picture row that hold a changed
+    // pixel (bit k: columns [k * ChunkColumns, (k + 1) * ChunkColumns)).
     bool haveLast_ = false;
     std::vector<uint8_t> lastPixels_;
     std::vector<uint32_t> lastColours_;
-    std::vector<int> changedFrom_;
-    std::vector<int> changedTo_;
+    std::vector<uint64_t> changed_;
 };
