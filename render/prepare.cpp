@@ -117,22 +117,32 @@ void ProjectEndpoint(const SceneState& scene, float x, float y, int16_t& column,
 
 }  // namespace
 
-void PrepareWall(WallRecord& wall, const SceneState& scene) {
-    const float playerX = scene.playerX;
-    const float playerY = scene.playerY;
+namespace {
+
+// The map segment turned about the viewer into view space.
+void TurnIntoView(WallRecord& wall, const SceneState& scene) {
     wall.viewX1 = wall.mapX1;
     wall.viewX2 = wall.mapX2;
     wall.viewY1 = wall.mapY1;
     wall.viewY2 = wall.mapY2;
-    RotatePoint(wall.viewX1, wall.viewY1, playerX, playerY, scene.viewAngle);
-    RotatePoint(wall.viewX2, wall.viewY2, playerX, playerY, scene.viewAngle);
+    RotatePoint(wall.viewX1, wall.viewY1, scene.playerX, scene.playerY, scene.viewAngle);
+    RotatePoint(wall.viewX2, wall.viewY2, scene.playerX, scene.playerY, scene.viewAngle);
+}
 
+// Both ends of a wall not behind the viewer projected to the screen.
+void ProjectEnds(WallRecord& wall, const SceneState& scene) {
+    ProjectEndpoint(scene, wall.viewX1, wall.viewY1, wall.screenX1, wall.topY1, wall.bottomY1);
+    ProjectEndpoint(scene, wall.viewX2, wall.viewY2, wall.screenX2, wall.topY2, wall.bottomY2);
+}
+
+}  // namespace
+
+void PrepareWall(WallRecord& wall, const SceneState& scene) {
+    TurnIntoView(wall, scene);
     ComputeWallLine(wall, scene);
     ClipWallAtNearLine(wall, scene);
     if (wall.behind) return;
-
-    ProjectEndpoint(scene, wall.viewX1, wall.viewY1, wall.screenX1, wall.topY1, wall.bottomY1);
-    ProjectEndpoint(scene, wall.viewX2, wall.viewY2, wall.screenX2, wall.topY2, wall.bottomY2);
+    ProjectEnds(wall, scene);
     ComputeEdgeLines(wall);
 }
 
@@ -143,27 +153,14 @@ void PrepareWall(WallRecord& wall, const SceneState& scene) {
 // divisions of the group's walls, which on one wall wait on each other.
 void PrepareWalls(World& world, const SceneState& scene) {
     constexpr int16_t GroupWalls = 4;
-    const float playerX = scene.playerX;
-    const float playerY = scene.playerY;
+    WallRecord* const walls = world.WallTable;
     for (int16_t first = 1; first <= world.wallCount; first += GroupWalls) {
         const int16_t last = static_cast<int16_t>(std::min<int32_t>(first + GroupWalls - 1, world.wallCount));
-        WallRecord* const walls = world.WallTable;
-        for (int16_t i = first; i <= last; ++i) {
-            WallRecord& wall = walls[i];
-            wall.viewX1 = wall.mapX1;
-            wall.viewX2 = wall.mapX2;
-            wall.viewY1 = wall.mapY1;
-            wall.viewY2 = wall.mapY2;
-            RotatePoint(wall.viewX1, wall.viewY1, playerX, playerY, scene.viewAngle);
-            RotatePoint(wall.viewX2, wall.viewY2, playerX, playerY, scene.viewAngle);
-        }
+        for (int16_t i = first; i <= last; ++i) TurnIntoView(walls[i], scene);
         for (int16_t i = first; i <= last; ++i) ComputeWallLine(walls[i], scene);
         for (int16_t i = first; i <= last; ++i) ClipWallAtNearLine(walls[i], scene);
         for (int16_t i = first; i <= last; ++i) {
-            WallRecord& wall = walls[i];
-            if (wall.behind) continue;
-            ProjectEndpoint(scene, wall.viewX1, wall.viewY1, wall.screenX1, wall.topY1, wall.bottomY1);
-            ProjectEndpoint(scene, wall.viewX2, wall.viewY2, wall.screenX2, wall.topY2, wall.bottomY2);
+            if (!walls[i].behind) ProjectEnds(walls[i], scene);
         }
         for (int16_t i = first; i <= last; ++i) {
             if (!walls[i].behind) ComputeEdgeLines(walls[i]);
