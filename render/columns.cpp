@@ -212,8 +212,8 @@ void ClearLanes(ColumnLanes& lanes) {
 // rows include it and leave the others as they are. The vertical
 // coordinates, texture rows and row offsets of the eight are worked out
 // side by side in 16-bit lanes, a coordinate stepping only on its own
-// column's rows, with the same wrap modulo 2^16 and the same offsets as the
-// row table holds; only the samples are read one by one. A column outside
+// column's rows, with the same wrap modulo 2^16 as one column's own steps;
+// only the samples are read one by one. A column outside
 // its rows reads a sample it does not show, always from within its image.
 constexpr int32_t BlockColumns = 8;
 constexpr int32_t GroupBytes = 16;
@@ -521,34 +521,21 @@ void DrawWallSpan(uint8_t* FrameBuffer, const World& world, const SceneState& sc
 
 namespace {
 
-// The nearest integer to a double as RoundToInt32 gives it (NaN 0, held at
-// the int32 limits), and the row an edge of a wall falls on,
-// RoundToInt32(edge) + 100 held to the screen's rows 0 .. 199, as doubles.
-// Inside the int32 limits the rounding is RoundToInt32's own sum; beyond
-// them the sum still lies beyond the limit it passed, as rounding keeps the
-// order of values, and is held there; holding the rounded edge to
-// -100 .. 99 before adding 100 gives the same row as holding the row. The
-// two-lane forms do the same operations in vector registers (the minimum
-// and maximum there take the bound when the value is NaN, which is then
-// masked to 0).
-constexpr double RoundingShifter = 6755399441055744.0;
-
-inline double HeldRounded(double value, double low, double high) {
-    const double rounded = (value + RoundingShifter) - RoundingShifter;
-    const double held = rounded < low ? low : (rounded > high ? high : rounded);
-    return value == value ? held : 0.0;
-}
-
-inline int32_t RoundedInt32(double value) {
-    return static_cast<int32_t>(HeldRounded(value, -2147483648.0, 2147483647.0));
-}
-
+// The row an edge of a wall falls on: RoundToInt32(edge) + 100, held to the
+// screen's rows 0 .. 199.
 inline int16_t EdgeRow(double edge) {
-    return static_cast<int16_t>(static_cast<int32_t>(HeldRounded(edge, -HorizonRow, LastRow - HorizonRow)) + HorizonRow);
+    return static_cast<int16_t>(std::clamp<int64_t>(int64_t{RoundToInt32(edge)} + HorizonRow, 0, LastRow));
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
+// RoundToInt32 of two lanes held to low .. high, as doubles: inside the
+// int32 limits the same sum of 1.5 x 2^52 and its removal; beyond them the
+// sum still lies beyond the limit it passed, as rounding keeps the order of
+// values, and is held there (so holding the rounded edge to -100 .. 99 and
+// adding 100 gives EdgeRow). The minimum and maximum take the bound when the
+// value is NaN, which is then masked to 0.
 inline __m128d HeldRounded2(__m128d value, double low, double high) {
+    constexpr double RoundingShifter = 6755399441055744.0;
     const __m128d shifter = _mm_set1_pd(RoundingShifter);
     __m128d rounded = _mm_sub_pd(_mm_add_pd(value, shifter), shifter);
     rounded = _mm_min_pd(_mm_max_pd(rounded, _mm_set1_pd(low)), _mm_set1_pd(high));
@@ -627,9 +614,9 @@ void DrawWallRun(uint8_t* FrameBuffer, const World& world, const SceneState& sce
         }
 #endif
         for (; n < count; ++n) {
-            us[n] = RoundedInt32(run.u[n]);
-            vs[n] = static_cast<int16_t>(RoundedInt32(run.v[n]));
-            steps[n] = static_cast<int16_t>(RoundedInt32(run.step[n]));
+            us[n] = RoundToInt32(run.u[n]);
+            vs[n] = Low16(RoundToInt32(run.v[n]));
+            steps[n] = Low16(RoundToInt32(run.step[n]));
         }
     }
 

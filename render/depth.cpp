@@ -19,30 +19,6 @@
 
 namespace {
 
-// The span of a wall is taken in runs of this many columns.
-constexpr int32_t RunColumns = 16;
-
-// Whether any of count entries lies deeper than depth.
-bool AnyDeeper(const DepthEntry* entries, int32_t count, float depth) {
-    int32_t n = 0;
-#if defined(__SSE2__)
-    // Four entries at a time: their depths are lanes 0 and 2 of two loads.
-    static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, depth) == 0);
-    const __m128 bound = _mm_set1_ps(depth);
-    for (; n + 4 <= count; n += 4) {
-        const float* first = &entries[n].depth;
-        const __m128 low = _mm_loadu_ps(first);
-        const __m128 high = _mm_loadu_ps(first + 4);
-        const __m128 depths = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-        if (_mm_movemask_ps(_mm_cmpgt_ps(depths, bound)) != 0) return true;
-    }
-#endif
-    for (; n < count; ++n) {
-        if (entries[n].depth > depth) return true;
-    }
-    return false;
-}
-
 // Wall w's depths over count entries. Every entry is written back, with its
 // own values where the wall is not nearer: the same contents without a
 // branch that the overlapping walls of a scene would keep mispredicting.
@@ -110,60 +86,12 @@ void FillDepthForWall(DepthBuffer& DepthBuffer, const World& world, const SceneS
     const int32_t count = x2 - x1 + 1;
     DepthEntry* const entries = DepthBuffer.entries + (x1 + CentreColumn);
     const float viewerDepth = scene.playerY;
-    if (wall.lineSlope == SentinelSlope) {
-        // The depths of the whole span first, the tests and the entry
-        // updates follow.
-        float depths[ScreenWidth];
-        WallDepths(wall, scene, true, x1, count, depths);
-        EnterNearer(entries, depths, count, viewerDepth, w);
-        return;
-    }
-
-    // On the wall's line the depth of column c is a / b, with
-    // a = depthBase - c depthStep and b = focalLength - c lineSlope + 0.001,
-    // rounded to double and then to float. Over a run of columns a and b
-    // each only grow or only shrink (every step of them keeps the order of
-    // values), so where b has one sign at both ends of the run, each
-    // column's a / b lies between the least and the greatest quotient of
-    // an end value of a by an end value of b, and after rounding so does
-    // its depth. A run whose least such depth is not below any entry's, or
-    // whose greatest is not beyond the viewer, keeps every entry, and is
-    // left out; the other runs are worked out column by column as always.
-    const double base = wall.depthBase;
-    const double step = wall.depthStep;
-    const double focal = scene.focalLength;
-    const double slope = wall.lineSlope;
-    const auto kept = [&](int32_t from, int32_t to) {  // columns from .. to - 1 of the span
-        const double cFirst = x1 + from;
-        const double cLast = x1 + to - 1;
-        const double aFirst = base - cFirst * step;
-        const double aLast = base - cLast * step;
-        const double bFirst = focal - cFirst * slope + 0.001;
-        const double bLast = focal - cLast * slope + 0.001;
-        if (!((bFirst > 0 && bLast > 0) || (bFirst < 0 && bLast < 0))) return false;
-        const float q[4] = {Store(aFirst / bFirst), Store(aFirst / bLast), Store(aLast / bFirst),
-                            Store(aLast / bLast)};
-        float least = q[0];
-        float greatest = q[0];
-        for (float value : q) {
-            if (value != value) return false;
-            least = std::min(least, value);
-            greatest = std::max(greatest, value);
-        }
-        if (greatest <= viewerDepth) return true;
-        return !AnyDeeper(entries + from, to - from, least);
-    };
-    // The depths of a run are worked out first (WallDepths), then entered.
-    const auto enter = [&](int32_t from, int32_t to) {
-        float depths[RunColumns];
-        WallDepths(wall, scene, false, x1 + from, to - from, depths);
-        EnterNearer(entries + from, depths, to - from, viewerDepth, w);
-    };
-    if (count > RunColumns && kept(0, count)) return;
-    for (int32_t from = 0; from < count; from += RunColumns) {
-        const int32_t to = std::min(from + RunColumns, count);
-        if (!kept(from, to)) enter(from, to);
-    }
+    // The depths of the whole span first, the tests and the entry updates
+    // follow. The program's frame fills the whole buffer at once
+    // (FillDepthBuffer), with the same entries.
+    float depths[ScreenWidth];
+    WallDepths(wall, scene, wall.lineSlope == SentinelSlope, x1, count, depths);
+    EnterNearer(entries, depths, count, viewerDepth, w);
 }
 
 namespace {
@@ -383,6 +311,7 @@ struct WallSpan {
     int16_t from = 0;  // buffer indexes from .. to - 1
     int16_t to = 0;
     uint8_t bucket = 0;  // the order of entering
+    DepthLine line;
     DepthRange range;
 };
 
@@ -493,7 +422,8 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         span.w = w;
         span.from = spanFrom[w];
         span.to = spanTo[w];
-        span.range = RangeOver(LineOf(wall, scene), span.from - CentreColumn, span.to - 1 - CentreColumn);
+        span.line = LineOf(wall, scene);
+        span.range = RangeOver(span.line, span.from - CentreColumn, span.to - 1 - CentreColumn);
         span.bucket = BucketOf(span.range.least, wall, viewerDepth);
         // A wall wholly at or behind the viewer is left out.
         const bool ahead = !(span.range.greatest <= viewerDepth);
@@ -520,7 +450,7 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         uint32_t blocks = spanBlocks & BlocksNotNearer(lanes, span.range.least);
         if (blocks == 0) continue;
         const WallRecord& wall = world.WallTable[span.w];
-        const DepthLine line = LineOf(wall, scene);
+        const DepthLine& line = span.line;
         for (; blocks != 0; blocks &= blocks - 1) {
             const int32_t k = std::countr_zero(blocks);
             const int32_t from = std::max<int32_t>(span.from, k * BlockColumns);
