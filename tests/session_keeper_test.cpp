@@ -128,13 +128,13 @@ TEST(SessionKeeper, RecordsWhatWasDeliveredFromThePlansWalls) {
     mouse.dueMs = 5;
     mouse.x = 17;
     mouse.y = 33;
-    kept.keeper.Delivered(mouse, "");
+    kept.keeper.Delivered(mouse);
     kept.keeper.ShotTaken(6, "wallview-0001.png");
     HostInput esc;
     esc.kind = HostInput::Kind::KeyDown;
     esc.dueMs = 900;
     esc.scanCode = 0x01;
-    kept.keeper.Delivered(esc, "esc");
+    kept.keeper.Delivered(esc);
     kept.keeper.EditorEnded({{10, 20, 30, 40}});
     kept.keeper.ProgramEnded();
 

@@ -1,9 +1,19 @@
 #include "hosts/shared/recording.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "hosts/shared/output_file.h"
 #include "hosts/shared/script.h"
+
+uint32_t LocalTimeOfDay() {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    tm local{};
+    localtime_r(&wall.tv_sec, &local);
+    const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + second) * 100 + wall.tv_nsec / 10000000);
+}
 
 namespace {
 

@@ -19,6 +19,10 @@
 
 #include "hosts/shared/plan_file.h"
 
+// The local time of day now, in hundredths of a second since midnight (a
+// leap second counts as second 59): where a host's program clock starts.
+uint32_t LocalTimeOfDay();
+
 struct RecordingStart {
     std::string version;          // the program and its version ("wallview 1.0.0")
     uint32_t startTimeOfDay = 0;  // time of day at ms 0, hundredths since midnight

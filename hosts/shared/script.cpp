@@ -102,12 +102,8 @@ bool LookUpKey(const std::string& name, uint8_t& scanCode, bool& extended) {
 }
 
 const char* KeyNameOf(uint8_t scanCode, bool extended) {
-    for (const ScanKey& key : ScanKeys) {
-        if (!key.name.empty() && !key.pause && key.makeCode == scanCode && key.extended == extended) {
-            return key.name.data();
-        }
-    }
-    return nullptr;
+    const ScanKey* key = KeyByMakeCode(scanCode, extended);
+    return key == nullptr ? nullptr : key->name.data();
 }
 
 std::string Printable(std::string_view text) {

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -31,15 +30,6 @@ struct Page {
 };
 
 Page page;
-
-uint32_t LocalTimeOfDay() {
-    timespec wall{};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    tm local{};
-    localtime_r(&wall.tv_sec, &local);
-    int second = local.tm_sec > 59 ? 59 : local.tm_sec;
-    return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + second) * 100 + wall.tv_nsec / 10000000);
-}
 
 void QueueKey(uint8_t scanCode, bool extended, bool down) {
     WebEvent event;

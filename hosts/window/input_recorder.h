@@ -7,7 +7,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "hosts/window/parts/input_queue.h"
 
@@ -18,9 +17,7 @@ public:
     // hundredths of a second since midnight (a script's `clock` line).
     virtual void Started(uint32_t startTimeOfDay) = 0;
     // One input, in the order delivered; input.dueMs never decreases.
-    // keyName: the script's name of the key of a KeyDown or KeyUp (empty
-    // for other kinds, and for a key that has no name there).
-    virtual void Delivered(const HostInput& input, std::string_view keyName) = 0;
+    virtual void Delivered(const HostInput& input) = 0;
     // The screenshot key, delivered at dueMs: the next picture presented
     // goes to file (a script's `at MS shot FILE`).
     virtual void ShotTaken(uint64_t dueMs, const std::string& file) = 0;

@@ -28,8 +28,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/scan_codes.h"
 #include "common/screen.h"
+#include "hosts/shared/recording.h"
 #include "hosts/shared/shot.h"
 #include "hosts/window/monotonic_clock.h"
 #include "hosts/window/parts/icon.h"
@@ -107,25 +107,13 @@ bool HeadlessVideoDriver(const char* name) {
            std::strcmp(name, "evdev") == 0;
 }
 
-// The replay script's name of a key, "" when it has none.
-std::string_view KeyName(const HostInput& input) {
-    const ScanKey* key = KeyByMakeCode(input.scanCode, input.extended);
-    return key != nullptr ? key->name : std::string_view();
-}
-
 bool SameKey(const PcKey& a, const PcKey& b) { return a.scanCode == b.scanCode && a.extended == b.extended; }
 
 }  // namespace
 
 WindowHost::WindowHost(const HostOptions& options, const DataFolder& data) : options_(options), data_(data) {
     originNs_.store(MonotonicNs());
-    timespec wall;
-    clock_gettime(CLOCK_REALTIME, &wall);
-    tm local{};
-    localtime_r(&wall.tv_sec, &local);
-    int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
-    startTimeOfDay_ = static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + second) * 100 +
-                                            wall.tv_nsec / 10000000);
+    startTimeOfDay_ = LocalTimeOfDay();
     // Ctrl+C is this host's own (a user break), and SDL must not take it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     speaker_.Configure(options_.volume, options_.mute, &originNs_, &reachedUs_);
@@ -242,17 +230,14 @@ void WindowHost::PumpInput() {
 }
 
 void WindowHost::Deliver(const HostInput& input) {
-    std::string_view keyName;
     switch (input.kind) {
     case HostInput::Kind::Mouse: machine::MouseMove(input.x, input.y); break;
     case HostInput::Kind::Button: machine::MouseButton(input.button, input.down); break;
     case HostInput::Kind::KeyDown:
         machine::KeyDown(input.scanCode, input.extended);
-        keyName = KeyName(input);
         break;
     case HostInput::Kind::KeyUp:
         machine::KeyUp(input.scanCode, input.extended);
-        keyName = KeyName(input);
         break;
     case HostInput::Kind::Pause: machine::PauseKey(); break;
     case HostInput::Kind::Break: machine::UserBreak(); break;
@@ -270,7 +255,7 @@ void WindowHost::Deliver(const HostInput& input) {
         return;
     }
     }
-    if (recorder_ != nullptr) recorder_->Delivered(input, keyName);
+    if (recorder_ != nullptr) recorder_->Delivered(input);
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {

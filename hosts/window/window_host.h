@@ -107,7 +107,6 @@ private:
     // Input.
     InputQueue input_;
     InputRecorder* recorder_ = nullptr;
-    bool recorderStarted_ = false;
     std::vector<PcKey> heldKeys_;  // delivered down and not yet up
     int pointerX_ = -1;            // as last queued
     int pointerY_ = -1;

@@ -98,7 +98,7 @@ void SessionKeeper::Started(uint32_t startTimeOfDay) {
     recording_.emplace(start);
 }
 
-void SessionKeeper::Delivered(const HostInput& input, std::string_view) {
+void SessionKeeper::Delivered(const HostInput& input) {
     if (!recording_) return;
     bool written = true;
     switch (input.kind) {

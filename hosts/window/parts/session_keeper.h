@@ -36,7 +36,7 @@ public:
 
     // InputRecorder.
     void Started(uint32_t startTimeOfDay) override;
-    void Delivered(const HostInput& input, std::string_view keyName) override;
+    void Delivered(const HostInput& input) override;
     void ShotTaken(uint64_t dueMs, const std::string& file) override;
 
 private:
