@@ -66,12 +66,7 @@ public:
     ~EditorEndNotice() {
         if (!options_.editorEnded) return;
         try {
-            std::vector<EditorWall> walls;
-            for (const WallRecord& wall : LiveWalls(world_)) {
-                walls.push_back({static_cast<int16_t>(wall.mapX1), static_cast<int16_t>(wall.mapY1),
-                                 static_cast<int16_t>(wall.mapX2), static_cast<int16_t>(wall.mapY2)});
-            }
-            options_.editorEnded(walls);
+            options_.editorEnded(EditorWallsOf(LiveWalls(world_)));
         } catch (...) {
             // Nothing may leave a destructor that may run during unwinding.
         }
@@ -166,4 +161,13 @@ bool SnapshotProgram(ProgramSnapshot& snapshot) {
     if (running == nullptr) return false;
     snapshot = Snapshot(*running);
     return true;
+}
+
+std::vector<EditorWall> EditorWallsOf(std::span<const WallRecord> walls) {
+    std::vector<EditorWall> editor;
+    for (const WallRecord& wall : walls) {
+        editor.push_back({static_cast<int16_t>(wall.mapX1), static_cast<int16_t>(wall.mapY1),
+                          static_cast<int16_t>(wall.mapX2), static_cast<int16_t>(wall.mapY2)});
+    }
+    return editor;
 }

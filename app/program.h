@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "platform/host.h"
@@ -51,3 +52,6 @@ int RunProgram(Host& host, const ProgramOptions& options = {}, ProgramSnapshot* 
 // The state of the program RunProgram is running (for a host's callbacks);
 // false when none runs.
 bool SnapshotProgram(ProgramSnapshot& snapshot);
+
+// The walls as the editor stores them: their map ends.
+std::vector<EditorWall> EditorWallsOf(std::span<const WallRecord> walls);

@@ -13,6 +13,7 @@ struct EditorWall {
     int16_t y1 = 0;
     int16_t x2 = 0;
     int16_t y2 = 0;
+    bool operator==(const EditorWall&) const = default;
 };
 
 // The pointer the editor follows: each query is one call of the mouse

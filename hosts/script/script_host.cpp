@@ -125,11 +125,11 @@ int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag,
     ProgramOptions options;
     options.mousePresent = script.mousePresent;
     options.heapBytes = script.heapBytes;
-    options.startWalls = EditorWallsOf(script.startWalls);
+    options.startWalls = script.startWalls;
     if (!planPath.empty()) {
         options.editorEnded = [&planPath](const std::vector<EditorWall>& walls) {
             std::string error;
-            if (!WritePlanFile(planPath, PlanOf(walls), error)) {
+            if (!WritePlanFile(planPath, walls, error)) {
                 std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
             }
         };

@@ -140,18 +140,6 @@ bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::strin
     return true;
 }
 
-std::vector<EditorWall> EditorWallsOf(const std::vector<PlanWall>& walls) {
-    std::vector<EditorWall> editor;
-    for (const PlanWall& w : walls) editor.push_back({w.x1, w.y1, w.x2, w.y2});
-    return editor;
-}
-
-std::vector<PlanWall> PlanOf(const std::vector<EditorWall>& walls) {
-    std::vector<PlanWall> plan;
-    for (const EditorWall& w : walls) plan.push_back({w.x1, w.y1, w.x2, w.y2});
-    return plan;
-}
-
 std::string FormatPlan(const std::vector<PlanWall>& walls) {
     std::string text = std::string(Header) + "\n# x1 y1 x2 y2: a wall's two endpoints, one wall a line\n";
     for (const PlanWall& w : walls) {

@@ -14,21 +14,12 @@
 #include <string>
 #include <vector>
 
-struct EditorWall;  // app/program.h
+#include "app/program.h"
 
 constexpr int PlanMaxWalls = 250;
 
-struct PlanWall {
-    int16_t x1 = 0;
-    int16_t y1 = 0;
-    int16_t x2 = 0;
-    int16_t y2 = 0;
-    bool operator==(const PlanWall&) const = default;
-};
-
-// A plan's walls as the editor takes them, and the editor's walls as a plan.
-std::vector<EditorWall> EditorWallsOf(const std::vector<PlanWall>& walls);
-std::vector<PlanWall> PlanOf(const std::vector<EditorWall>& walls);
+// A plan's wall is a wall as the editor stores it.
+using PlanWall = EditorWall;
 
 // Parses plan text. A bad plan returns false with error naming the line
 // ("line 3: ..."); walls is then left empty.

@@ -68,8 +68,8 @@ EMSCRIPTEN_KEEPALIVE int wv_run(const char* planText, const char* note) {
     std::string error;
     if (planText[0] != '\0' && !ParsePlan(planText, start.startWalls, error)) start.startWalls.clear();
     ProgramOptions options;
-    options.startWalls = EditorWallsOf(start.startWalls);
-    options.editorEnded = [](const std::vector<EditorWall>& walls) { page.host.EditorEnded(PlanOf(walls)); };
+    options.startWalls = start.startWalls;
+    options.editorEnded = [](const std::vector<EditorWall>& walls) { page.host.EditorEnded(walls); };
     start.version = std::string("wallview ") + WALLVIEW_VERSION;
     start.place = "the web page";
     start.note = note;
@@ -188,7 +188,7 @@ EMSCRIPTEN_KEEPALIVE const char* wv_recording() {
 // The walls drawn so far, as a plan file.
 EMSCRIPTEN_KEEPALIVE const char* wv_plan() {
     ProgramSnapshot snapshot;
-    page.text = SnapshotProgram(snapshot) ? FormatPlan(PlanOf(snapshot)) : "";
+    page.text = SnapshotProgram(snapshot) ? FormatPlan(EditorWallsOf(snapshot.walls)) : "";
     return page.text.c_str();
 }
 

@@ -87,7 +87,7 @@ void WebHost::NotePlan() {
     ProgramSnapshot snapshot;
     if (walkThrough_ || !SnapshotProgram(snapshot)) return;
     walkThrough_ = snapshot.walkThrough;
-    if (snapshot.wallCount > lastWallCount_) PagePlanChanged(FormatPlan(PlanOf(snapshot)).c_str());
+    if (snapshot.wallCount > lastWallCount_) PagePlanChanged(FormatPlan(EditorWallsOf(snapshot.walls)).c_str());
     lastWallCount_ = snapshot.wallCount;
 }
 
@@ -118,15 +118,6 @@ void WebHost::Record(const WebEvent& event) {
     case WebEventKind::Byte: to.KeyboardByte(ms, event.byte); break;
     case WebEventKind::Break: to.UserBreak(ms); break;
     }
-}
-
-std::vector<PlanWall> PlanOf(const ProgramSnapshot& snapshot) {
-    std::vector<PlanWall> walls;
-    for (const WallRecord& wall : snapshot.walls) {
-        walls.push_back({static_cast<int16_t>(wall.mapX1), static_cast<int16_t>(wall.mapY1),
-                         static_cast<int16_t>(wall.mapX2), static_cast<int16_t>(wall.mapY2)});
-    }
-    return walls;
 }
 
 // ---- Picture -----------------------------------------------------------------------

@@ -20,9 +20,6 @@
 
 struct ProgramSnapshot;
 
-// The walls of a snapshot as a plan.
-std::vector<PlanWall> PlanOf(const ProgramSnapshot& snapshot);
-
 class WebHost : public HeadlessHost {
 public:
     // Starts the program's clock at the real clock's now, the editor

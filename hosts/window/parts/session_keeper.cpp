@@ -48,24 +48,23 @@ int SessionKeeper::Prepare(const std::string& planFile, const std::string& recor
 }
 
 std::vector<EditorWall> SessionKeeper::StartWalls() const {
-    return EditorWallsOf(startWalls_);
+    return startWalls_;
 }
 
 void SessionKeeper::EditorEnded(const std::vector<EditorWall>& walls) {
     editorEnded_ = true;
-    std::vector<PlanWall> plan = PlanOf(walls);
     std::string error;
     keptIn_.clear();
     std::string last;
     if (!LastPlanPath(last, error)) {
         say_("wallview: the plan cannot be kept: " + error);
-    } else if (!WritePlanFile(last, plan, error)) {
+    } else if (!WritePlanFile(last, walls, error)) {
         say_("wallview: " + error);
     } else {
         keptIn_ = last;
     }
     if (!planFile_.empty()) {
-        if (WritePlanFile(planFile_, plan, error)) {
+        if (WritePlanFile(planFile_, walls, error)) {
             keptIn_ = planFile_;
         } else {
             say_("wallview: " + error);
