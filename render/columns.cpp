@@ -1,26 +1,23 @@
 // The column rasteriser: every column of the off-screen frame gets ceiling,
 // a vertical strip of its nearest wall's texture, and floor. All floating
-// point happens once per column; per pixel there is a 16-bit fixed-point
-// step (9 fraction bits), a shift and a look-up of the texture row: sixteen
-// rows of a column at a time from the image kept by columns where the
-// processor has byte shuffles, else eight neighbouring columns a row at a
-// time. DrawColumns gives the picture of the plain column-by-column pass in
-// a cheaper order; the comments at each fast path say why the bytes agree.
+// point happens once per column, here; per pixel there is a 16-bit
+// fixed-point step (9 fraction bits), a shift and a look-up of the texture
+// row (render/column_samples). DrawColumns gives the picture of the plain
+// column-by-column pass in a cheaper order; the comments at each fast path
+// say why the bytes agree.
 #include "render/columns.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
-#include <utility>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
-#include <tmmintrin.h>
 #endif
 
 #include "common/numbers.h"
 #include "common/screen.h"
+#include "render/column_samples.h"
 #include "render/depth.h"
 #include "world/textures.h"
 #include "world/world.h"
@@ -29,37 +26,8 @@ namespace {
 
 constexpr int32_t HorizonRow = CentreRow;
 constexpr int32_t LastRow = ScreenHeight - 1;
-constexpr uint32_t ImageHeaderBytes = 4;
 
-// The wall height and the eye bias of the vertical texture coordinate. This
-// 13.6 is the double literal, not the float wall height of the projection.
-constexpr double TextureWallHeight = 13.6;
-constexpr double TextureEyeBias = 8.5;
-
-// How one column of one texture slot is sampled. Byte index 4 + row * W + u
-// is read as it stands while it lies inside the image and the slot's buffer;
-// a sample outside them takes the nearest image pixel within the buffer.
-struct TextureColumn {
-    const uint8_t* data;
-    int64_t width;
-    int64_t height;
-    int64_t imageEnd;   // one past the last byte that may be read
-    int64_t capacity;
-    int32_t u;
-
-    int64_t NearestPixel(int64_t row) const {
-        int64_t column = std::clamp<int64_t>(u, 0, width - 1);
-        column = std::min<int64_t>(column, capacity - 1 - ImageHeaderBytes);
-        int64_t lastRow = std::min<int64_t>(height - 1, (capacity - 1 - ImageHeaderBytes - column) / width);
-        return ImageHeaderBytes + column + std::min(row, lastRow) * width;
-    }
-
-    int64_t Index(int64_t row) const {
-        int64_t index = static_cast<int64_t>(ImageHeaderBytes) + u + row * width;
-        if (index < static_cast<int64_t>(ImageHeaderBytes) || index >= imageEnd) return NearestPixel(row);
-        return index;
-    }
-};
+using namespace column_samples;
 
 }  // namespace
 
@@ -72,43 +40,6 @@ void FillColumnSpan(uint8_t* FrameBuffer, int16_t c, int16_t first, int16_t last
 }
 
 namespace {
-
-// What the pass needs of one texture slot, worked out once per call.
-struct SlotSampling {
-    const uint8_t* data;  // null when the slot has no pixels to show
-    uint32_t width;
-    uint32_t height;
-    float texScale;       // texture rows per 1.0 of wall height
-    int64_t capacity;
-    int64_t imageEnd;     // one past the last byte that may be read
-    // Whether the whole image lies inside the slot's buffer.
-    bool imageFits = false;
-    // The image by columns (TextureColumns), when made from this image.
-    const uint8_t* columns = nullptr;
-    uint32_t groups = 0;
-    // The image's last row, or 127 if that is less.
-    int16_t lastRow = 0;
-};
-
-void PrepareSlot(const TextureSet& textures, int slot, SlotSampling& sampling) {
-    const TextureSlot& texture = textures.TextureTable[slot];
-    sampling.width = texture.width;
-    sampling.height = texture.height;
-    sampling.texScale = Store(sampling.height / TextureWallHeight);
-    sampling.data = (texture.data == nullptr || sampling.width == 0 || sampling.height == 0) ? nullptr : texture.data;
-    sampling.capacity = TextureCapacity(slot);
-    sampling.imageEnd =
-        std::min<int64_t>(ImageHeaderBytes + static_cast<int64_t>(sampling.width) * sampling.height, sampling.capacity);
-    sampling.imageFits =
-        sampling.data != nullptr &&
-        ImageHeaderBytes + static_cast<int64_t>(sampling.width) * sampling.height <= sampling.capacity;
-    const TextureColumns& columns = textures.columns[slot];
-    const bool columnsMade = sampling.imageFits && !columns.bytes.empty() && columns.image == texture.data &&
-                             columns.width == texture.width && columns.height == texture.height;
-    sampling.columns = columnsMade ? columns.bytes.data() : nullptr;
-    sampling.groups = columnsMade ? columns.groups : 0;
-    sampling.lastRow = sampling.height == 0 ? 0 : static_cast<int16_t>(std::min<uint32_t>(sampling.height - 1, 127));
-}
 
 // The floating-point set-up of columns c0 .. c0 + count - 1, all owned by
 // wall w, whose first texture rows are tops[0 .. count - 1]: per column the
@@ -164,338 +95,6 @@ void SetUpRun(const World& world, const SceneState& scene, int32_t c0, int32_t c
     }
 }
 
-uint8_t* PixelAt(uint8_t* FrameBuffer, int32_t x, int32_t y) { return FrameBuffer + y * ScreenWidth + x; }
-
-// The usual columns of the screen, side by side, each inside an image that
-// lies wholly in its slot's buffer: per column, as 16-bit lanes, the
-// vertical coordinate and its step, the first and last rows sampled, the
-// texture column and the slot. Texture row r of the column lies r * width
-// bytes on from its top pixel (below 2^16, as the image fits in its
-// buffer). A column that is not sampled here has first row NoRow, last row
-// -1 and slot NoSlot, whose one pixel it reads and never shows.
-constexpr int16_t NoRow = INT16_MAX;
-constexpr int16_t NoSlot = 0;
-struct ColumnLanes {
-    alignas(16) int16_t v[ScreenWidth];
-    alignas(16) int16_t step[ScreenWidth];
-    alignas(16) int16_t top[ScreenWidth];
-    alignas(16) int16_t bottom[ScreenWidth];
-    alignas(16) int16_t u[ScreenWidth];
-    alignas(16) int16_t slot[ScreenWidth];
-};
-
-// The slot of columns not sampled in blocks: one image of one pixel, 0, by
-// rows and by columns.
-alignas(16) const uint8_t NoImage[ImageHeaderBytes + 16 * 8] = {};
-
-void PrepareNoSlot(SlotSampling& sampling) {
-    sampling = SlotSampling{NoImage, 1, 1, 0.0f, sizeof NoImage, ImageHeaderBytes + 1};
-    sampling.imageFits = true;
-    sampling.columns = NoImage + ImageHeaderBytes;
-    sampling.groups = 1;
-}
-
-void ClearLanes(ColumnLanes& lanes) {
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
-        lanes.v[x] = 0;
-        lanes.step[x] = 0;
-        lanes.top[x] = NoRow;
-        lanes.bottom[x] = -1;
-        lanes.u[x] = 0;
-        lanes.slot[x] = NoSlot;
-    }
-}
-
-// The usual columns x0 .. x0 + 7 of one block of eight, sampled together
-// from the first row any of them has to the last, one 8-byte write a row:
-// each row's samples replace the frame's bytes on the columns whose texture
-// rows include it and leave the others as they are. The vertical
-// coordinates, texture rows and row offsets of the eight are worked out
-// side by side in 16-bit lanes, a coordinate stepping only on its own
-// column's rows, with the same wrap modulo 2^16 as one column's own steps;
-// only the samples are read one by one. A column outside
-// its rows reads a sample it does not show, always from within its image.
-constexpr int32_t BlockColumns = 8;
-constexpr int32_t GroupBytes = 16;
-
-#if defined(__SSE2__) && defined(__x86_64__)
-// Whether this processor has the byte shuffle of SSSE3.
-bool HasByteShuffle() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-
-// The block of SampleBlock when every usual column of it has its texture
-// column in TextureColumns: the samples are looked up sixteen rows of one
-// column at a time, with byte shuffles over the column's groups of 16 rows
-// (a group's shuffle gives 0 for rows before it, as the row less the
-// group's first row is then negative, and the groups' XORed rows cancel
-// out to the row itself), then turned into rows of eight. Each column's
-// coordinate at row y is v + (y - top + 1) step modulo 2^16, as its steps
-// one a row give; on rows a column does not show, that value is only a
-// look-up inside its column that is not written. Groups is the number of
-// groups every column of the block has, or 0 when they differ.
-template <int Groups>
-__attribute__((target("ssse3"))) void SampleTiles(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
-                                                    const SlotSampling* slots, int32_t first, int32_t last,
-                                                    int32_t sharedFirst, int32_t sharedLast) {
-    const __m128i tops = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.top + x0));
-    const __m128i bottoms = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.bottom + x0));
-    // Per column: the coordinates of the next sixteen rows, the step times
-    // sixteen, the last row and the texture column.
-    __m128i vLow[BlockColumns], vHigh[BlockColumns], sixteenSteps[BlockColumns], lastRows[BlockColumns];
-    const __m128i* columns[BlockColumns];
-    int32_t groups[BlockColumns];
-    const __m128i oneToEight = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
-    for (int32_t k = 0; k < BlockColumns; ++k) {
-        const int32_t x = x0 + k;
-        const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
-        const uint16_t start = static_cast<uint16_t>(static_cast<uint16_t>(lanes.v[x]) +
-                                                     static_cast<uint32_t>(first - lanes.top[x]) * step);
-        const __m128i steps = _mm_mullo_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), oneToEight);
-        vLow[k] = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(start)), steps);
-        vHigh[k] = _mm_add_epi16(vLow[k], _mm_slli_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), 3));
-        sixteenSteps[k] = _mm_slli_epi16(_mm_set1_epi16(static_cast<int16_t>(step)), 4);
-        const SlotSampling& slot = slots[lanes.slot[x]];
-        lastRows[k] = _mm_set1_epi8(static_cast<char>(slot.lastRow));
-        columns[k] = reinterpret_cast<const __m128i*>(slot.columns + lanes.u[x] * GroupBytes * slot.groups);
-        groups[k] = static_cast<int32_t>(slot.groups);
-    }
-    const __m128i groupStep = _mm_set1_epi8(GroupBytes);
-    alignas(16) uint8_t tile[GroupBytes * BlockColumns];
-    for (int32_t y0 = first; y0 <= last; y0 += GroupBytes) {
-        __m128i samples[BlockColumns];
-        for (int32_t k = 0; k < BlockColumns; ++k) {
-            __m128i rows = _mm_packus_epi16(_mm_srli_epi16(vLow[k], 9), _mm_srli_epi16(vHigh[k], 9));
-            rows = _mm_min_epu8(rows, lastRows[k]);
-            vLow[k] = _mm_add_epi16(vLow[k], sixteenSteps[k]);
-            vHigh[k] = _mm_add_epi16(vHigh[k], sixteenSteps[k]);
-            const __m128i* const column = columns[k];
-            __m128i sample = _mm_shuffle_epi8(_mm_loadu_si128(column), rows);
-            const int32_t count = Groups != 0 ? Groups : groups[k];
-            for (int32_t g = 1; g < count; ++g) {
-                rows = _mm_sub_epi8(rows, groupStep);
-                sample = _mm_xor_si128(sample, _mm_shuffle_epi8(_mm_loadu_si128(column + g), rows));
-            }
-            samples[k] = sample;
-        }
-        // Sixteen rows of column k in samples[k], to eight pairs of rows of
-        // eight columns.
-        const __m128i a0 = _mm_unpacklo_epi8(samples[0], samples[1]);
-        const __m128i a1 = _mm_unpackhi_epi8(samples[0], samples[1]);
-        const __m128i a2 = _mm_unpacklo_epi8(samples[2], samples[3]);
-        const __m128i a3 = _mm_unpackhi_epi8(samples[2], samples[3]);
-        const __m128i a4 = _mm_unpacklo_epi8(samples[4], samples[5]);
-        const __m128i a5 = _mm_unpackhi_epi8(samples[4], samples[5]);
-        const __m128i a6 = _mm_unpacklo_epi8(samples[6], samples[7]);
-        const __m128i a7 = _mm_unpackhi_epi8(samples[6], samples[7]);
-        const __m128i b0 = _mm_unpacklo_epi16(a0, a2);
-        const __m128i b1 = _mm_unpackhi_epi16(a0, a2);
-        const __m128i b2 = _mm_unpacklo_epi16(a1, a3);
-        const __m128i b3 = _mm_unpackhi_epi16(a1, a3);
-        const __m128i b4 = _mm_unpacklo_epi16(a4, a6);
-        const __m128i b5 = _mm_unpackhi_epi16(a4, a6);
-        const __m128i b6 = _mm_unpacklo_epi16(a5, a7);
-        const __m128i b7 = _mm_unpackhi_epi16(a5, a7);
-        const __m128i pairs[8] = {_mm_unpacklo_epi32(b0, b4), _mm_unpackhi_epi32(b0, b4), _mm_unpacklo_epi32(b1, b5),
-                                  _mm_unpackhi_epi32(b1, b5), _mm_unpacklo_epi32(b2, b6), _mm_unpackhi_epi32(b2, b6),
-                                  _mm_unpacklo_epi32(b3, b7), _mm_unpackhi_epi32(b3, b7)};
-
-        uint8_t* pixel = PixelAt(FrameBuffer, x0, y0);
-        if (y0 >= sharedFirst && y0 + GroupBytes - 1 <= sharedLast) {
-            // All sixteen rows are shown by all eight columns.
-            for (int32_t pair = 0; pair < 8; ++pair, pixel += 2 * ScreenWidth) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), pairs[pair]);
-                _mm_storeh_pd(reinterpret_cast<double*>(pixel + ScreenWidth), _mm_castsi128_pd(pairs[pair]));
-            }
-            continue;
-        }
-        for (int32_t pair = 0; pair < 8; ++pair) _mm_store_si128(reinterpret_cast<__m128i*>(tile) + pair, pairs[pair]);
-        const int32_t end = std::min(last, y0 + GroupBytes - 1);
-        for (int32_t y = y0; y <= end; ++y, pixel += ScreenWidth) {
-            uint64_t row;
-            std::memcpy(&row, tile + (y - y0) * BlockColumns, sizeof row);
-            if (y < sharedFirst || y > sharedLast) {
-                // Kept where the column does not show the row.
-                const __m128i at = _mm_set1_epi16(static_cast<int16_t>(y));
-                const __m128i hidden = _mm_or_si128(_mm_cmplt_epi16(at, tops), _mm_cmpgt_epi16(at, bottoms));
-                const uint64_t keep = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi16(hidden, hidden)));
-                uint64_t bytes;
-                std::memcpy(&bytes, pixel, sizeof bytes);
-                row = (row & ~keep) | (bytes & keep);
-            }
-            std::memcpy(pixel, &row, sizeof row);
-        }
-    }
-}
-
-void SampleBlockByColumns(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots,
-                          int32_t first, int32_t last, int32_t sharedFirst, int32_t sharedLast) {
-    int32_t groups = 0;
-    for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
-        if (lanes.slot[x] == NoSlot) continue;
-        const int32_t slotGroups = static_cast<int32_t>(slots[lanes.slot[x]].groups);
-        if (groups == 0) groups = slotGroups;
-        if (slotGroups != groups) groups = -1;
-    }
-    switch (groups) {
-    case 1: return SampleTiles<1>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    case 2: return SampleTiles<2>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    case 3: return SampleTiles<3>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    case 4: return SampleTiles<4>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    case 8: return SampleTiles<8>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    default: return SampleTiles<0>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    }
-}
-#endif
-
-void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
-    // The rows any of the columns shows, and those all of them show.
-    int32_t first = NoRow;
-    int32_t last = -1;
-    int32_t sharedFirst = 0;
-    int32_t sharedLast = LastRow;
-    for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
-        first = std::min<int32_t>(first, lanes.top[k]);
-        last = std::max<int32_t>(last, lanes.bottom[k]);
-        sharedFirst = std::max<int32_t>(sharedFirst, lanes.top[k]);
-        sharedLast = std::min<int32_t>(sharedLast, lanes.bottom[k]);
-    }
-    if (first > last) return;
-#if defined(__SSE2__) && defined(__x86_64__)
-    bool byColumns = HasByteShuffle();
-    for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
-        if (slots[lanes.slot[k]].columns == nullptr) byColumns = false;
-    }
-    if (byColumns) {
-        SampleBlockByColumns(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-        return;
-    }
-    const auto load = [x0](const int16_t* lanes) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + x0));
-    };
-    alignas(16) int16_t lastRow[BlockColumns], width[BlockColumns];
-    const uint8_t* source[BlockColumns];
-    for (int32_t k = 0; k < BlockColumns; ++k) {
-        const SlotSampling& slot = slots[lanes.slot[x0 + k]];
-        lastRow[k] = slot.lastRow;
-        width[k] = static_cast<int16_t>(slot.width);
-        source[k] = slot.data + ImageHeaderBytes + lanes.u[x0 + k];
-    }
-    __m128i vs = load(lanes.v);
-    const __m128i steps = load(lanes.step);
-    const __m128i lastRows = _mm_load_si128(reinterpret_cast<const __m128i*>(lastRow));
-    const __m128i widths = _mm_load_si128(reinterpret_cast<const __m128i*>(width));
-    const __m128i tops = load(lanes.top);
-    const __m128i bottoms = load(lanes.bottom);
-    const uint8_t* const s0 = source[0];
-    const uint8_t* const s1 = source[1];
-    const uint8_t* const s2 = source[2];
-    const uint8_t* const s3 = source[3];
-    const uint8_t* const s4 = source[4];
-    const uint8_t* const s5 = source[5];
-    const uint8_t* const s6 = source[6];
-    const uint8_t* const s7 = source[7];
-    // Rows from .. to - 1, each kept only where the column shows it; on the
-    // rows that all eight columns show, nothing needs keeping.
-    const auto rows = [&](int32_t from, int32_t to, auto masked) {
-        uint8_t* pixel = PixelAt(FrameBuffer, x0, from);
-        __m128i row = _mm_set1_epi16(static_cast<int16_t>(from));
-        const __m128i one = _mm_set1_epi16(1);
-        for (int32_t y = from; y < to; ++y, pixel += ScreenWidth) {
-            __m128i shown = _mm_set1_epi16(-1);
-            if constexpr (masked.value) {
-                shown = _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi16(row, tops), _mm_cmpgt_epi16(row, bottoms)), shown);
-                row = _mm_add_epi16(row, one);
-                vs = _mm_add_epi16(vs, _mm_and_si128(steps, shown));
-            } else {
-                vs = _mm_add_epi16(vs, steps);
-            }
-            // Texture rows and last rows are 0 .. 127, so the signed
-            // minimum is the unsigned one.
-            const __m128i textureRows = _mm_min_epi16(_mm_srli_epi16(vs, 9), lastRows);
-            const __m128i offsets = _mm_mullo_epi16(textureRows, widths);
-            const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(offsets));
-            const uint64_t high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(offsets, offsets)));
-            uint64_t samples =
-                static_cast<uint64_t>(s0[low & 0xFFFF]) | static_cast<uint64_t>(s1[(low >> 16) & 0xFFFF]) << 8 |
-                static_cast<uint64_t>(s2[(low >> 32) & 0xFFFF]) << 16 | static_cast<uint64_t>(s3[low >> 48]) << 24 |
-                static_cast<uint64_t>(s4[high & 0xFFFF]) << 32 | static_cast<uint64_t>(s5[(high >> 16) & 0xFFFF]) << 40 |
-                static_cast<uint64_t>(s6[(high >> 32) & 0xFFFF]) << 48 | static_cast<uint64_t>(s7[high >> 48]) << 56;
-            if constexpr (masked.value) {
-                const uint64_t mask = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi16(shown, shown)));
-                uint64_t bytes;
-                std::memcpy(&bytes, pixel, sizeof bytes);
-                samples = (samples & mask) | (bytes & ~mask);
-            }
-            std::memcpy(pixel, &samples, sizeof samples);
-        }
-    };
-    if (sharedFirst <= sharedLast) {
-        rows(first, sharedFirst, std::true_type{});
-        rows(sharedFirst, sharedLast + 1, std::false_type{});
-        rows(sharedLast + 1, last + 1, std::true_type{});
-    } else {
-        rows(first, last + 1, std::true_type{});
-    }
-#else
-    for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
-        const SlotSampling& slot = slots[lanes.slot[x]];
-        const uint8_t* const source = slot.data + ImageHeaderBytes + lanes.u[x];
-        uint16_t v = static_cast<uint16_t>(lanes.v[x]);
-        const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
-        const uint32_t lastRow = static_cast<uint32_t>(slot.lastRow);
-        for (int32_t y = lanes.top[x]; y <= lanes.bottom[x]; ++y) {
-            v = static_cast<uint16_t>(v + step);
-            *PixelAt(FrameBuffer, x, y) = source[std::min<uint32_t>(v >> 9, lastRow) * slot.width];
-        }
-    }
-#endif
-}
-
-// Texture rows top .. top + rows - 1 of column c, sampled at texture column
-// u from the vertical coordinate v (the step is added before each sample),
-// one pixel at a time.
-void SampleColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, int32_t u,
-                  uint16_t v, uint16_t step) {
-    uint8_t* pixel = PixelAt(FrameBuffer, c + CentreColumn, top);
-    if (slot.data == nullptr) {
-        for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) *pixel = 0;
-        return;
-    }
-    const uint32_t width = slot.width;
-    const int64_t firstIndex = static_cast<int64_t>(ImageHeaderBytes) + u;
-    const bool insideImage = u >= 0 && static_cast<uint32_t>(u) < width && firstIndex < slot.imageEnd;
-
-    // A column inside the image: every row up to a bound (the image's last
-    // row, or the last one the slot's buffer holds whole) is read as it
-    // stands and rows past it take the bound's pixel.
-    if (insideImage) {
-        const uint8_t* source = slot.data + firstIndex;
-        const uint32_t lastRow =
-            static_cast<uint32_t>(std::min<int64_t>(slot.height - 1, (slot.imageEnd - 1 - firstIndex) / width));
-        for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) {
-            v = static_cast<uint16_t>(v + step);
-            const uint32_t row = std::min<uint32_t>(v >> 9, lastRow);
-            *pixel = source[row * width];
-        }
-        return;
-    }
-
-    // A column beside the image (the wall's ends): the index may fall into a
-    // neighbouring image row, or outside the image.
-    TextureColumn column;
-    column.data = slot.data;
-    column.width = width;
-    column.height = slot.height;
-    column.capacity = slot.capacity;
-    column.imageEnd = slot.imageEnd;
-    column.u = u;
-    for (int32_t n = 0; n < rows; ++n, pixel += ScreenWidth) {
-        v = static_cast<uint16_t>(v + step);
-        *pixel = slot.data[column.Index(v >> 9)];
-    }
-}
 
 // The rounded texture column, vertical start and step of one set-up column.
 void SampleSetUpColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, const SlotSampling& slot,
