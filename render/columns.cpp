@@ -120,156 +120,277 @@ void DrawWallSpan(uint8_t* FrameBuffer, const World& world, const SceneState& sc
 
 namespace {
 
-// The row an edge of a wall falls on: RoundToInt32(edge) + 100, held to the
-// screen's rows 0 .. 199.
-inline int16_t EdgeRow(double edge) {
-    return static_cast<int16_t>(std::clamp<int64_t>(int64_t{RoundToInt32(edge)} + HorizonRow, 0, LastRow));
-}
-
+// Two neighbouring columns side by side, in the two lanes of an SSE2
+// register where there is one (else a pair of doubles). Every lane does the
+// double operations of the single-column formulas in their order, and
+// rounds to float where they store a float; IEEE arithmetic, division and
+// conversion give each lane the bits its column gets on its own.
+constexpr int32_t SetUpLanes = 2;
 #if defined(__SSE2__) && defined(__x86_64__)
-// RoundToInt32 of two lanes held to low .. high, as doubles: inside the
-// int32 limits the same sum of 1.5 x 2^52 and its removal; beyond them the
-// sum still lies beyond the limit it passed, as rounding keeps the order of
-// values, and is held there (so holding the rounded edge to -100 .. 99 and
-// adding 100 gives EdgeRow). The minimum and maximum take the bound when the
-// value is NaN, which is then masked to 0.
-inline __m128d HeldRounded2(__m128d value, double low, double high) {
-    constexpr double RoundingShifter = 6755399441055744.0;
-    const __m128d shifter = _mm_set1_pd(RoundingShifter);
-    __m128d rounded = _mm_sub_pd(_mm_add_pd(value, shifter), shifter);
+struct Pair {
+    __m128d lanes;
+};
+inline Pair Both(double value) { return {_mm_set1_pd(value)}; }
+inline Pair Lanes(double first, double second) { return {_mm_set_pd(second, first)}; }
+inline Pair operator+(Pair a, Pair b) { return {_mm_add_pd(a.lanes, b.lanes)}; }
+inline Pair operator-(Pair a, Pair b) { return {_mm_sub_pd(a.lanes, b.lanes)}; }
+inline Pair operator*(Pair a, Pair b) { return {_mm_mul_pd(a.lanes, b.lanes)}; }
+inline Pair operator/(Pair a, Pair b) { return {_mm_div_pd(a.lanes, b.lanes)}; }
+// The lesser and the greater of each lane (neither is NaN).
+inline Pair Least(Pair a, Pair b) { return {_mm_min_pd(a.lanes, b.lanes)}; }
+inline Pair Most(Pair a, Pair b) { return {_mm_max_pd(a.lanes, b.lanes)}; }
+// Each lane rounded to its float, as Store does.
+inline Pair Stored(Pair value) { return {_mm_cvtps_pd(_mm_cvtpd_ps(value.lanes))}; }
+// RoundToInt32 held to low .. high, as doubles: inside the int32 limits the
+// same sum of 1.5 x 2^52 and its removal; beyond them the sum still lies
+// beyond the limit it passed, as rounding keeps the order of values, and is
+// held there. The minimum and maximum take the bound when the value is NaN,
+// which is then masked to 0.
+inline Pair HeldRounded(Pair value, double low, double high) {
+    const __m128d shifter = _mm_set1_pd(6755399441055744.0);
+    __m128d rounded = _mm_sub_pd(_mm_add_pd(value.lanes, shifter), shifter);
     rounded = _mm_min_pd(_mm_max_pd(rounded, _mm_set1_pd(low)), _mm_set1_pd(high));
-    return _mm_and_pd(rounded, _mm_cmpord_pd(value, value));
+    return {_mm_and_pd(rounded, _mm_cmpord_pd(value.lanes, value.lanes))};
+}
+// Lanes holding whole numbers within int32, stored as two int32.
+inline void StoreWhole(int32_t* to, Pair value) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_cvttpd_epi32(value.lanes));
+}
+#else
+struct Pair {
+    double lanes[2];
+};
+inline Pair Both(double value) { return {{value, value}}; }
+inline Pair Lanes(double first, double second) { return {{first, second}}; }
+inline Pair operator+(Pair a, Pair b) { return {{a.lanes[0] + b.lanes[0], a.lanes[1] + b.lanes[1]}}; }
+inline Pair operator-(Pair a, Pair b) { return {{a.lanes[0] - b.lanes[0], a.lanes[1] - b.lanes[1]}}; }
+inline Pair operator*(Pair a, Pair b) { return {{a.lanes[0] * b.lanes[0], a.lanes[1] * b.lanes[1]}}; }
+inline Pair operator/(Pair a, Pair b) { return {{a.lanes[0] / b.lanes[0], a.lanes[1] / b.lanes[1]}}; }
+inline Pair Least(Pair a, Pair b) { return {{std::min(a.lanes[0], b.lanes[0]), std::min(a.lanes[1], b.lanes[1])}}; }
+inline Pair Most(Pair a, Pair b) { return {{std::max(a.lanes[0], b.lanes[0]), std::max(a.lanes[1], b.lanes[1])}}; }
+inline Pair Stored(Pair value) { return {{Store(value.lanes[0]), Store(value.lanes[1])}}; }
+inline Pair HeldRounded(Pair value, double low, double high) {
+    const auto held = [low, high](double x) {
+        return static_cast<double>(std::clamp<int64_t>(RoundToInt32(x), static_cast<int64_t>(low),
+                                                       static_cast<int64_t>(high)));
+    };
+    return {{held(value.lanes[0]), held(value.lanes[1])}};
+}
+inline void StoreWhole(int32_t* to, Pair value) {
+    to[0] = static_cast<int32_t>(value.lanes[0]);
+    to[1] = static_cast<int32_t>(value.lanes[1]);
+}
+#endif
+inline Pair operator+(Pair a, double b) { return a + Both(b); }
+inline Pair operator-(Pair a, double b) { return a - Both(b); }
+inline Pair operator*(Pair a, double b) { return a * Both(b); }
+inline Pair operator/(Pair a, double b) { return a / Both(b); }
+inline Pair operator+(double a, Pair b) { return Both(a) + b; }
+inline Pair operator-(double a, Pair b) { return Both(a) - b; }
+inline Pair operator*(double a, Pair b) { return Both(a) * b; }
+inline Pair operator/(double a, Pair b) { return Both(a) / b; }
+
+#if defined(__SSE2__) && defined(__x86_64__)
+inline Pair LoadPair(const double* from) { return {_mm_loadu_pd(from)}; }
+inline void StorePair(double* to, Pair value) { _mm_storeu_pd(to, value.lanes); }
+// Two int32 as doubles.
+inline Pair LoadWhole(const int32_t* from) {
+    return {_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)))};
+}
+#else
+inline Pair LoadPair(const double* from) { return {{from[0], from[1]}}; }
+inline void StorePair(double* to, Pair value) {
+    to[0] = value.lanes[0];
+    to[1] = value.lanes[1];
+}
+inline Pair LoadWhole(const int32_t* from) { return {{static_cast<double>(from[0]), static_cast<double>(from[1])}}; }
+#endif
+
+inline void StoreRounded(int32_t* to, Pair value) { StoreWhole(to, HeldRounded(value, -2147483648.0, 2147483647.0)); }
+
+// The set-up of every column, by screen column (one more at the end for the
+// last pair): the first texture row and the row after the last (the edge
+// rows, the lesser first), the texture column, the vertical coordinate and
+// its step (rounded, as 32-bit values), the end of the texture columns that
+// are sampled in blocks, and on the way the wall's depth, the view X of the
+// hit and the slot's texture rows per unit of height. A column without a
+// wall holds zeros.
+struct ColumnSetUp {
+    alignas(16) int32_t top[ScreenWidth + SetUpLanes];
+    alignas(16) int32_t bottom[ScreenWidth + SetUpLanes];
+    alignas(16) int32_t u[ScreenWidth + SetUpLanes];
+    alignas(16) int32_t v[ScreenWidth + SetUpLanes];
+    alignas(16) int32_t step[ScreenWidth + SetUpLanes];
+    alignas(16) int32_t usualEnd[ScreenWidth + SetUpLanes];
+    alignas(16) int16_t slot[ScreenWidth + SetUpLanes];
+    alignas(16) double depth[ScreenWidth + SetUpLanes];
+    alignas(16) double hitX[ScreenWidth + SetUpLanes];
+    alignas(16) double texScale[ScreenWidth + SetUpLanes];
+};
+
+// The set-up is done in three sweeps over the screen, each a short loop of
+// operations on neighbouring columns that do not wait on each other, so the
+// divisions of many columns are under way at once: the edge rows and the
+// depth per wall run, then the vertical coordinate over every column (it
+// needs only the viewer), then the texture column per wall run. A sweep
+// over a run works two columns a step and may set up one column past the
+// run; the run that owns it is set up after it in the same sweep, and past
+// the screen's last column lies the spare one.
+struct WallRun {
+    int32_t x0;
+    int32_t count;
+    int16_t w;
+};
+
+void ClearSetUp(int32_t x0, int32_t count, ColumnSetUp& out) {
+    for (int32_t x = x0; x < x0 + count; ++x) {
+        out.top[x] = out.bottom[x] = out.u[x] = out.v[x] = out.step[x] = out.usualEnd[x] = 0;
+        out.slot[x] = NoSlot;
+        out.depth[x] = out.hitX[x] = out.texScale[x] = 0.0;
+    }
 }
 
-// The two int32 values of two lanes holding whole numbers within int32.
-inline uint64_t Int32Pair(__m128d value) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_cvttpd_epi32(value))); }
-#endif
-
-// Columns x0 .. x0 + count - 1, all showing wall w: their edge rows, the
-// ceiling or floor they show across the horizon, the texture set-up, and
-// either their lanes for the block pass or, off the usual path, their
-// samples at once.
-void DrawWallRun(uint8_t* FrameBuffer, const World& world, const SceneState& scene, const SlotSampling& slot,
-                 int16_t slotNumber, int32_t x0, int32_t count, int16_t w, ColumnLanes& lanes) {
-    const WallRecord& wall = world.WallTable[w];
-    const int32_t c0 = x0 - CentreColumn;
-    int16_t tops[MaxRun];
-    int16_t bottoms[MaxRun];
-    {
-        const double topSlope = wall.topSlope;
-        const double topOffset = wall.topOffset;
-        const double bottomSlope = wall.bottomSlope;
-        const double bottomOffset = wall.bottomOffset;
-        int32_t n = 0;
-#if defined(__SSE2__) && defined(__x86_64__)
-        for (; n + 2 <= count; n += 2) {
-            const __m128d c = _mm_set_pd(c0 + n + 1, c0 + n);
-            const __m128d top = HeldRounded2(_mm_add_pd(_mm_mul_pd(c, _mm_set1_pd(topSlope)), _mm_set1_pd(topOffset)),
-                                             -HorizonRow, LastRow - HorizonRow);
-            const __m128d bottom =
-                HeldRounded2(_mm_add_pd(_mm_mul_pd(c, _mm_set1_pd(bottomSlope)), _mm_set1_pd(bottomOffset)), -HorizonRow,
-                             LastRow - HorizonRow);
-            const __m128d horizon = _mm_set1_pd(HorizonRow);
-            const uint64_t firsts = Int32Pair(_mm_add_pd(_mm_min_pd(top, bottom), horizon));
-            const uint64_t lasts = Int32Pair(_mm_add_pd(_mm_max_pd(top, bottom), horizon));
-            tops[n] = static_cast<int16_t>(firsts);
-            tops[n + 1] = static_cast<int16_t>(firsts >> 32);
-            bottoms[n] = static_cast<int16_t>(lasts);
-            bottoms[n + 1] = static_cast<int16_t>(lasts >> 32);
+// The edge rows and the depth of columns x0 .. x0 + count - 1 of wall w:
+// the depth (as WallDepths gives it) on the constant-X line through viewX2
+// or on the wall's line.
+template <bool ConstantX>
+void SetUpEdgesAndDepths(const WallRecord& wall, const SceneState& scene, const SlotSampling& slot,
+                         int16_t slotNumber, int32_t x0, int32_t count, ColumnSetUp& out) {
+    const double topSlope = wall.topSlope;
+    const double topOffset = wall.topOffset;
+    const double bottomSlope = wall.bottomSlope;
+    const double bottomOffset = wall.bottomOffset;
+    const double viewerY = scene.playerY;
+    const double focal = scene.focalLength;
+    const double reach = focal * (static_cast<double>(wall.viewX2) - scene.playerX);
+    const double depthBase = wall.depthBase;
+    const double depthStep = wall.depthStep;
+    const double lineSlope = wall.lineSlope;
+    const double texScale = slot.texScale;
+    const int32_t usualEnd =
+        slot.imageFits ? static_cast<int32_t>(std::min<int64_t>(slot.width, slot.imageEnd - ImageHeaderBytes)) : 0;
+    for (int32_t n = 0; n < count; n += SetUpLanes) {
+        const int32_t x = x0 + n;
+        const double first = x - CentreColumn;
+        const Pair c = Lanes(first, first + 1);
+        // The edge rows: RoundToInt32(edge) + 100 held to rows 0 .. 199.
+        const Pair topEdge = HeldRounded(c * topSlope + topOffset, -HorizonRow, LastRow - HorizonRow);
+        const Pair bottomEdge = HeldRounded(c * bottomSlope + bottomOffset, -HorizonRow, LastRow - HorizonRow);
+        StoreWhole(out.top + x, Least(topEdge, bottomEdge) + HorizonRow);
+        StoreWhole(out.bottom + x, Most(topEdge, bottomEdge) + HorizonRow);
+        if constexpr (ConstantX) {
+            StorePair(out.depth + x, Stored(viewerY + reach / (c + 0.001)));
+        } else {
+            StorePair(out.depth + x, Stored((depthBase - c * depthStep) / (focal - c * lineSlope + 0.001)));
         }
-#endif
-        for (; n < count; ++n) {
-            const double c = c0 + n;
-            const int16_t top = EdgeRow(c * topSlope + topOffset);
-            const int16_t bottom = EdgeRow(c * bottomSlope + bottomOffset);
-            tops[n] = std::min(top, bottom);
-            bottoms[n] = std::max(top, bottom);
-        }
+        StorePair(out.texScale + x, Both(texScale));
+        out.usualEnd[x] = usualEnd;
+        out.usualEnd[x + 1] = usualEnd;
+        out.slot[x] = slotNumber;
+        out.slot[x + 1] = slotNumber;
     }
-    for (int32_t n = 0; n < count; ++n) {
-        const int16_t c = static_cast<int16_t>(c0 + n);
-        if (tops[n] > HorizonRow) FillColumnSpan(FrameBuffer, c, HorizonRow, tops[n] - 1, CeilingColour);
-        if (bottoms[n] < HorizonRow) FillColumnSpan(FrameBuffer, c, bottoms[n], HorizonRow - 1, FloorColour);
-    }
+}
 
-    RunValues run;
-    SetUpRun(world, scene, c0, count, w, tops, slot, run);
-    int32_t us[MaxRun];
-    int16_t vs[MaxRun];
-    int16_t steps[MaxRun];
-    {
-        int32_t n = 0;
-#if defined(__SSE2__) && defined(__x86_64__)
-        for (; n + 2 <= count; n += 2) {
-            const uint64_t uPair = Int32Pair(HeldRounded2(_mm_loadu_pd(run.u + n), -2147483648.0, 2147483647.0));
-            const uint64_t vPair = Int32Pair(HeldRounded2(_mm_loadu_pd(run.v + n), -2147483648.0, 2147483647.0));
-            const uint64_t stepPair = Int32Pair(HeldRounded2(_mm_loadu_pd(run.step + n), -2147483648.0, 2147483647.0));
-            us[n] = static_cast<int32_t>(static_cast<uint32_t>(uPair));
-            us[n + 1] = static_cast<int32_t>(static_cast<uint32_t>(uPair >> 32));
-            vs[n] = static_cast<int16_t>(vPair);
-            vs[n + 1] = static_cast<int16_t>(vPair >> 32);
-            steps[n] = static_cast<int16_t>(stepPair);
-            steps[n + 1] = static_cast<int16_t>(stepPair >> 32);
-        }
-#endif
-        for (; n < count; ++n) {
-            us[n] = RoundToInt32(run.u[n]);
-            vs[n] = Low16(RoundToInt32(run.v[n]));
-            steps[n] = Low16(RoundToInt32(run.step[n]));
-        }
+// Over every column: m, the size of one screen pixel at the hit point, and
+// from it the view X of the hit and the vertical coordinate's start and
+// step.
+void SetUpVertical(const SceneState& scene, ColumnSetUp& out) {
+    const double viewerX = scene.playerX;
+    const double viewerY = scene.playerY;
+    const double focal = scene.focalLength;
+    const double eye = scene.eyeHeight;
+    for (int32_t x = 0; x < ScreenWidth; x += SetUpLanes) {
+        const double first = x - CentreColumn;
+        const Pair c = Lanes(first, first + 1);
+        const Pair m = Stored((LoadPair(out.depth + x) - viewerY) / focal);
+        StorePair(out.hitX + x, Stored(viewerX + c * m));
+        const Pair vStart = Stored((LoadWhole(out.top + x) - HorizonRow) * m + eye - TextureWallHeight + TextureEyeBias);
+        StoreRounded(out.v + x, vStart * 512);
+        StoreRounded(out.step + x, m * LoadPair(out.texScale + x) * 512);
     }
+}
 
-    // On the usual path a column's texture column lies inside an image
-    // that lies wholly inside its slot's buffer.
-    const int64_t usualEnd = slot.imageFits ? std::min<int64_t>(slot.width, slot.imageEnd - ImageHeaderBytes) : 0;
-    int32_t n = 0;
+// The texture columns of columns x0 .. x0 + count - 1 of wall w: column 0
+// lies at the wall's first endpoint and column W at its second, measured on
+// the whole wall even when it was clipped.
+void SetUpTextureColumns(const WallRecord& wall, const SlotSampling& slot, int32_t x0, int32_t count,
+                         ColumnSetUp& out) {
+    if (std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001) {
+        for (int32_t x = x0; x < x0 + count; ++x) out.u[x] = 0;
+        return;
+    }
+    const double width = slot.width;
+    const double start = wall.fullX1;
+    const double span = static_cast<double>(wall.fullX2) - wall.fullX1;
+    for (int32_t n = 0; n < count; n += SetUpLanes) {
+        const int32_t x = x0 + n;
+        StoreRounded(out.u + x, width * (LoadPair(out.hitX + x) - start) / span);
+    }
+}
+
+// Each column's lanes for the block pass. A column inside its image is
+// usual; the others (no wall, no rows, or a texture column beside the
+// image) are left out of the blocks. True when a wall column is not usual
+// or shows ceiling or floor across the horizon.
+bool FillLanes(const int16_t* walls, const ColumnSetUp& setUp, ColumnLanes& lanes) {
+    int32_t x = 0;
+    bool anyOther = false;
 #if defined(__SSE2__) && defined(__x86_64__)
     {
-        const __m128i noRow = _mm_set1_epi16(NoRow);
-        const __m128i one = _mm_set1_epi16(1);
-        const __m128i slotLanes = _mm_set1_epi16(slotNumber);
-        const __m128i ends = _mm_set1_epi32(static_cast<int32_t>(usualEnd));
-        const __m128i zero = _mm_setzero_si128();
-        const auto inside = [&](__m128i u) {
-            return _mm_andnot_si128(_mm_cmplt_epi32(u, zero), _mm_cmplt_epi32(u, ends));
-        };
         const auto load = [](const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); };
         const auto store = [](int16_t* to, __m128i lanes) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), lanes); };
-        for (; n + 8 <= count; n += 8) {
-            const int32_t x = x0 + n;
-            const __m128i top = load(tops + n);
-            const __m128i bottom = load(bottoms + n);
-            const __m128i uLow = load(us + n);
-            const __m128i uHigh = load(us + n + 4);
+        // Eight int32 as eight int16: saturated, or the low 16 bits.
+        const auto saturated = [&](const int32_t* from) { return _mm_packs_epi32(load(from), load(from + 4)); };
+        const auto low16 = [&](const int32_t* from) {
+            return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(load(from), 16), 16),
+                                   _mm_srai_epi32(_mm_slli_epi32(load(from + 4), 16), 16));
+        };
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i horizon = _mm_set1_epi16(HorizonRow);
+        __m128i others = zero;
+        static_assert(ScreenWidth % 8 == 0);
+        for (; x < ScreenWidth; x += 8) {
+            const __m128i wall = _mm_andnot_si128(_mm_cmpeq_epi16(load(walls + x), zero), _mm_set1_epi16(-1));
+            const __m128i top = saturated(setUp.top + x);
+            const __m128i bottom = saturated(setUp.bottom + x);
+            const __m128i uLow = load(setUp.u + x);
+            const __m128i uHigh = load(setUp.u + x + 4);
+            const __m128i insideLow = _mm_andnot_si128(_mm_cmplt_epi32(uLow, zero), _mm_cmplt_epi32(uLow, load(setUp.usualEnd + x)));
+            const __m128i insideHigh =
+                _mm_andnot_si128(_mm_cmplt_epi32(uHigh, zero), _mm_cmplt_epi32(uHigh, load(setUp.usualEnd + x + 4)));
+            const __m128i usual =
+                _mm_and_si128(_mm_and_si128(wall, _mm_cmpgt_epi16(bottom, top)), _mm_packs_epi32(insideLow, insideHigh));
+            store(lanes.top + x, _mm_or_si128(_mm_and_si128(usual, top), _mm_andnot_si128(usual, _mm_set1_epi16(NoRow))));
+            store(lanes.bottom + x,
+                  _mm_or_si128(_mm_and_si128(usual, _mm_sub_epi16(bottom, _mm_set1_epi16(1))), _mm_andnot_si128(usual, _mm_set1_epi16(-1))));
+            store(lanes.v + x, _mm_and_si128(wall, low16(setUp.v + x)));
+            store(lanes.step + x, _mm_and_si128(wall, low16(setUp.step + x)));
             // Texture columns of usual columns are below 2^15 and saturate
-            // to themselves; the others are 0, NoSlot's only column.
-            const __m128i usual = _mm_and_si128(_mm_cmpgt_epi16(bottom, top), _mm_packs_epi32(inside(uLow), inside(uHigh)));
-            store(lanes.top + x, _mm_or_si128(_mm_and_si128(usual, top), _mm_andnot_si128(usual, noRow)));
-            store(lanes.bottom + x, _mm_or_si128(_mm_sub_epi16(bottom, one), _mm_andnot_si128(usual, _mm_set1_epi16(-1))));
-            store(lanes.v + x, load(vs + n));
-            store(lanes.step + x, load(steps + n));
+            // to themselves.
             store(lanes.u + x, _mm_and_si128(usual, _mm_packs_epi32(uLow, uHigh)));
-            store(lanes.slot + x, _mm_and_si128(usual, slotLanes));
+            store(lanes.slot + x, _mm_and_si128(usual, load(setUp.slot + x)));
+            const __m128i across = _mm_or_si128(_mm_cmpgt_epi16(top, horizon), _mm_cmplt_epi16(bottom, horizon));
+            others = _mm_or_si128(others, _mm_and_si128(wall, _mm_or_si128(_mm_andnot_si128(usual, wall), across)));
         }
+        anyOther = _mm_movemask_epi8(others) != 0;
+    }
+#else
+    for (; x < ScreenWidth; ++x) {
+        const bool wall = walls[x] != 0;
+        const int32_t top = setUp.top[x];
+        const int32_t bottom = setUp.bottom[x];
+        const int32_t u = setUp.u[x];
+        const bool usual = wall && bottom > top && u >= 0 && u < setUp.usualEnd[x];
+        lanes.top[x] = static_cast<int16_t>(usual ? top : NoRow);
+        lanes.bottom[x] = static_cast<int16_t>(usual ? bottom - 1 : -1);
+        lanes.v[x] = wall ? Low16(setUp.v[x]) : 0;
+        lanes.step[x] = wall ? Low16(setUp.step[x]) : 0;
+        lanes.u[x] = static_cast<int16_t>(usual ? u : 0);
+        lanes.slot[x] = usual ? setUp.slot[x] : NoSlot;
+        anyOther |= wall && (!usual || top > HorizonRow || bottom < HorizonRow);
     }
 #endif
-    for (; n < count; ++n) {
-        const int32_t x = x0 + n;
-        const bool usual = bottoms[n] > tops[n] && us[n] >= 0 && us[n] < usualEnd;
-        lanes.top[x] = usual ? tops[n] : NoRow;
-        lanes.bottom[x] = usual ? static_cast<int16_t>(bottoms[n] - 1) : -1;
-        lanes.v[x] = vs[n];
-        lanes.step[x] = steps[n];
-        lanes.u[x] = usual ? static_cast<int16_t>(us[n]) : 0;
-        lanes.slot[x] = usual ? slotNumber : NoSlot;
-    }
-    for (int32_t n = 0; n < count; ++n) {
-        const int32_t rows = bottoms[n] - tops[n];
-        if (rows > 0 && lanes.slot[x0 + n] == NoSlot) {
-            SampleColumn(FrameBuffer, static_cast<int16_t>(c0 + n), tops[n], rows, slot, us[n],
-                         static_cast<uint16_t>(vs[n]), static_cast<uint16_t>(steps[n]));
-        }
-    }
+    return anyOther;
 }
 
 }  // namespace
@@ -309,17 +430,51 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     PrepareNoSlot(slots[NoSlot]);
     for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
 
-    ColumnLanes lanes;
-    ClearLanes(lanes);
+    ColumnSetUp setUp;
+    WallRun runs[ScreenWidth];
+    int32_t runCount = 0;
     for (int32_t x = 0; x < ScreenWidth;) {
         const int16_t w = walls[x];
         int32_t end = x + 1;
         while (end < ScreenWidth && walls[end] == w) ++end;
         if (w != 0) {
+            const WallRecord& wall = WallTable[w];
             const int16_t slot = static_cast<int16_t>(SlotOfWall(w));
-            DrawWallRun(FrameBuffer, world, scene, slots[slot], slot, x, end - x, w, lanes);
+            if (std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001) {
+                SetUpEdgesAndDepths<true>(wall, scene, slots[slot], slot, x, end - x, setUp);
+            } else {
+                SetUpEdgesAndDepths<false>(wall, scene, slots[slot], slot, x, end - x, setUp);
+            }
+            runs[runCount++] = WallRun{x, end - x, w};
+        } else {
+            ClearSetUp(x, end - x, setUp);
         }
         x = end;
+    }
+    SetUpVertical(scene, setUp);
+    for (int32_t r = 0; r < runCount; ++r) {
+        const WallRun& run = runs[r];
+        SetUpTextureColumns(WallTable[run.w], slots[SlotOfWall(run.w)], run.x0, run.count, setUp);
+    }
+
+    // The wall columns left out of the blocks are sampled one by one, and
+    // the ceiling or floor rows a wall column shows across the horizon are
+    // filled in.
+    ColumnLanes lanes;
+    const bool anyOther = FillLanes(walls, setUp, lanes);
+    if (anyOther) {
+        for (int32_t x = 0; x < ScreenWidth; ++x) {
+            if (walls[x] == 0) continue;
+            const int16_t c = static_cast<int16_t>(x - CentreColumn);
+            const int16_t top = static_cast<int16_t>(setUp.top[x]);
+            const int16_t bottom = static_cast<int16_t>(setUp.bottom[x]);
+            if (top > HorizonRow) FillColumnSpan(FrameBuffer, c, HorizonRow, top - 1, CeilingColour);
+            if (bottom < HorizonRow) FillColumnSpan(FrameBuffer, c, bottom, HorizonRow - 1, FloorColour);
+            if (bottom > top && lanes.slot[x] == NoSlot) {
+                SampleColumn(FrameBuffer, c, top, bottom - top, slots[SlotOfWall(walls[x])], setUp.u[x],
+                             static_cast<uint16_t>(setUp.v[x]), static_cast<uint16_t>(setUp.step[x]));
+            }
+        }
     }
     for (int32_t x = 0; x < ScreenWidth; x += BlockColumns) SampleBlock(FrameBuffer, x, lanes, slots);
 }
