@@ -8,6 +8,7 @@
 #include "render/columns.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -330,9 +331,12 @@ void SetUpTextureColumns(const WallRecord& wall, const SlotSampling& slot, int32
 
 // Each column's lanes for the block pass. A column inside its image is
 // usual; the others (no wall, no rows, or a texture column beside the
-// image) are left out of the blocks. True when a wall column is not usual
-// or shows ceiling or floor across the horizon.
-bool FillLanes(const int16_t* walls, const ColumnSetUp& setUp, ColumnLanes& lanes) {
+// image) are left out of the blocks. Bit k of others[x / 8] is set where
+// column x = 8 (x / 8) + k is a wall column that is not usual or shows
+// ceiling or floor across the horizon; true when any is.
+constexpr int32_t MaskColumns = 8;
+bool FillLanes(const int16_t* walls, const ColumnSetUp& setUp, ColumnLanes& lanes,
+               uint8_t (&others)[ScreenWidth / MaskColumns]) {
     int32_t x = 0;
     bool anyOther = false;
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -347,9 +351,8 @@ bool FillLanes(const int16_t* walls, const ColumnSetUp& setUp, ColumnLanes& lane
         };
         const __m128i zero = _mm_setzero_si128();
         const __m128i horizon = _mm_set1_epi16(HorizonRow);
-        __m128i others = zero;
-        static_assert(ScreenWidth % 8 == 0);
-        for (; x < ScreenWidth; x += 8) {
+        static_assert(ScreenWidth % MaskColumns == 0);
+        for (; x < ScreenWidth; x += MaskColumns) {
             const __m128i wall = _mm_andnot_si128(_mm_cmpeq_epi16(load(walls + x), zero), _mm_set1_epi16(-1));
             const __m128i top = saturated(setUp.top + x);
             const __m128i bottom = saturated(setUp.bottom + x);
@@ -370,11 +373,13 @@ bool FillLanes(const int16_t* walls, const ColumnSetUp& setUp, ColumnLanes& lane
             store(lanes.u + x, _mm_and_si128(usual, _mm_packs_epi32(uLow, uHigh)));
             store(lanes.slot + x, _mm_and_si128(usual, load(setUp.slot + x)));
             const __m128i across = _mm_or_si128(_mm_cmpgt_epi16(top, horizon), _mm_cmplt_epi16(bottom, horizon));
-            others = _mm_or_si128(others, _mm_and_si128(wall, _mm_or_si128(_mm_andnot_si128(usual, wall), across)));
+            const __m128i other = _mm_and_si128(wall, _mm_or_si128(_mm_andnot_si128(usual, wall), across));
+            others[x / MaskColumns] = static_cast<uint8_t>(_mm_movemask_epi8(_mm_packs_epi16(other, zero)));
+            anyOther |= others[x / MaskColumns] != 0;
         }
-        anyOther = _mm_movemask_epi8(others) != 0;
     }
 #else
+    for (uint8_t& mask : others) mask = 0;
     for (; x < ScreenWidth; ++x) {
         const bool wall = walls[x] != 0;
         const int32_t top = setUp.top[x];
@@ -387,7 +392,9 @@ bool FillLanes(const int16_t* walls, const ColumnSetUp& setUp, ColumnLanes& lane
         lanes.step[x] = wall ? Low16(setUp.step[x]) : 0;
         lanes.u[x] = static_cast<int16_t>(usual ? u : 0);
         lanes.slot[x] = usual ? setUp.slot[x] : NoSlot;
-        anyOther |= wall && (!usual || top > HorizonRow || bottom < HorizonRow);
+        const bool other = wall && (!usual || top > HorizonRow || bottom < HorizonRow);
+        others[x / MaskColumns] = static_cast<uint8_t>(others[x / MaskColumns] | other << (x % MaskColumns));
+        anyOther |= other;
     }
 #endif
     return anyOther;
@@ -415,16 +422,20 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
     std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
 
-    // Per screen column the wall shown (0 for none). A picture without
-    // walls is the background alone.
-    int16_t anyWall = 0;
-    for (const DepthEntry& entry : DepthBuffer.entries) anyWall |= entry.wall;
-    if (anyWall == 0) return;
+    // Per screen column the wall shown (0 for none: no wall, or one behind
+    // the viewer; WallTable[0] names no wall). A picture without walls is
+    // the background alone.
+    int16_t anyEntry = 0;
+    for (const DepthEntry& entry : DepthBuffer.entries) anyEntry |= entry.wall;
+    if (anyEntry == 0) return;
     int16_t walls[ScreenWidth];
+    int16_t anyWall = 0;
     for (int32_t x = 0; x < ScreenWidth; ++x) {
         const int16_t w = DepthBuffer[x].wall;
-        walls[x] = w != 0 && WallTable[w].behind ? 0 : w;
+        walls[x] = WallTable[w].behind ? 0 : w;
+        anyWall |= walls[x];
     }
+    if (anyWall == 0) return;
 
     SlotSampling slots[7];
     PrepareNoSlot(slots[NoSlot]);
@@ -461,18 +472,20 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     // the ceiling or floor rows a wall column shows across the horizon are
     // filled in.
     ColumnLanes lanes;
-    const bool anyOther = FillLanes(walls, setUp, lanes);
-    if (anyOther) {
-        for (int32_t x = 0; x < ScreenWidth; ++x) {
-            if (walls[x] == 0) continue;
-            const int16_t c = static_cast<int16_t>(x - CentreColumn);
-            const int16_t top = static_cast<int16_t>(setUp.top[x]);
-            const int16_t bottom = static_cast<int16_t>(setUp.bottom[x]);
-            if (top > HorizonRow) FillColumnSpan(FrameBuffer, c, HorizonRow, top - 1, CeilingColour);
-            if (bottom < HorizonRow) FillColumnSpan(FrameBuffer, c, bottom, HorizonRow - 1, FloorColour);
-            if (bottom > top && lanes.slot[x] == NoSlot) {
-                SampleColumn(FrameBuffer, c, top, bottom - top, slots[SlotOfWall(walls[x])], setUp.u[x],
-                             static_cast<uint16_t>(setUp.v[x]), static_cast<uint16_t>(setUp.step[x]));
+    uint8_t others[ScreenWidth / MaskColumns];
+    if (FillLanes(walls, setUp, lanes, others)) {
+        for (int32_t block = 0; block < ScreenWidth / MaskColumns; ++block) {
+            for (uint32_t bits = others[block]; bits != 0; bits &= bits - 1) {
+                const int32_t x = block * MaskColumns + std::countr_zero(bits);
+                const int16_t c = static_cast<int16_t>(x - CentreColumn);
+                const int16_t top = static_cast<int16_t>(setUp.top[x]);
+                const int16_t bottom = static_cast<int16_t>(setUp.bottom[x]);
+                if (top > HorizonRow) FillColumnSpan(FrameBuffer, c, HorizonRow, top - 1, CeilingColour);
+                if (bottom < HorizonRow) FillColumnSpan(FrameBuffer, c, bottom, HorizonRow - 1, FloorColour);
+                if (bottom > top && lanes.slot[x] == NoSlot) {
+                    SampleColumn(FrameBuffer, c, top, bottom - top, slots[SlotOfWall(walls[x])], setUp.u[x],
+                                 static_cast<uint16_t>(setUp.v[x]), static_cast<uint16_t>(setUp.step[x]));
+                }
             }
         }
     }
