@@ -121,122 +121,63 @@ void DrawWallSpan(uint8_t* FrameBuffer, const World& world, const SceneState& sc
 
 namespace {
 
-// Two neighbouring columns side by side, in the two lanes of an SSE2
-// register where there is one (else a pair of doubles). Every lane does the
-// double operations of the single-column formulas in their order, and
-// rounds to float where they store a float; IEEE arithmetic, division and
-// conversion give each lane the bits its column gets on its own.
-constexpr int32_t SetUpLanes = 2;
-#if defined(__SSE2__) && defined(__x86_64__)
-struct Pair {
-    __m128d lanes;
-};
-inline Pair Both(double value) { return {_mm_set1_pd(value)}; }
-inline Pair Lanes(double first, double second) { return {_mm_set_pd(second, first)}; }
-inline Pair operator+(Pair a, Pair b) { return {_mm_add_pd(a.lanes, b.lanes)}; }
-inline Pair operator-(Pair a, Pair b) { return {_mm_sub_pd(a.lanes, b.lanes)}; }
-inline Pair operator*(Pair a, Pair b) { return {_mm_mul_pd(a.lanes, b.lanes)}; }
-inline Pair operator/(Pair a, Pair b) { return {_mm_div_pd(a.lanes, b.lanes)}; }
-// The lesser and the greater of each lane (neither is NaN).
-inline Pair Least(Pair a, Pair b) { return {_mm_min_pd(a.lanes, b.lanes)}; }
-inline Pair Most(Pair a, Pair b) { return {_mm_max_pd(a.lanes, b.lanes)}; }
-// Each lane rounded to its float, as Store does.
-inline Pair Stored(Pair value) { return {_mm_cvtps_pd(_mm_cvtpd_ps(value.lanes))}; }
-// RoundToInt32 held to low .. high, as doubles: inside the int32 limits the
-// same sum of 1.5 x 2^52 and its removal; beyond them the sum still lies
+// The set-up runs as plain loops over neighbouring columns that do not wait
+// on each other, which the compiler turns into vector code (and, where the
+// processor has AVX2, a second copy with lanes of four, picked when the
+// program runs). Every lane does the double operations of the
+// single-column formulas in their order and rounds to float where they
+// store a float; IEEE arithmetic, division and conversion give each lane
+// the bits its column gets on its own.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define WIDER_WHERE_THE_PROCESSOR_ALLOWS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDER_WHERE_THE_PROCESSOR_ALLOWS
+#endif
+
+// RoundToInt32 held to low .. high, as a double: inside the int32 limits
+// the same sum of 1.5 x 2^52 and its removal; beyond them the sum still lies
 // beyond the limit it passed, as rounding keeps the order of values, and is
-// held there. The minimum and maximum take the bound when the value is NaN,
-// which is then masked to 0.
-inline Pair HeldRounded(Pair value, double low, double high) {
-    const __m128d shifter = _mm_set1_pd(6755399441055744.0);
-    __m128d rounded = _mm_sub_pd(_mm_add_pd(value.lanes, shifter), shifter);
-    rounded = _mm_min_pd(_mm_max_pd(rounded, _mm_set1_pd(low)), _mm_set1_pd(high));
-    return {_mm_and_pd(rounded, _mm_cmpord_pd(value.lanes, value.lanes))};
+// held there. NaN gives 0. Written without branches, for vector lanes.
+inline double HeldRounded(double value, double low, double high) {
+    constexpr double Shifter = 6755399441055744.0;
+    double rounded = (value + Shifter) - Shifter;
+    rounded = rounded > low ? rounded : low;
+    rounded = rounded < high ? rounded : high;
+    return value == value ? rounded : 0.0;
 }
-// Lanes holding whole numbers within int32, stored as two int32.
-inline void StoreWhole(int32_t* to, Pair value) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_cvttpd_epi32(value.lanes));
-}
-#else
-struct Pair {
-    double lanes[2];
-};
-inline Pair Both(double value) { return {{value, value}}; }
-inline Pair Lanes(double first, double second) { return {{first, second}}; }
-inline Pair operator+(Pair a, Pair b) { return {{a.lanes[0] + b.lanes[0], a.lanes[1] + b.lanes[1]}}; }
-inline Pair operator-(Pair a, Pair b) { return {{a.lanes[0] - b.lanes[0], a.lanes[1] - b.lanes[1]}}; }
-inline Pair operator*(Pair a, Pair b) { return {{a.lanes[0] * b.lanes[0], a.lanes[1] * b.lanes[1]}}; }
-inline Pair operator/(Pair a, Pair b) { return {{a.lanes[0] / b.lanes[0], a.lanes[1] / b.lanes[1]}}; }
-inline Pair Least(Pair a, Pair b) { return {{std::min(a.lanes[0], b.lanes[0]), std::min(a.lanes[1], b.lanes[1])}}; }
-inline Pair Most(Pair a, Pair b) { return {{std::max(a.lanes[0], b.lanes[0]), std::max(a.lanes[1], b.lanes[1])}}; }
-inline Pair Stored(Pair value) { return {{Store(value.lanes[0]), Store(value.lanes[1])}}; }
-inline Pair HeldRounded(Pair value, double low, double high) {
-    const auto held = [low, high](double x) {
-        return static_cast<double>(std::clamp<int64_t>(RoundToInt32(x), static_cast<int64_t>(low),
-                                                       static_cast<int64_t>(high)));
-    };
-    return {{held(value.lanes[0]), held(value.lanes[1])}};
-}
-inline void StoreWhole(int32_t* to, Pair value) {
-    to[0] = static_cast<int32_t>(value.lanes[0]);
-    to[1] = static_cast<int32_t>(value.lanes[1]);
-}
-#endif
-inline Pair operator+(Pair a, double b) { return a + Both(b); }
-inline Pair operator-(Pair a, double b) { return a - Both(b); }
-inline Pair operator*(Pair a, double b) { return a * Both(b); }
-inline Pair operator/(Pair a, double b) { return a / Both(b); }
-inline Pair operator+(double a, Pair b) { return Both(a) + b; }
-inline Pair operator-(double a, Pair b) { return Both(a) - b; }
-inline Pair operator*(double a, Pair b) { return Both(a) * b; }
-inline Pair operator/(double a, Pair b) { return Both(a) / b; }
 
-#if defined(__SSE2__) && defined(__x86_64__)
-inline Pair LoadPair(const double* from) { return {_mm_loadu_pd(from)}; }
-inline void StorePair(double* to, Pair value) { _mm_storeu_pd(to, value.lanes); }
-// Two int32 as doubles.
-inline Pair LoadWhole(const int32_t* from) {
-    return {_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)))};
+inline int32_t Rounded(double value) {
+    return static_cast<int32_t>(HeldRounded(value, -2147483648.0, 2147483647.0));
 }
-#else
-inline Pair LoadPair(const double* from) { return {{from[0], from[1]}}; }
-inline void StorePair(double* to, Pair value) {
-    to[0] = value.lanes[0];
-    to[1] = value.lanes[1];
-}
-inline Pair LoadWhole(const int32_t* from) { return {{static_cast<double>(from[0]), static_cast<double>(from[1])}}; }
-#endif
 
-inline void StoreRounded(int32_t* to, Pair value) { StoreWhole(to, HeldRounded(value, -2147483648.0, 2147483647.0)); }
+// A run's sweeps set up its columns four at a time (the count rounded up),
+// so up to three columns past the run; the run that owns them is set up
+// after it in the same sweep, and past the screen's last column lie spare
+// ones.
+constexpr int32_t SweepColumns = 4;
+inline int32_t SweepEnd(int32_t x0, int32_t count) { return x0 + ((count + SweepColumns - 1) & -SweepColumns); }
 
-// The set-up of every column, by screen column (one more at the end for the
-// last pair): the first texture row and the row after the last (the edge
-// rows, the lesser first), the texture column, the vertical coordinate and
-// its step (rounded, as 32-bit values), the end of the texture columns that
-// are sampled in blocks, and on the way the wall's depth, the view X of the
-// hit and the slot's texture rows per unit of height. A column without a
-// wall holds zeros.
+// The set-up of every column, by screen column: the first texture row and
+// the row after the last (the edge rows, the lesser first), the texture
+// column, the vertical coordinate and its step (rounded, as 32-bit values),
+// the end of the texture columns that are sampled in blocks and the slot;
+// on the way the wall's depth, the view X of the hit and the slot's texture
+// rows per unit of height. A column without a wall holds zeros.
 struct ColumnSetUp {
-    alignas(16) int32_t top[ScreenWidth + SetUpLanes];
-    alignas(16) int32_t bottom[ScreenWidth + SetUpLanes];
-    alignas(16) int32_t u[ScreenWidth + SetUpLanes];
-    alignas(16) int32_t v[ScreenWidth + SetUpLanes];
-    alignas(16) int32_t step[ScreenWidth + SetUpLanes];
-    alignas(16) int32_t usualEnd[ScreenWidth + SetUpLanes];
-    alignas(16) int16_t slot[ScreenWidth + SetUpLanes];
-    alignas(16) double depth[ScreenWidth + SetUpLanes];
-    alignas(16) double hitX[ScreenWidth + SetUpLanes];
-    alignas(16) double texScale[ScreenWidth + SetUpLanes];
+    static constexpr int32_t Columns = ScreenWidth + SweepColumns;
+    alignas(32) int32_t top[Columns];
+    alignas(32) int32_t bottom[Columns];
+    alignas(32) int32_t u[Columns];
+    alignas(32) int32_t v[Columns];
+    alignas(32) int32_t step[Columns];
+    alignas(32) int32_t usualEnd[Columns];
+    alignas(32) int16_t slot[Columns];
+    alignas(32) float depth[Columns];
+    alignas(32) float hitX[Columns];
+    alignas(32) double texScale[Columns];
 };
 
-// The set-up is done in three sweeps over the screen, each a short loop of
-// operations on neighbouring columns that do not wait on each other, so the
-// divisions of many columns are under way at once: the edge rows and the
-// depth per wall run, then the vertical coordinate over every column (it
-// needs only the viewer), then the texture column per wall run. A sweep
-// over a run works two columns a step and may set up one column past the
-// run; the run that owns it is set up after it in the same sweep, and past
-// the screen's last column lies the spare one.
+// Neighbouring columns of one wall.
 struct WallRun {
     int32_t x0;
     int32_t count;
@@ -247,85 +188,101 @@ void ClearSetUp(int32_t x0, int32_t count, ColumnSetUp& out) {
     for (int32_t x = x0; x < x0 + count; ++x) {
         out.top[x] = out.bottom[x] = out.u[x] = out.v[x] = out.step[x] = out.usualEnd[x] = 0;
         out.slot[x] = NoSlot;
-        out.depth[x] = out.hitX[x] = out.texScale[x] = 0.0;
+        out.depth[x] = out.hitX[x] = 0.0f;
+        out.texScale[x] = 0.0;
     }
 }
 
-// The edge rows and the depth of columns x0 .. x0 + count - 1 of wall w:
-// the depth (as WallDepths gives it) on the constant-X line through viewX2
-// or on the wall's line.
-template <bool ConstantX>
-void SetUpEdgesAndDepths(const WallRecord& wall, const SceneState& scene, const SlotSampling& slot,
-                         int16_t slotNumber, int32_t x0, int32_t count, ColumnSetUp& out) {
-    const double topSlope = wall.topSlope;
-    const double topOffset = wall.topOffset;
-    const double bottomSlope = wall.bottomSlope;
-    const double bottomOffset = wall.bottomOffset;
+// The set-up is done in three sweeps: the edge rows and the depth per wall
+// run, then the vertical coordinate over every column (it needs only the
+// viewer), then the texture column per wall run.
+//
+// The edge rows (RoundToInt32(edge) + 100 held to rows 0 .. 199) and the
+// depth (as WallDepths gives it: on the constant-X line through viewX2 when
+// the clipped ends lie closer than 0.001 in view X, else on the wall's
+// line) of every run's columns.
+WIDER_WHERE_THE_PROCESSOR_ALLOWS
+void SetUpEdgesAndDepths(const World& world, const SceneState& scene, const SlotSampling* slots,
+                         const WallRun* runs, int32_t runCount, ColumnSetUp& out) {
+    const double viewerX = scene.playerX;
     const double viewerY = scene.playerY;
     const double focal = scene.focalLength;
-    const double reach = focal * (static_cast<double>(wall.viewX2) - scene.playerX);
-    const double depthBase = wall.depthBase;
-    const double depthStep = wall.depthStep;
-    const double lineSlope = wall.lineSlope;
-    const double texScale = slot.texScale;
-    const int32_t usualEnd =
-        slot.imageFits ? static_cast<int32_t>(std::min<int64_t>(slot.width, slot.imageEnd - ImageHeaderBytes)) : 0;
-    for (int32_t n = 0; n < count; n += SetUpLanes) {
-        const int32_t x = x0 + n;
-        const double first = x - CentreColumn;
-        const Pair c = Lanes(first, first + 1);
-        // The edge rows: RoundToInt32(edge) + 100 held to rows 0 .. 199.
-        const Pair topEdge = HeldRounded(c * topSlope + topOffset, -HorizonRow, LastRow - HorizonRow);
-        const Pair bottomEdge = HeldRounded(c * bottomSlope + bottomOffset, -HorizonRow, LastRow - HorizonRow);
-        StoreWhole(out.top + x, Least(topEdge, bottomEdge) + HorizonRow);
-        StoreWhole(out.bottom + x, Most(topEdge, bottomEdge) + HorizonRow);
-        if constexpr (ConstantX) {
-            StorePair(out.depth + x, Stored(viewerY + reach / (c + 0.001)));
-        } else {
-            StorePair(out.depth + x, Stored((depthBase - c * depthStep) / (focal - c * lineSlope + 0.001)));
+    for (int32_t r = 0; r < runCount; ++r) {
+        const WallRecord& wall = world.WallTable[runs[r].w];
+        const int16_t slotNumber = static_cast<int16_t>(SlotOfWall(runs[r].w));
+        const SlotSampling& slot = slots[slotNumber];
+        const int32_t x0 = runs[r].x0;
+        const int32_t end = SweepEnd(x0, runs[r].count);
+        const double topSlope = wall.topSlope;
+        const double topOffset = wall.topOffset;
+        const double bottomSlope = wall.bottomSlope;
+        const double bottomOffset = wall.bottomOffset;
+        const double texScale = slot.texScale;
+        const int32_t usualEnd =
+            slot.imageFits ? static_cast<int32_t>(std::min<int64_t>(slot.width, slot.imageEnd - ImageHeaderBytes)) : 0;
+        for (int32_t x = x0; x < end; ++x) {
+            const double c = x - CentreColumn;
+            const double top = HeldRounded(c * topSlope + topOffset, -HorizonRow, LastRow - HorizonRow);
+            const double bottom = HeldRounded(c * bottomSlope + bottomOffset, -HorizonRow, LastRow - HorizonRow);
+            out.top[x] = static_cast<int32_t>(std::min(top, bottom) + HorizonRow);
+            out.bottom[x] = static_cast<int32_t>(std::max(top, bottom) + HorizonRow);
         }
-        StorePair(out.texScale + x, Both(texScale));
-        out.usualEnd[x] = usualEnd;
-        out.usualEnd[x + 1] = usualEnd;
-        out.slot[x] = slotNumber;
-        out.slot[x + 1] = slotNumber;
+        for (int32_t x = x0; x < end; ++x) out.texScale[x] = texScale;
+        for (int32_t x = x0; x < end; ++x) out.usualEnd[x] = usualEnd;
+        for (int32_t x = x0; x < end; ++x) out.slot[x] = slotNumber;
+        if (std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001) {
+            const double reach = focal * (static_cast<double>(wall.viewX2) - viewerX);
+            for (int32_t x = x0; x < end; ++x) out.depth[x] = Store(viewerY + reach / ((x - CentreColumn) + 0.001));
+        } else {
+            const double base = wall.depthBase;
+            const double step = wall.depthStep;
+            const double slope = wall.lineSlope;
+            for (int32_t x = x0; x < end; ++x) {
+                const double c = x - CentreColumn;
+                out.depth[x] = Store((base - c * step) / (focal - c * slope + 0.001));
+            }
+        }
     }
 }
 
 // Over every column: m, the size of one screen pixel at the hit point, and
 // from it the view X of the hit and the vertical coordinate's start and
 // step.
+WIDER_WHERE_THE_PROCESSOR_ALLOWS
 void SetUpVertical(const SceneState& scene, ColumnSetUp& out) {
     const double viewerX = scene.playerX;
     const double viewerY = scene.playerY;
     const double focal = scene.focalLength;
     const double eye = scene.eyeHeight;
-    for (int32_t x = 0; x < ScreenWidth; x += SetUpLanes) {
-        const double first = x - CentreColumn;
-        const Pair c = Lanes(first, first + 1);
-        const Pair m = Stored((LoadPair(out.depth + x) - viewerY) / focal);
-        StorePair(out.hitX + x, Stored(viewerX + c * m));
-        const Pair vStart = Stored((LoadWhole(out.top + x) - HorizonRow) * m + eye - TextureWallHeight + TextureEyeBias);
-        StoreRounded(out.v + x, vStart * 512);
-        StoreRounded(out.step + x, m * LoadPair(out.texScale + x) * 512);
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
+        const double c = x - CentreColumn;
+        const float m = Store((static_cast<double>(out.depth[x]) - viewerY) / focal);
+        out.hitX[x] = Store(viewerX + c * static_cast<double>(m));
+        const float vStart =
+            Store((out.top[x] - HorizonRow) * static_cast<double>(m) + eye - TextureWallHeight + TextureEyeBias);
+        out.v[x] = Rounded(static_cast<double>(vStart) * 512);
+        out.step[x] = Rounded(static_cast<double>(m) * out.texScale[x] * 512);
     }
 }
 
-// The texture columns of columns x0 .. x0 + count - 1 of wall w: column 0
-// lies at the wall's first endpoint and column W at its second, measured on
-// the whole wall even when it was clipped.
-void SetUpTextureColumns(const WallRecord& wall, const SlotSampling& slot, int32_t x0, int32_t count,
+// The texture columns of every run's columns: column 0 lies at the wall's
+// first endpoint and column W at its second, measured on the whole wall
+// even when it was clipped.
+WIDER_WHERE_THE_PROCESSOR_ALLOWS
+void SetUpTextureColumns(const World& world, const SlotSampling* slots, const WallRun* runs, int32_t runCount,
                          ColumnSetUp& out) {
-    if (std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001) {
-        for (int32_t x = x0; x < x0 + count; ++x) out.u[x] = 0;
-        return;
-    }
-    const double width = slot.width;
-    const double start = wall.fullX1;
-    const double span = static_cast<double>(wall.fullX2) - wall.fullX1;
-    for (int32_t n = 0; n < count; n += SetUpLanes) {
-        const int32_t x = x0 + n;
-        StoreRounded(out.u + x, width * (LoadPair(out.hitX + x) - start) / span);
+    for (int32_t r = 0; r < runCount; ++r) {
+        const WallRecord& wall = world.WallTable[runs[r].w];
+        const int32_t x0 = runs[r].x0;
+        const int32_t end = SweepEnd(x0, runs[r].count);
+        if (std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001) {
+            for (int32_t x = x0; x < end; ++x) out.u[x] = 0;
+            continue;
+        }
+        const double width = slots[SlotOfWall(runs[r].w)].width;
+        const double start = wall.fullX1;
+        const double span = static_cast<double>(wall.fullX2) - wall.fullX1;
+        for (int32_t x = x0; x < end; ++x) out.u[x] = Rounded(width * (static_cast<double>(out.hitX[x]) - start) / span);
     }
 }
 
@@ -449,24 +406,15 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
         int32_t end = x + 1;
         while (end < ScreenWidth && walls[end] == w) ++end;
         if (w != 0) {
-            const WallRecord& wall = WallTable[w];
-            const int16_t slot = static_cast<int16_t>(SlotOfWall(w));
-            if (std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001) {
-                SetUpEdgesAndDepths<true>(wall, scene, slots[slot], slot, x, end - x, setUp);
-            } else {
-                SetUpEdgesAndDepths<false>(wall, scene, slots[slot], slot, x, end - x, setUp);
-            }
             runs[runCount++] = WallRun{x, end - x, w};
         } else {
             ClearSetUp(x, end - x, setUp);
         }
         x = end;
     }
+    SetUpEdgesAndDepths(world, scene, slots, runs, runCount, setUp);
     SetUpVertical(scene, setUp);
-    for (int32_t r = 0; r < runCount; ++r) {
-        const WallRun& run = runs[r];
-        SetUpTextureColumns(WallTable[run.w], slots[SlotOfWall(run.w)], run.x0, run.count, setUp);
-    }
+    SetUpTextureColumns(world, slots, runs, runCount, setUp);
 
     // The wall columns left out of the blocks are sampled one by one, and
     // the ceiling or floor rows a wall column shows across the horizon are
