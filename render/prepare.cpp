@@ -10,6 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/numbers.h"
 #include "world/angles.h"
@@ -146,6 +151,231 @@ void PrepareWall(WallRecord& wall, const SceneState& scene) {
     ComputeEdgeLines(wall);
 }
 
+#if defined(__SSE2__)
+
+namespace {
+
+// The record's fields are written in runs of adjacent ones.
+static_assert(offsetof(WallRecord, viewX2) == offsetof(WallRecord, viewX1) + 4 &&
+              offsetof(WallRecord, viewY1) == offsetof(WallRecord, viewX1) + 8 &&
+              offsetof(WallRecord, viewY2) == offsetof(WallRecord, viewX1) + 12);
+static_assert(offsetof(WallRecord, mapX2) == offsetof(WallRecord, mapX1) + 4 &&
+              offsetof(WallRecord, mapY1) == offsetof(WallRecord, mapX1) + 8 &&
+              offsetof(WallRecord, mapY2) == offsetof(WallRecord, mapX1) + 12);
+static_assert(offsetof(WallRecord, fullX2) == offsetof(WallRecord, fullX1) + 4);
+static_assert(offsetof(WallRecord, screenX2) == offsetof(WallRecord, screenX1) + 2 &&
+              offsetof(WallRecord, topY1) == offsetof(WallRecord, screenX1) + 4 &&
+              offsetof(WallRecord, bottomY1) == offsetof(WallRecord, screenX1) + 6 &&
+              offsetof(WallRecord, bottomY2) == offsetof(WallRecord, screenX1) + 8 &&
+              offsetof(WallRecord, topY2) == offsetof(WallRecord, screenX1) + 10 &&
+              offsetof(WallRecord, topSlope) == offsetof(WallRecord, screenX1) + 12);
+static_assert(offsetof(WallRecord, topOffset) == offsetof(WallRecord, topSlope) + 4 &&
+              offsetof(WallRecord, bottomSlope) == offsetof(WallRecord, topSlope) + 8 &&
+              offsetof(WallRecord, bottomOffset) == offsetof(WallRecord, topSlope) + 12 &&
+              offsetof(WallRecord, lineSlope) == offsetof(WallRecord, topSlope) + 16);
+static_assert(offsetof(WallRecord, lineOffset) == offsetof(WallRecord, lineSlope) + 4 &&
+              offsetof(WallRecord, depthBase) == offsetof(WallRecord, lineSlope) + 8 &&
+              offsetof(WallRecord, depthStep) == offsetof(WallRecord, lineSlope) + 12);
+
+float* FloatField(WallRecord& wall, size_t offset) {
+    return reinterpret_cast<float*>(reinterpret_cast<char*>(&wall) + offset);
+}
+
+// The viewer's values every wall of the frame reads, worked out once.
+struct ViewConstants {
+    __m128 player;  // playerX, playerX, playerY, playerY
+    __m128d cosine;
+    __m128d sine;
+    __m128d playerX;
+    __m128d playerY;
+    __m128 playerYFloat;
+    __m128d focalLength;
+    __m128d nearY;        // the near line in double
+    __m128 nearYStored;   // and as a float, in every lane
+    __m128d nearYStoredDouble;
+    __m128d topHeight;    // eye height above the wall top, and above the floor
+    __m128d footHeight;
+};
+
+ViewConstants ViewConstantsOf(const SceneState& scene) {
+    const AngleTables& tables = Angles();
+    ViewConstants v;
+    v.player = _mm_setr_ps(scene.playerX, scene.playerX, scene.playerY, scene.playerY);
+    v.cosine = _mm_set1_pd(tables.CosTable[scene.viewAngle]);
+    v.sine = _mm_set1_pd(tables.SinTable[scene.viewAngle]);
+    v.playerX = _mm_set1_pd(scene.playerX);
+    v.playerY = _mm_set1_pd(scene.playerY);
+    v.playerYFloat = _mm_set_ss(scene.playerY);
+    v.focalLength = _mm_set1_pd(scene.focalLength);
+    const double nearY = static_cast<double>(scene.playerY) + NearDistance;
+    v.nearY = _mm_set1_pd(nearY);
+    v.nearYStored = _mm_set1_ps(Store(nearY));
+    v.nearYStoredDouble = _mm_set1_pd(static_cast<double>(Store(nearY)));
+    v.topHeight = _mm_set1_pd(static_cast<double>(scene.eyeHeight) - WallHeight);
+    v.footHeight = _mm_set1_pd(static_cast<double>(scene.eyeHeight) - 0.0f);
+    return v;
+}
+
+// Both lanes rounded as ScreenValue rounds them: held within the 16-bit
+// range first (which gives the same as holding the rounded value there),
+// NaN as 0. The rounded values as doubles, and in the low 32 bits of each
+// lane of *bits as integers.
+__m128d ScreenValues(__m128d value, __m128d& bits) {
+    constexpr double Shifter = 6755399441055744.0;
+    value = _mm_and_pd(value, _mm_cmpord_pd(value, value));
+    value = _mm_min_pd(_mm_max_pd(value, _mm_set1_pd(INT16_MIN)), _mm_set1_pd(INT16_MAX));
+    bits = _mm_add_pd(value, _mm_set1_pd(Shifter));
+    return _mm_sub_pd(bits, _mm_set1_pd(Shifter));
+}
+
+// Each pass below is one short step for every wall (or every drawn wall):
+// the steps of one wall wait on each other, the walls do not, and a short
+// step lets the processor keep many walls' steps in flight at once.
+//
+// A float difference, sum or product of two floats worked out in double and
+// stored is the float operation itself (double has more than twice the
+// digits plus two), so such steps are done in float.
+
+// TurnIntoView, and ClipWallAtNearLine's copy of the view X values: the two
+// ends in the two lanes.
+void Turn(WallRecord& wall, const ViewConstants& v) {
+    char* const record = reinterpret_cast<char*>(&wall);
+    const __m128 map = _mm_loadu_ps(FloatField(wall, offsetof(WallRecord, mapX1)));
+    const __m128 moved = _mm_sub_ps(map, v.player);
+    const __m128d x = _mm_cvtps_pd(moved);
+    const __m128d y = _mm_cvtps_pd(_mm_movehl_ps(moved, moved));
+    const __m128d turnedX = _mm_sub_pd(_mm_mul_pd(x, v.cosine), _mm_mul_pd(y, v.sine));
+    const __m128d turnedY = _mm_add_pd(_mm_mul_pd(x, v.sine), _mm_mul_pd(y, v.cosine));
+    const __m128 view = _mm_add_ps(_mm_movelh_ps(_mm_cvtpd_ps(turnedX), _mm_cvtpd_ps(turnedY)), v.player);
+    _mm_storeu_ps(FloatField(wall, offsetof(WallRecord, viewX1)), view);
+    _mm_storel_pi(reinterpret_cast<__m64*>(record + offsetof(WallRecord, fullX1)), view);
+}
+
+// ComputeWallLine's slope and offset: lane 0 of each.
+void Line(WallRecord& wall) {
+    const __m128 view = _mm_loadu_ps(FloatField(wall, offsetof(WallRecord, viewX1)));
+    const __m128d viewX = _mm_cvtps_pd(view);
+    const __m128d viewY = _mm_cvtps_pd(_mm_movehl_ps(view, view));
+    const __m128d span = _mm_sub_pd(_mm_unpackhi_pd(viewX, viewY), _mm_unpacklo_pd(viewX, viewY));
+    const __m128 level = _mm_castpd_ps(
+        _mm_cmple_sd(_mm_andnot_pd(_mm_set1_pd(-0.0), span), _mm_set_sd(ConstantXThreshold)));
+    const __m128 quotient = _mm_cvtsd_ss(_mm_setzero_ps(), _mm_div_sd(_mm_unpackhi_pd(span, span), span));
+    const __m128 offset = _mm_cvtsd_ss(_mm_setzero_ps(),
+                                       _mm_sub_sd(viewY, _mm_mul_sd(_mm_cvtss_sd(_mm_setzero_pd(), quotient), viewX)));
+    const __m128 lineSlope = _mm_or_ps(_mm_and_ps(level, _mm_set_ss(SentinelSlope)), _mm_andnot_ps(level, quotient));
+    const __m128 lineOffset = _mm_or_ps(_mm_and_ps(level, _mm_set_ss(-SentinelSlope)), _mm_andnot_ps(level, offset));
+    _mm_storel_pi(reinterpret_cast<__m64*>(FloatField(wall, offsetof(WallRecord, lineSlope))),
+                  _mm_unpacklo_ps(lineSlope, lineOffset));
+}
+
+// ComputeWallLine's depth values, and ClipWallAtNearLine. An end is moved
+// onto the near line when it lies before it and the other end beyond it;
+// its X slides along the line unless the slope is the sentinel (the same X
+// for either end). Gives whether the wall is drawn.
+bool DepthAndClip(WallRecord& wall, const ViewConstants& v) {
+    const __m128 line = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(
+        FloatField(wall, offsetof(WallRecord, lineSlope)))));
+    const __m128 lineSlope = line;
+    const __m128 lineOffset = _mm_shuffle_ps(line, line, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128d slope = _mm_cvtss_sd(_mm_setzero_pd(), lineSlope);
+    const __m128d offset = _mm_cvtss_sd(_mm_setzero_pd(), lineOffset);
+    const __m128 depthBase = _mm_cvtsd_ss(
+        _mm_setzero_ps(), _mm_mul_sd(_mm_add_sd(_mm_mul_sd(slope, v.playerX), offset), v.focalLength));
+    const __m128 depthStep = _mm_mul_ss(v.playerYFloat, lineSlope);
+    _mm_storel_pi(reinterpret_cast<__m64*>(FloatField(wall, offsetof(WallRecord, depthBase))),
+                  _mm_unpacklo_ps(depthBase, depthStep));
+
+    const __m128 view = _mm_loadu_ps(FloatField(wall, offsetof(WallRecord, viewX1)));
+    const __m128d viewY = _mm_cvtps_pd(_mm_movehl_ps(view, view));
+    const __m128d beyond = _mm_cmpgt_pd(viewY, v.nearY);
+    const __m128d before = _mm_cmplt_pd(viewY, v.nearY);
+    const __m128d otherBeyond = _mm_shuffle_pd(beyond, beyond, 1);
+    // Lane 0: end 1 moves, lane 1: end 2 moves.
+    const __m128d moves = _mm_and_pd(before, otherBeyond);
+    const bool drawn = _mm_movemask_pd(_mm_or_pd(_mm_and_pd(beyond, otherBeyond), moves)) != 0;
+    const __m128 slides = _mm_cmpneq_ss(lineSlope, _mm_set_ss(SentinelSlope));
+    const __m128 nearX =
+        _mm_cvtsd_ss(_mm_setzero_ps(), _mm_div_sd(_mm_sub_sd(v.nearYStoredDouble, offset), slope));
+    // Lanes: ends 1 and 2 for X, then for Y.
+    const __m128 movesFloat = _mm_castpd_ps(moves);
+    const __m128 movedEnds = _mm_shuffle_ps(movesFloat, movesFloat, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 slidesAll = _mm_shuffle_ps(slides, _mm_castsi128_ps(_mm_set1_epi32(-1)), _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 replaced = _mm_and_ps(movedEnds, slidesAll);
+    const __m128 onNearLine = _mm_movelh_ps(_mm_shuffle_ps(nearX, nearX, 0), v.nearYStored);
+    const __m128 clipped = _mm_or_ps(_mm_and_ps(replaced, onNearLine), _mm_andnot_ps(replaced, view));
+    _mm_storeu_ps(FloatField(wall, offsetof(WallRecord, viewX1)), clipped);
+    wall.behind = !drawn;
+    return drawn;
+}
+
+// A drawn wall's screen values as doubles, lane 0 for end 1: the columns,
+// the top and foot rows of end 1, and of end 2.
+struct ScreenEnds {
+    __m128d column;
+    __m128d ends1;
+    __m128d ends2;
+};
+
+// ProjectEnds for a drawn wall.
+void Project(WallRecord& wall, const ViewConstants& v, ScreenEnds& ends) {
+    char* const record = reinterpret_cast<char*>(&wall);
+    const __m128 view = _mm_loadu_ps(FloatField(wall, offsetof(WallRecord, viewX1)));
+    const __m128d viewX = _mm_cvtps_pd(view);
+    const __m128d viewY = _mm_cvtps_pd(_mm_movehl_ps(view, view));
+    const __m128d scale = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(v.focalLength, _mm_sub_pd(viewY, v.playerY))));
+    __m128d columnBits, topBits, footBits;
+    const __m128d column = ScreenValues(_mm_mul_pd(_mm_sub_pd(viewX, v.playerX), scale), columnBits);
+    const __m128d top = ScreenValues(_mm_mul_pd(v.topHeight, scale), topBits);
+    const __m128d foot = ScreenValues(_mm_mul_pd(v.footHeight, scale), footBits);
+    // screenX1, screenX2, topY1, bottomY1, then bottomY2, topY2.
+    const __m128 first = _mm_shuffle_ps(_mm_castpd_ps(columnBits), _mm_castpd_ps(_mm_unpacklo_pd(topBits, footBits)),
+                                        _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 second = _mm_castpd_ps(_mm_unpackhi_pd(footBits, topBits));
+    const __m128i screen = _mm_packs_epi32(_mm_castps_si128(first),
+                                           _mm_castps_si128(_mm_shuffle_ps(second, second, _MM_SHUFFLE(2, 0, 2, 0))));
+    // Sixteen bytes: the four after the screen values are topSlope's, written later.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(record + offsetof(WallRecord, screenX1)), screen);
+    ends.column = column;
+    ends.ends1 = _mm_unpacklo_pd(top, foot);
+    ends.ends2 = _mm_unpackhi_pd(top, foot);
+}
+
+// ComputeEdgeLines for a drawn wall: the top in lane 0, the foot in lane 1.
+void Edges(WallRecord& wall, const ScreenEnds& ends) {
+    const __m128d columns = _mm_sub_sd(_mm_unpackhi_pd(ends.column, ends.column), ends.column);
+    const __m128d wallSpan =
+        _mm_cvtss_sd(_mm_setzero_pd(), _mm_cvtsd_ss(_mm_setzero_ps(), _mm_add_sd(columns, _mm_set_sd(SpanBias))));
+    const __m128 slopes =
+        _mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(ends.ends2, ends.ends1), _mm_unpacklo_pd(wallSpan, wallSpan)));
+    const __m128d column1 = _mm_unpacklo_pd(ends.column, ends.column);
+    const __m128 offsets = _mm_cvtpd_ps(_mm_sub_pd(ends.ends1, _mm_mul_pd(column1, _mm_cvtps_pd(slopes))));
+    _mm_storeu_ps(FloatField(wall, offsetof(WallRecord, topSlope)), _mm_unpacklo_ps(slopes, offsets));
+}
+
+}  // namespace
+
+// The steps of PrepareWall, each for every wall in turn (the last two for
+// the drawn walls): each wall's record ends as PrepareWall leaves it,
+// without a branch on the way that the walls of a scene would mispredict.
+void PrepareWalls(World& world, const SceneState& scene) {
+    const ViewConstants v = ViewConstantsOf(scene);
+    WallRecord* const walls = world.WallTable;
+    const int16_t count = std::min(world.wallCount, MaxWalls);
+    int16_t drawn[MaxWalls];
+    ScreenEnds ends[MaxWalls];
+    int32_t drawnCount = 0;
+    for (int16_t i = 1; i <= count; ++i) Turn(walls[i], v);
+    for (int16_t i = 1; i <= count; ++i) Line(walls[i]);
+    for (int16_t i = 1; i <= count; ++i) {
+        drawn[drawnCount] = i;
+        drawnCount += DepthAndClip(walls[i], v);
+    }
+    for (int32_t n = 0; n < drawnCount; ++n) Project(walls[drawn[n]], v, ends[n]);
+    for (int32_t n = 0; n < drawnCount; ++n) Edges(walls[drawn[n]], ends[n]);
+}
+
+#else
+
 // Walls are prepared a group at a time, each step of PrepareWall for every
 // wall of the group before the next step: a step of one wall reads and
 // writes only that wall's record, so each wall goes through the same steps
@@ -167,3 +397,5 @@ void PrepareWalls(World& world, const SceneState& scene) {
         }
     }
 }
+
+#endif
