@@ -177,8 +177,19 @@ static_assert(offsetof(WallRecord, lineOffset) == offsetof(WallRecord, lineSlope
               offsetof(WallRecord, depthBase) == offsetof(WallRecord, lineSlope) + 8 &&
               offsetof(WallRecord, depthStep) == offsetof(WallRecord, lineSlope) + 12);
 
-float* FloatField(WallRecord& wall, size_t offset) {
-    return reinterpret_cast<float*>(reinterpret_cast<char*>(&wall) + offset);
+// Four or two adjacent float fields from the given one on, in the low lanes.
+__m128 LoadFour(const WallRecord& wall, size_t offset) {
+    return _mm_loadu_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(&wall) + offset));
+}
+void StoreFour(WallRecord& wall, size_t offset, __m128 values) {
+    _mm_storeu_ps(reinterpret_cast<float*>(reinterpret_cast<char*>(&wall) + offset), values);
+}
+__m128 LoadTwo(const WallRecord& wall, size_t offset) {
+    return _mm_castsi128_ps(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&wall) + offset)));
+}
+void StoreTwo(WallRecord& wall, size_t offset, __m128 values) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(reinterpret_cast<char*>(&wall) + offset), _mm_castps_si128(values));
 }
 
 // The viewer's values every wall of the frame reads, worked out once.
@@ -205,7 +216,7 @@ ViewConstants ViewConstantsOf(const SceneState& scene) {
     v.sine = _mm_set1_pd(tables.SinTable[scene.viewAngle]);
     v.playerX = _mm_set1_pd(scene.playerX);
     v.playerY = _mm_set1_pd(scene.playerY);
-    v.playerYFloat = _mm_set_ss(scene.playerY);
+    v.playerYFloat = _mm_set1_ps(scene.playerY);
     v.focalLength = _mm_set1_pd(scene.focalLength);
     const double nearY = static_cast<double>(scene.playerY) + NearDistance;
     v.nearY = _mm_set1_pd(nearY);
@@ -239,90 +250,108 @@ __m128d ScreenValues(__m128d value, __m128d& bits) {
 // TurnIntoView, and ClipWallAtNearLine's copy of the view X values: the two
 // ends in the two lanes.
 void Turn(WallRecord& wall, const ViewConstants& v) {
-    char* const record = reinterpret_cast<char*>(&wall);
-    const __m128 map = _mm_loadu_ps(FloatField(wall, offsetof(WallRecord, mapX1)));
+    const __m128 map = LoadFour(wall, offsetof(WallRecord, mapX1));
     const __m128 moved = _mm_sub_ps(map, v.player);
     const __m128d x = _mm_cvtps_pd(moved);
     const __m128d y = _mm_cvtps_pd(_mm_movehl_ps(moved, moved));
     const __m128d turnedX = _mm_sub_pd(_mm_mul_pd(x, v.cosine), _mm_mul_pd(y, v.sine));
     const __m128d turnedY = _mm_add_pd(_mm_mul_pd(x, v.sine), _mm_mul_pd(y, v.cosine));
     const __m128 view = _mm_add_ps(_mm_movelh_ps(_mm_cvtpd_ps(turnedX), _mm_cvtpd_ps(turnedY)), v.player);
-    _mm_storeu_ps(FloatField(wall, offsetof(WallRecord, viewX1)), view);
-    _mm_storel_pi(reinterpret_cast<__m64*>(record + offsetof(WallRecord, fullX1)), view);
+    StoreFour(wall, offsetof(WallRecord, viewX1), view);
+    StoreTwo(wall, offsetof(WallRecord, fullX1), view);
 }
 
-// ComputeWallLine's slope and offset: lane 0 of each.
-void Line(WallRecord& wall) {
-    const __m128 view = _mm_loadu_ps(FloatField(wall, offsetof(WallRecord, viewX1)));
-    const __m128d viewX = _mm_cvtps_pd(view);
-    const __m128d viewY = _mm_cvtps_pd(_mm_movehl_ps(view, view));
-    const __m128d span = _mm_sub_pd(_mm_unpackhi_pd(viewX, viewY), _mm_unpacklo_pd(viewX, viewY));
-    const __m128 level = _mm_castpd_ps(
-        _mm_cmple_sd(_mm_andnot_pd(_mm_set1_pd(-0.0), span), _mm_set_sd(ConstantXThreshold)));
-    const __m128 quotient = _mm_cvtsd_ss(_mm_setzero_ps(), _mm_div_sd(_mm_unpackhi_pd(span, span), span));
-    const __m128 offset = _mm_cvtsd_ss(_mm_setzero_ps(),
-                                       _mm_sub_sd(viewY, _mm_mul_sd(_mm_cvtss_sd(_mm_setzero_pd(), quotient), viewX)));
-    const __m128 lineSlope = _mm_or_ps(_mm_and_ps(level, _mm_set_ss(SentinelSlope)), _mm_andnot_ps(level, quotient));
-    const __m128 lineOffset = _mm_or_ps(_mm_and_ps(level, _mm_set_ss(-SentinelSlope)), _mm_andnot_ps(level, offset));
-    _mm_storel_pi(reinterpret_cast<__m64*>(FloatField(wall, offsetof(WallRecord, lineSlope))),
-                  _mm_unpacklo_ps(lineSlope, lineOffset));
+// ComputeWallLine's slope and offset for two walls at once, a in lane 0
+// and b in lane 1 (a wall may be given as both).
+void Lines(WallRecord& a, WallRecord& b) {
+    const __m128 viewA = LoadFour(a, offsetof(WallRecord, viewX1));
+    const __m128 viewB = LoadFour(b, offsetof(WallRecord, viewX1));
+    const __m128 x = _mm_unpacklo_ps(viewA, viewB);  // a.viewX1, b.viewX1, a.viewX2, b.viewX2
+    const __m128 y = _mm_unpackhi_ps(viewA, viewB);
+    const __m128d x1 = _mm_cvtps_pd(x);
+    const __m128d y1 = _mm_cvtps_pd(y);
+    const __m128d spanX = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), x1);
+    const __m128d spanY = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(y, y)), y1);
+    const __m128d levelBoth = _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), spanX), _mm_set1_pd(ConstantXThreshold));
+    const __m128 level = _mm_shuffle_ps(_mm_castpd_ps(levelBoth), _mm_castpd_ps(levelBoth), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 quotient = _mm_cvtpd_ps(_mm_div_pd(spanY, spanX));
+    const __m128 offset = _mm_cvtpd_ps(_mm_sub_pd(y1, _mm_mul_pd(_mm_cvtps_pd(quotient), x1)));
+    const __m128 lineSlope = _mm_or_ps(_mm_and_ps(level, _mm_set1_ps(SentinelSlope)), _mm_andnot_ps(level, quotient));
+    const __m128 lineOffset = _mm_or_ps(_mm_and_ps(level, _mm_set1_ps(-SentinelSlope)), _mm_andnot_ps(level, offset));
+    const __m128 both = _mm_unpacklo_ps(lineSlope, lineOffset);
+    StoreTwo(a, offsetof(WallRecord, lineSlope), both);
+    StoreTwo(b, offsetof(WallRecord, lineSlope), _mm_movehl_ps(both, both));
 }
 
-// ComputeWallLine's depth values, and ClipWallAtNearLine. An end is moved
-// onto the near line when it lies before it and the other end beyond it;
-// its X slides along the line unless the slope is the sentinel (the same X
-// for either end). Gives whether the wall is drawn.
-bool DepthAndClip(WallRecord& wall, const ViewConstants& v) {
-    const __m128 line = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(
-        FloatField(wall, offsetof(WallRecord, lineSlope)))));
-    const __m128 lineSlope = line;
-    const __m128 lineOffset = _mm_shuffle_ps(line, line, _MM_SHUFFLE(1, 1, 1, 1));
-    const __m128d slope = _mm_cvtss_sd(_mm_setzero_pd(), lineSlope);
-    const __m128d offset = _mm_cvtss_sd(_mm_setzero_pd(), lineOffset);
-    const __m128 depthBase = _mm_cvtsd_ss(
-        _mm_setzero_ps(), _mm_mul_sd(_mm_add_sd(_mm_mul_sd(slope, v.playerX), offset), v.focalLength));
-    const __m128 depthStep = _mm_mul_ss(v.playerYFloat, lineSlope);
-    _mm_storel_pi(reinterpret_cast<__m64*>(FloatField(wall, offsetof(WallRecord, depthBase))),
-                  _mm_unpacklo_ps(depthBase, depthStep));
+// ComputeWallLine's depth values and ClipWallAtNearLine for two walls at
+// once, a in lane 0 and b in lane 1 (a wall may be given as both: every
+// field is read before any is written). An end is moved onto the near line
+// when it lies before it and the other end beyond it; its X slides along
+// the line unless the slope is the sentinel (the same X for either end).
+// Gives whether a is drawn in bit 0, whether b is in bit 1.
+int DepthsAndClips(WallRecord& a, WallRecord& b, const ViewConstants& v) {
+    const __m128 lines = _mm_unpacklo_ps(LoadTwo(a, offsetof(WallRecord, lineSlope)),
+                                         LoadTwo(b, offsetof(WallRecord, lineSlope)));
+    const __m128 viewA = LoadFour(a, offsetof(WallRecord, viewX1));
+    const __m128 viewB = LoadFour(b, offsetof(WallRecord, viewX1));
+    const __m128d slope = _mm_cvtps_pd(lines);
+    const __m128d offset = _mm_cvtps_pd(_mm_movehl_ps(lines, lines));
+    const __m128 depthBase =
+        _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(slope, v.playerX), offset), v.focalLength));
+    const __m128 depthStep = _mm_mul_ps(v.playerYFloat, lines);
+    const __m128 depths = _mm_unpacklo_ps(depthBase, depthStep);
+    StoreTwo(a, offsetof(WallRecord, depthBase), depths);
+    StoreTwo(b, offsetof(WallRecord, depthBase), _mm_movehl_ps(depths, depths));
 
-    const __m128 view = _mm_loadu_ps(FloatField(wall, offsetof(WallRecord, viewX1)));
-    const __m128d viewY = _mm_cvtps_pd(_mm_movehl_ps(view, view));
-    const __m128d beyond = _mm_cmpgt_pd(viewY, v.nearY);
-    const __m128d before = _mm_cmplt_pd(viewY, v.nearY);
-    const __m128d otherBeyond = _mm_shuffle_pd(beyond, beyond, 1);
-    // Lane 0: end 1 moves, lane 1: end 2 moves.
-    const __m128d moves = _mm_and_pd(before, otherBeyond);
-    const bool drawn = _mm_movemask_pd(_mm_or_pd(_mm_and_pd(beyond, otherBeyond), moves)) != 0;
-    const __m128 slides = _mm_cmpneq_ss(lineSlope, _mm_set_ss(SentinelSlope));
-    const __m128 nearX =
-        _mm_cvtsd_ss(_mm_setzero_ps(), _mm_div_sd(_mm_sub_sd(v.nearYStoredDouble, offset), slope));
-    // Lanes: ends 1 and 2 for X, then for Y.
-    const __m128 movesFloat = _mm_castpd_ps(moves);
-    const __m128 movedEnds = _mm_shuffle_ps(movesFloat, movesFloat, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 slidesAll = _mm_shuffle_ps(slides, _mm_castsi128_ps(_mm_set1_epi32(-1)), _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128 replaced = _mm_and_ps(movedEnds, slidesAll);
-    const __m128 onNearLine = _mm_movelh_ps(_mm_shuffle_ps(nearX, nearX, 0), v.nearYStored);
-    const __m128 clipped = _mm_or_ps(_mm_and_ps(replaced, onNearLine), _mm_andnot_ps(replaced, view));
-    _mm_storeu_ps(FloatField(wall, offsetof(WallRecord, viewX1)), clipped);
-    wall.behind = !drawn;
+    const __m128 y = _mm_unpackhi_ps(viewA, viewB);  // a.viewY1, b.viewY1, a.viewY2, b.viewY2
+    const __m128d y1 = _mm_cvtps_pd(y);
+    const __m128d y2 = _mm_cvtps_pd(_mm_movehl_ps(y, y));
+    const __m128d beyond1 = _mm_cmpgt_pd(y1, v.nearY);
+    const __m128d beyond2 = _mm_cmpgt_pd(y2, v.nearY);
+    const __m128d moves1 = _mm_and_pd(_mm_cmplt_pd(y1, v.nearY), beyond2);
+    const __m128d moves2 = _mm_and_pd(beyond1, _mm_cmplt_pd(y2, v.nearY));
+    const int drawn = _mm_movemask_pd(_mm_or_pd(_mm_and_pd(beyond1, beyond2), _mm_or_pd(moves1, moves2)));
+    const __m128 slides = _mm_cmpneq_ps(lines, _mm_set1_ps(SentinelSlope));
+    const __m128 nearX = _mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(v.nearYStoredDouble, offset), slope));
+    // a moves end 1, b end 1, a end 2, b end 2.
+    const __m128 moves = _mm_shuffle_ps(_mm_castpd_ps(moves1), _mm_castpd_ps(moves2), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 ones = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    // Lanes of a wall's view: ends 1 and 2 for X, then for Y.
+    const __m128 replacedA = _mm_and_ps(_mm_shuffle_ps(moves, moves, _MM_SHUFFLE(2, 0, 2, 0)),
+                                        _mm_shuffle_ps(slides, ones, _MM_SHUFFLE(0, 0, 0, 0)));
+    const __m128 replacedB = _mm_and_ps(_mm_shuffle_ps(moves, moves, _MM_SHUFFLE(3, 1, 3, 1)),
+                                        _mm_shuffle_ps(slides, ones, _MM_SHUFFLE(0, 0, 1, 1)));
+    const __m128 nearA = _mm_movelh_ps(_mm_shuffle_ps(nearX, nearX, _MM_SHUFFLE(0, 0, 0, 0)), v.nearYStored);
+    const __m128 nearB = _mm_movelh_ps(_mm_shuffle_ps(nearX, nearX, _MM_SHUFFLE(1, 1, 1, 1)), v.nearYStored);
+    StoreFour(a, offsetof(WallRecord, viewX1),
+              _mm_or_ps(_mm_and_ps(replacedA, nearA), _mm_andnot_ps(replacedA, viewA)));
+    StoreFour(b, offsetof(WallRecord, viewX1),
+              _mm_or_ps(_mm_and_ps(replacedB, nearB), _mm_andnot_ps(replacedB, viewB)));
+    a.behind = (drawn & 1) == 0;
+    b.behind = (drawn & 2) == 0;
     return drawn;
 }
 
-// A drawn wall's screen values as doubles, lane 0 for end 1: the columns,
-// the top and foot rows of end 1, and of end 2.
+// A drawn wall's screen values as doubles, lane 0 for end 1: the scales
+// and the columns, the top and foot rows of end 1, and of end 2.
 struct ScreenEnds {
+    __m128d scale;
     __m128d column;
     __m128d ends1;
     __m128d ends2;
 };
 
-// ProjectEnds for a drawn wall.
+// ProjectEnds for a drawn wall: the scale of each end, then the screen
+// values of the wall with those scales.
+void Scale(const WallRecord& wall, const ViewConstants& v, ScreenEnds& ends) {
+    const __m128 viewY = LoadTwo(wall, offsetof(WallRecord, viewY1));
+    ends.scale = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(v.focalLength, _mm_sub_pd(_mm_cvtps_pd(viewY), v.playerY))));
+}
+
 void Project(WallRecord& wall, const ViewConstants& v, ScreenEnds& ends) {
     char* const record = reinterpret_cast<char*>(&wall);
-    const __m128 view = _mm_loadu_ps(FloatField(wall, offsetof(WallRecord, viewX1)));
-    const __m128d viewX = _mm_cvtps_pd(view);
-    const __m128d viewY = _mm_cvtps_pd(_mm_movehl_ps(view, view));
-    const __m128d scale = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(v.focalLength, _mm_sub_pd(viewY, v.playerY))));
+    const __m128d viewX = _mm_cvtps_pd(LoadTwo(wall, offsetof(WallRecord, viewX1)));
+    const __m128d scale = ends.scale;
     __m128d columnBits, topBits, footBits;
     const __m128d column = ScreenValues(_mm_mul_pd(_mm_sub_pd(viewX, v.playerX), scale), columnBits);
     const __m128d top = ScreenValues(_mm_mul_pd(v.topHeight, scale), topBits);
@@ -349,7 +378,7 @@ void Edges(WallRecord& wall, const ScreenEnds& ends) {
         _mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(ends.ends2, ends.ends1), _mm_unpacklo_pd(wallSpan, wallSpan)));
     const __m128d column1 = _mm_unpacklo_pd(ends.column, ends.column);
     const __m128 offsets = _mm_cvtpd_ps(_mm_sub_pd(ends.ends1, _mm_mul_pd(column1, _mm_cvtps_pd(slopes))));
-    _mm_storeu_ps(FloatField(wall, offsetof(WallRecord, topSlope)), _mm_unpacklo_ps(slopes, offsets));
+    StoreFour(wall, offsetof(WallRecord, topSlope), _mm_unpacklo_ps(slopes, offsets));
 }
 
 }  // namespace
@@ -365,11 +394,18 @@ void PrepareWalls(World& world, const SceneState& scene) {
     ScreenEnds ends[MaxWalls];
     int32_t drawnCount = 0;
     for (int16_t i = 1; i <= count; ++i) Turn(walls[i], v);
-    for (int16_t i = 1; i <= count; ++i) Line(walls[i]);
-    for (int16_t i = 1; i <= count; ++i) {
-        drawn[drawnCount] = i;
-        drawnCount += DepthAndClip(walls[i], v);
+    for (int16_t i = 1; i <= count; i = static_cast<int16_t>(i + 2)) {
+        Lines(walls[i], walls[std::min(static_cast<int16_t>(i + 1), count)]);
     }
+    for (int16_t i = 1; i <= count; i = static_cast<int16_t>(i + 2)) {
+        const int16_t next = std::min(static_cast<int16_t>(i + 1), count);
+        const int bits = DepthsAndClips(walls[i], walls[next], v);
+        drawn[drawnCount] = i;
+        drawnCount += bits & 1;
+        drawn[drawnCount] = next;
+        drawnCount += next != i ? bits >> 1 : 0;
+    }
+    for (int32_t n = 0; n < drawnCount; ++n) Scale(walls[drawn[n]], v, ends[n]);
     for (int32_t n = 0; n < drawnCount; ++n) Project(walls[drawn[n]], v, ends[n]);
     for (int32_t n = 0; n < drawnCount; ++n) Edges(walls[drawn[n]], ends[n]);
 }
