@@ -303,7 +303,9 @@ int DepthsAndClips(WallRecord& a, WallRecord& b, const ViewConstants& v) {
     StoreTwo(a, offsetof(WallRecord, depthBase), depths);
     StoreTwo(b, offsetof(WallRecord, depthBase), _mm_movehl_ps(depths, depths));
 
-    const __m128 y = _mm_unpackhi_ps(viewA, viewB);  // a.viewY1, b.viewY1, a.viewY2, b.viewY2
+    // a's end 1, b's end 1, a's end 2, b's end 2.
+    const __m128 x = _mm_unpacklo_ps(viewA, viewB);
+    const __m128 y = _mm_unpackhi_ps(viewA, viewB);
     const __m128d y1 = _mm_cvtps_pd(y);
     const __m128d y2 = _mm_cvtps_pd(_mm_movehl_ps(y, y));
     const __m128d beyond1 = _mm_cmpgt_pd(y1, v.nearY);
@@ -313,20 +315,12 @@ int DepthsAndClips(WallRecord& a, WallRecord& b, const ViewConstants& v) {
     const int drawn = _mm_movemask_pd(_mm_or_pd(_mm_and_pd(beyond1, beyond2), _mm_or_pd(moves1, moves2)));
     const __m128 slides = _mm_cmpneq_ps(lines, _mm_set1_ps(SentinelSlope));
     const __m128 nearX = _mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(v.nearYStoredDouble, offset), slope));
-    // a moves end 1, b end 1, a end 2, b end 2.
     const __m128 moves = _mm_shuffle_ps(_mm_castpd_ps(moves1), _mm_castpd_ps(moves2), _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 ones = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    // Lanes of a wall's view: ends 1 and 2 for X, then for Y.
-    const __m128 replacedA = _mm_and_ps(_mm_shuffle_ps(moves, moves, _MM_SHUFFLE(2, 0, 2, 0)),
-                                        _mm_shuffle_ps(slides, ones, _MM_SHUFFLE(0, 0, 0, 0)));
-    const __m128 replacedB = _mm_and_ps(_mm_shuffle_ps(moves, moves, _MM_SHUFFLE(3, 1, 3, 1)),
-                                        _mm_shuffle_ps(slides, ones, _MM_SHUFFLE(0, 0, 1, 1)));
-    const __m128 nearA = _mm_movelh_ps(_mm_shuffle_ps(nearX, nearX, _MM_SHUFFLE(0, 0, 0, 0)), v.nearYStored);
-    const __m128 nearB = _mm_movelh_ps(_mm_shuffle_ps(nearX, nearX, _MM_SHUFFLE(1, 1, 1, 1)), v.nearYStored);
-    StoreFour(a, offsetof(WallRecord, viewX1),
-              _mm_or_ps(_mm_and_ps(replacedA, nearA), _mm_andnot_ps(replacedA, viewA)));
-    StoreFour(b, offsetof(WallRecord, viewX1),
-              _mm_or_ps(_mm_and_ps(replacedB, nearB), _mm_andnot_ps(replacedB, viewB)));
+    const __m128 slid = _mm_and_ps(moves, _mm_movelh_ps(slides, slides));
+    const __m128 clippedX = _mm_or_ps(_mm_and_ps(slid, _mm_movelh_ps(nearX, nearX)), _mm_andnot_ps(slid, x));
+    const __m128 clippedY = _mm_or_ps(_mm_and_ps(moves, v.nearYStored), _mm_andnot_ps(moves, y));
+    StoreFour(a, offsetof(WallRecord, viewX1), _mm_shuffle_ps(clippedX, clippedY, _MM_SHUFFLE(2, 0, 2, 0)));
+    StoreFour(b, offsetof(WallRecord, viewX1), _mm_shuffle_ps(clippedX, clippedY, _MM_SHUFFLE(3, 1, 3, 1)));
     a.behind = (drawn & 1) == 0;
     b.behind = (drawn & 2) == 0;
     return drawn;
