@@ -335,8 +335,8 @@ struct ScreenEnds {
     __m128d ends2;
 };
 
-// ProjectEnds for a drawn wall: the scale of each end, then the screen
-// values of the wall with those scales.
+// ProjectEnds for a drawn wall in two steps: the scale of each end, then
+// the screen values with those scales (kept as doubles for the edge lines).
 void Scale(const WallRecord& wall, const ViewConstants& v, ScreenEnds& ends) {
     const __m128 viewY = LoadTwo(wall, offsetof(WallRecord, viewY1));
     ends.scale = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(v.focalLength, _mm_sub_pd(_mm_cvtps_pd(viewY), v.playerY))));
@@ -377,8 +377,8 @@ void Edges(WallRecord& wall, const ScreenEnds& ends) {
 
 }  // namespace
 
-// The steps of PrepareWall, each for every wall in turn (the last two for
-// the drawn walls): each wall's record ends as PrepareWall leaves it,
+// The steps of PrepareWall, each for every wall in turn (the last three for
+// the drawn walls only): each wall's record ends as PrepareWall leaves it,
 // without a branch on the way that the walls of a scene would mispredict.
 void PrepareWalls(World& world, const SceneState& scene) {
     const ViewConstants v = ViewConstantsOf(scene);
