@@ -1,8 +1,12 @@
 // Wall preparation: view transform, supporting line, near-line clipping,
 // projection of the corners and the screen edge lines.
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 #include "render/prepare.h"
 #include "world/world.h"
 #include "tests/program_fixture.h"
+#include "tests/random_walls.h"
 
 namespace {
 
@@ -292,37 +297,187 @@ TEST_F(PrepareTest, NothingAccumulatesFromFrameToFrame) {
 
 namespace {
 
-// Preparing the whole table a group at a time leaves every record as
-// preparing each wall on its own does, over random walls of every count
-// (a part group at the end), walls behind and crossing the viewer, walls of
-// constant view X, and walls left over from an earlier frame.
-TEST_F(PrepareTest, AllWallsAtOnceAsOneByOne) {
-    std::mt19937 random(5);
-    const auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
-    int behind = 0, drawn = 0;
-    for (int scene = 0; scene < 200; ++scene) {
-        SCOPED_TRACE(testing::Message() << "scene " << scene);
-        wallCount = static_cast<int16_t>(1 + below(scene % 3 == 0 ? 250 : 9));
+// The whole table prepared at once must leave every record, byte for byte,
+// as preparing each wall on its own leaves it: NaN payloads, infinities and
+// -0 included, and the screen fields of walls behind the viewer left as an
+// earlier frame wrote them.
+class AllWallsTest : public PrepareTest {
+protected:
+    // Compares PrepareWalls with PrepareWall over the table as it stands,
+    // and counts what the walls went through.
+    void ExpectAllAtOnceAsOneByOne() {
+        World oneByOne = world;
+        for (int16_t i = 1; i <= wallCount; ++i) ::PrepareWall(oneByOne.WallTable[i], scene);
+        PrepareWalls(world, scene);
         for (int16_t i = 1; i <= wallCount; ++i) {
-            Wall(5.0f * below(64), 5.0f * below(40), 5.0f * below(64), 5.0f * below(40), i);
-            if (below(5) == 0) WallTable[i].mapX2 = WallTable[i].mapX1;
-        }
-        playerX = 5.0f * below(64) + 0.25f * below(20);
-        playerY = 5.0f * below(40) + 0.25f * below(20);
-        viewAngle = static_cast<int16_t>(below(361));
-        eyeHeight = -30.0f + below(90);
-        focalLength = 10.0f + below(900);
-        World oneByOne = program.world;
-        for (int16_t i = 1; i <= wallCount; ++i) ::PrepareWall(oneByOne.WallTable[i], program.scene);
-        PrepareWalls(program.world, program.scene);
-        for (int16_t i = 1; i <= wallCount; ++i) {
-            behind += WallTable[i].behind;
-            drawn += !WallTable[i].behind;
-            ASSERT_EQ(std::memcmp(&WallTable[i], &oneByOne.WallTable[i], sizeof(WallRecord)), 0) << "wall " << i;
+            const WallRecord& wall = WallTable[i];
+            ASSERT_EQ(std::memcmp(&wall, &oneByOne.WallTable[i], sizeof(WallRecord)), 0)
+                << "wall " << i << " of " << wallCount << ": " << Differences(wall, oneByOne.WallTable[i]);
+            ++(wall.behind ? behind : drawn);
+            sentinel += wall.lineSlope == SentinelSlope;
+            clipped += !wall.behind && (wall.viewY1 != wall.mapY1 || wall.viewY2 != wall.mapY2) && viewAngle == 0;
+            nonFinite += !std::isfinite(wall.viewX1) || !std::isfinite(wall.topSlope);
         }
     }
-    EXPECT_GT(behind, 1000);
-    EXPECT_GT(drawn, 1000);
+
+    // A wall of random kind: on a grid round the viewer, with an end on the
+    // near line or of constant X (for heading straight along Y), huge, or
+    // not finite.
+    void RandomWall(std::mt19937& random, int16_t i) {
+        const auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        Wall(5.0f * below(64), 5.0f * below(40), 5.0f * below(64), 5.0f * below(40), i);
+        WallRecord& wall = WallTable[i];
+        float* const ends[4] = {&wall.mapX1, &wall.mapY1, &wall.mapX2, &wall.mapY2};
+        const float odd[] = {1e30f,
+                             -1e30f,
+                             3e38f,
+                             -3e38f,
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(),
+                             -std::numeric_limits<float>::quiet_NaN(),
+                             std::bit_cast<float>(0x7fc12345u),
+                             std::bit_cast<float>(0xffa5a5a5u),
+                             1e-40f,
+                             -0.0f};
+        switch (below(10)) {
+            case 0:  // constant X
+                wall.mapX2 = wall.mapX1;
+                break;
+            case 1:  // an end on the near line (exactly so at view angle 0)
+                *ends[1 + 2 * below(2)] = playerY + NearDistance;
+                break;
+            case 2:  // both ends on it
+                wall.mapY1 = wall.mapY2 = playerY + NearDistance;
+                break;
+            case 3:  // something odd in one coordinate
+                *ends[below(4)] = odd[below(std::size(odd))];
+                break;
+            case 4:  // a short wall very close to the viewer
+                wall.mapX1 = playerX + 3.0f * unit(random);
+                wall.mapY1 = playerY + NearDistance + 0.01f * unit(random);
+                wall.mapX2 = wall.mapX1 + 0.002f * unit(random);
+                wall.mapY2 = wall.mapY1 + 3.0f * unit(random);
+                break;
+            default:
+                break;
+        }
+    }
+
+    // The fields that differ, as bits.
+    static std::string Differences(const WallRecord& a, const WallRecord& b) {
+        std::string text;
+        const auto field = [&](const char* name, const auto& x, const auto& y) {
+            if (std::memcmp(&x, &y, sizeof x) == 0) return;
+            text += std::string(name) + " " + std::to_string(Bits(x)) + "/" + std::to_string(Bits(y)) + " ";
+        };
+        field("viewX1", a.viewX1, b.viewX1);
+        field("viewX2", a.viewX2, b.viewX2);
+        field("viewY1", a.viewY1, b.viewY1);
+        field("viewY2", a.viewY2, b.viewY2);
+        field("fullX1", a.fullX1, b.fullX1);
+        field("fullX2", a.fullX2, b.fullX2);
+        field("screenX1", a.screenX1, b.screenX1);
+        field("screenX2", a.screenX2, b.screenX2);
+        field("topY1", a.topY1, b.topY1);
+        field("bottomY1", a.bottomY1, b.bottomY1);
+        field("bottomY2", a.bottomY2, b.bottomY2);
+        field("topY2", a.topY2, b.topY2);
+        field("topSlope", a.topSlope, b.topSlope);
+        field("topOffset", a.topOffset, b.topOffset);
+        field("bottomSlope", a.bottomSlope, b.bottomSlope);
+        field("bottomOffset", a.bottomOffset, b.bottomOffset);
+        field("lineSlope", a.lineSlope, b.lineSlope);
+        field("lineOffset", a.lineOffset, b.lineOffset);
+        field("depthBase", a.depthBase, b.depthBase);
+        field("depthStep", a.depthStep, b.depthStep);
+        field("behind", a.behind, b.behind);
+        return text;
+    }
+    static uint32_t Bits(float x) { return std::bit_cast<uint32_t>(x); }
+    static uint32_t Bits(int16_t x) { return static_cast<uint16_t>(x); }
+    static uint32_t Bits(bool x) { return x; }
+
+    int behind = 0, drawn = 0, sentinel = 0, clipped = 0, nonFinite = 0;
+};
+
+// Random walls of every count (part groups and single walls included) and
+// kind, seen from random viewers (some straight along Y, so that view
+// coordinates are map coordinates and the near line is met exactly), over
+// records left from an earlier frame.
+TEST_F(AllWallsTest, RandomScenes) {
+    std::mt19937 random(5);
+    const auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
+    for (int scene = 0; scene < 600; ++scene) {
+        SCOPED_TRACE(testing::Message() << "scene " << scene);
+        playerX = 5.0f * below(64) + 0.25f * below(20);
+        playerY = 5.0f * below(40) + 0.25f * below(20);
+        viewAngle = static_cast<int16_t>(below(3) == 0 ? 0 : below(361));
+        eyeHeight = -30.0f + below(90);
+        focalLength = below(20) == 0 ? 1e30f : 10.0f + below(900);
+        wallCount = static_cast<int16_t>(scene % 3 == 0 ? 1 + below(250) : below(10));
+        for (int16_t i = 1; i <= wallCount; ++i) {
+            RandomWall(random, i);
+            // What an earlier frame left in the screen fields.
+            WallRecord& wall = WallTable[i];
+            wall.screenX1 = static_cast<int16_t>(random());
+            wall.topY2 = static_cast<int16_t>(random());
+            wall.topSlope = std::bit_cast<float>(static_cast<uint32_t>(random()));
+            wall.bottomOffset = std::bit_cast<float>(static_cast<uint32_t>(random()));
+        }
+        ExpectAllAtOnceAsOneByOne();
+    }
+    EXPECT_GT(behind, 5000);
+    EXPECT_GT(drawn, 5000);
+    EXPECT_GT(sentinel, 1000);
+    EXPECT_GT(clipped, 1000);
+    EXPECT_GT(nonFinite, 100);
+}
+
+// The test scenes of the other fast paths: short walls round the viewer and
+// walls crossing its position, from every view angle.
+TEST_F(AllWallsTest, WallsRoundTheViewer) {
+    std::mt19937 random(11);
+    for (int scene = 0; scene < 400; ++scene) {
+        SCOPED_TRACE(testing::Message() << "scene " << scene);
+        viewAngle = static_cast<int16_t>(random() % 361);
+        LayWallsRoundTheViewer(random, scene % 2 ? WallLayout::ShortWalls : WallLayout::CrossingTheViewer, world,
+                               program.scene);
+        ExpectAllAtOnceAsOneByOne();
+    }
+    EXPECT_GT(behind, 5000);
+    EXPECT_GT(drawn, 5000);
+}
+
+// Ends on either side of the near line, on it, and walls whose slope works
+// out to exactly the sentinel value (their clipped end keeps its X, as a
+// wall of constant X does), each alone and in a table of them.
+TEST_F(AllWallsTest, NearLineAndSentinelCases) {
+    const float nearY = playerY + NearDistance;  // 101
+    const float cases[][4] = {
+        {150, nearY, 170, 120},        {150, 120, 170, nearY},       {150, nearY, 170, nearY},
+        {150, 100.5f, 170, 120},       {150, 120, 170, 100.5f},      {165, 90, 165, 130},
+        {165, 130, 165, 90},           {165, 90, 165.0005f, 130},    {150, 50, 170, 60},
+        // 3906.25 / 2^-8 = 10^6: the quotient is the sentinel.
+        {160, 100.5f, 160.00390625f, 4006.75f},
+        {160.00390625f, 4006.75f, 160, 100.5f},
+        {160, 200, 160.00390625f, 4106.25f},
+        {160, 100.5f, 160, 100.5f},    {160, 200, 160, 200},
+    };
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(n);
+        wallCount = 1;
+        Wall(cases[n][0], cases[n][1], cases[n][2], cases[n][3]);
+        ExpectAllAtOnceAsOneByOne();
+    }
+    for (size_t n = 0; n < std::size(cases); ++n) Wall(cases[n][0], cases[n][1], cases[n][2], cases[n][3], static_cast<int16_t>(n + 1));
+    wallCount = static_cast<int16_t>(std::size(cases));
+    ExpectAllAtOnceAsOneByOne();
+    EXPECT_EQ(WallTable[10].lineSlope, SentinelSlope);
+    EXPECT_EQ(WallTable[10].viewY1, nearY);
+    EXPECT_EQ(WallTable[10].viewX1, 160.0f);
+    EXPECT_GE(sentinel, 8);
 }
 
 }  // namespace
