@@ -113,7 +113,16 @@ void SetUpScene(Host& host, ProgramState& program, int scene) {
             seed = seed * 1103515245u + 12345u;
             return static_cast<float>((seed >> 16) % 64) * 5.0f;
         };
-        for (int i = 0; i < 250; ++i) AddWall(program.world, next(), next() * 0.625f, next(), next() * 0.625f);
+        // The numbers are drawn in a fixed order (last coordinate first, the
+        // order these scenes were first measured in), so every compiler
+        // builds the same walls.
+        for (int i = 0; i < 250; ++i) {
+            const float y2 = next() * 0.625f;
+            const float x2 = next();
+            const float y1 = next() * 0.625f;
+            const float x1 = next();
+            AddWall(program.world, x1, y1, x2, y2);
+        }
     }
     InstallKeyboardHandler(program.keyboard);
     SetViewerDefaults(program.scene);
