@@ -331,7 +331,8 @@ Screen ReferenceDrawing(Screen screen, int x1, int y1, int x2, int y2, uint8_t c
 // reference. The ends are picked where lines go wrong: at and next to the
 // screen's edges, at the 16-bit limits, a few screens away, and from the
 // other end by a short step (lengths 0 to 9 along either axis), besides
-// lines whose first visible step or whole length is past 2^16 steps.
+// lines as long as 16-bit ends allow (2^16 - 1 steps), whose first visible
+// step lies up to 2^15 steps on.
 TEST_F(Graphics, LinesMatchTheReferenceByteForByteOverABackground) {
     Open();
     const Screen background = Noise();
