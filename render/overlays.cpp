@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/numbers.h"
 #include "common/screen.h"
 #include "platform/graphics.h"
 
@@ -25,19 +26,21 @@ int16_t ScreenCoordinate(int64_t value) {
     return static_cast<int16_t>(value);
 }
 
-// The four map coordinates of a wall (x1, y1, x2, y2), each the same as
-// ScreenCoordinate(RoundToInt32(offset * scale) + centre), with no branch:
-// the ends of random walls fall on either side of every limit as they like.
-// NaN becomes 0; anything beyond 2^16 either way lands past the 16-bit limit
-// once the centre is added, just as its rounding would, so it is held there
-// first; the rounding adds and takes away 1.5 x 2^52 as RoundToInt32 does.
+// The four map coordinates of a wall, each
+// ScreenCoordinate(RoundToInt32(offset * scale) + centre).
 struct TopDownEnds {
     int16_t x1, x2, y1, y2;
 };
+
+#if defined(__SSE2__)
+// With no branch, as the ends of random walls fall on either side of every
+// limit as they like: NaN becomes 0; anything beyond 2^16 either way lands
+// past the 16-bit limit once the centre is added, just as its rounding
+// would, so it is held there first; the rounding adds and takes away
+// 1.5 x 2^52 as RoundToInt32 does.
 constexpr double Beyond = 65536.0;
 constexpr double Shifter = 6755399441055744.0;
 
-#if defined(__SSE2__)
 // Both x offsets in one register and both y offsets in another; the
 // maximum and minimum keep a NaN (their second operand), the ordered
 // comparison then clears it, and the packing saturates to 16 bits.
@@ -68,15 +71,9 @@ TopDownEnds TopDownCoordinates(const WallRecord& wall, const SceneState& scene) 
     return ends;
 }
 #else
+// Elsewhere the plain form.
 int16_t TopDownCoordinate(double offset, double scale, int32_t centre) {
-    double value = offset * scale;
-    value = value == value ? value : 0.0;
-    value = value < -Beyond ? -Beyond : value;
-    value = value > Beyond ? Beyond : value;
-    int32_t coordinate = static_cast<int32_t>((value + Shifter) - Shifter) + centre;
-    coordinate = coordinate < INT16_MIN ? INT16_MIN : coordinate;
-    coordinate = coordinate > INT16_MAX ? INT16_MAX : coordinate;
-    return static_cast<int16_t>(coordinate);
+    return ScreenCoordinate(static_cast<int64_t>(RoundToInt32(offset * scale)) + centre);
 }
 
 TopDownEnds TopDownCoordinates(const WallRecord& wall, const SceneState& scene) {
