@@ -98,10 +98,16 @@ void RunFrame(ProgramState& program) {
     // drawing only the prepared records, so every wall is prepared before
     // any is drawn: the same records and pixels as wall by wall.
     PrepareWalls(world, scene);
-    for (int16_t i = 1; i <= world.wallCount; ++i) {
-        const WallRecord& wall = world.WallTable[i];
-        if (KeyState.keySpace && !wall.behind) DrawWallOutline(wall, 1, 1);
-        DrawTopDownLine(wall, scene);
+    // With the outlines shown each wall's outline goes before its map line;
+    // without them the map lines of all walls go at once.
+    if (KeyState.keySpace) {
+        for (int16_t i = 1; i <= world.wallCount; ++i) {
+            const WallRecord& wall = world.WallTable[i];
+            if (!wall.behind) DrawWallOutline(wall, 1, 1);
+            DrawTopDownLine(wall, scene);
+        }
+    } else {
+        DrawTopDownLines(&world.WallTable[1], world.wallCount, scene);
     }
     DrawCentreMarker();
     RenderWorld(program.FrameBuffer, program.depth, world, scene, program.textures);

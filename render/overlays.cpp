@@ -4,6 +4,12 @@
 // marker on the screen centre. The frame copy later covers all of it.
 #include "render/overlays.h"
 
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/numbers.h"
 #include "common/screen.h"
 #include "platform/graphics.h"
@@ -20,9 +26,64 @@ int16_t ScreenCoordinate(int64_t value) {
     return static_cast<int16_t>(value);
 }
 
+// The four map coordinates of a wall, each
+// ScreenCoordinate(RoundToInt32(offset * scale) + centre).
+struct TopDownEnds {
+    int16_t x1, x2, y1, y2;
+};
+
+#if defined(__SSE2__)
+// With no branch, as the ends of random walls fall on either side of every
+// limit as they like: NaN becomes 0; anything beyond 2^16 either way lands
+// past the 16-bit limit once the centre is added, just as its rounding
+// would, so it is held there first; the rounding adds and takes away
+// 1.5 x 2^52 as RoundToInt32 does.
+constexpr double Beyond = 65536.0;
+constexpr double Shifter = 6755399441055744.0;
+
+// Both x offsets in one register and both y offsets in another; the
+// maximum and minimum keep a NaN (their second operand), the ordered
+// comparison then clears it, and the packing saturates to 16 bits.
+static_assert(offsetof(WallRecord, viewX2) == offsetof(WallRecord, viewX1) + 4 &&
+                  offsetof(WallRecord, viewY1) == offsetof(WallRecord, viewX1) + 8 &&
+                  offsetof(WallRecord, viewY2) == offsetof(WallRecord, viewX1) + 12,
+              "the view ends of a wall are read as one group of four");
+static_assert(sizeof(TopDownEnds) == 8, "the ends are stored as one group of four");
+
+TopDownEnds TopDownCoordinates(const WallRecord& wall, const SceneState& scene) {
+    const __m128 view = _mm_loadu_ps(&wall.viewX1);
+    const __m128d xs = _mm_sub_pd(_mm_cvtps_pd(view), _mm_set1_pd(static_cast<double>(scene.playerX)));
+    const __m128d ys = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(view, view)),
+                                  _mm_set1_pd(static_cast<double>(scene.playerY)));
+    auto round = [](__m128d offset, double scale) {
+        __m128d value = _mm_mul_pd(offset, _mm_set1_pd(scale));
+        value = _mm_max_pd(_mm_set1_pd(-Beyond), value);
+        value = _mm_min_pd(_mm_set1_pd(Beyond), value);
+        value = _mm_and_pd(value, _mm_cmpord_pd(value, value));
+        const __m128d shifter = _mm_set1_pd(Shifter);
+        return _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(value, shifter), shifter));
+    };
+    // x1, x2, y1, y2 in the low 32 bits of each lane, then in 16 bits.
+    const __m128i rounded = _mm_unpacklo_epi64(round(xs, TopDownScaleX), round(ys, TopDownScaleY));
+    const __m128i placed = _mm_add_epi32(rounded, _mm_setr_epi32(CentreColumn, CentreColumn, CentreRow, CentreRow));
+    TopDownEnds ends;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&ends), _mm_packs_epi32(placed, placed));
+    return ends;
+}
+#else
+// Elsewhere the plain form.
 int16_t TopDownCoordinate(double offset, double scale, int32_t centre) {
     return ScreenCoordinate(static_cast<int64_t>(RoundToInt32(offset * scale)) + centre);
 }
+
+TopDownEnds TopDownCoordinates(const WallRecord& wall, const SceneState& scene) {
+    const double playerX = scene.playerX, playerY = scene.playerY;
+    return {TopDownCoordinate(static_cast<double>(wall.viewX1) - playerX, TopDownScaleX, CentreColumn),
+            TopDownCoordinate(static_cast<double>(wall.viewX2) - playerX, TopDownScaleX, CentreColumn),
+            TopDownCoordinate(static_cast<double>(wall.viewY1) - playerY, TopDownScaleY, CentreRow),
+            TopDownCoordinate(static_cast<double>(wall.viewY2) - playerY, TopDownScaleY, CentreRow)};
+}
+#endif
 
 }  // namespace
 
@@ -42,13 +103,20 @@ void DrawWallOutline(const WallRecord& wall, uint16_t fillColour, uint16_t fillP
 }
 
 void DrawTopDownLine(const WallRecord& wall, const SceneState& scene) {
-    const float playerX = scene.playerX;
-    const float playerY = scene.playerY;
     SetColor(TopDownColour);
-    Line(TopDownCoordinate(static_cast<double>(wall.viewX1) - playerX, TopDownScaleX, CentreColumn),
-         TopDownCoordinate(static_cast<double>(wall.viewY1) - playerY, TopDownScaleY, CentreRow),
-         TopDownCoordinate(static_cast<double>(wall.viewX2) - playerX, TopDownScaleX, CentreColumn),
-         TopDownCoordinate(static_cast<double>(wall.viewY2) - playerY, TopDownScaleY, CentreRow));
+    const TopDownEnds ends = TopDownCoordinates(wall, scene);
+    Line(ends.x1, ends.y1, ends.x2, ends.y2);
+}
+
+// The ends of every line are worked out before the first is drawn: they
+// depend on the walls and the viewer only, and a line's ends ready ahead of
+// it let its drawing start at once.
+void DrawTopDownLines(const WallRecord* walls, int16_t count, const SceneState& scene) {
+    TopDownEnds ends[MaxWalls];
+    const int16_t lines = count < 0 ? 0 : count > MaxWalls ? MaxWalls : count;
+    for (int16_t i = 0; i < lines; ++i) ends[i] = TopDownCoordinates(walls[i], scene);
+    SetColor(TopDownColour);
+    for (int16_t i = 0; i < lines; ++i) Line(ends[i].x1, ends[i].y1, ends[i].x2, ends[i].y2);
 }
 
 void DrawCentreMarker() {

@@ -331,7 +331,8 @@ Screen ReferenceDrawing(Screen screen, int x1, int y1, int x2, int y2, uint8_t c
 // reference. The ends are picked where lines go wrong: at and next to the
 // screen's edges, at the 16-bit limits, a few screens away, and from the
 // other end by a short step (lengths 0 to 9 along either axis), besides
-// lines whose first visible step or whole length is past 2^16 steps.
+// lines as long as 16-bit ends allow (2^16 - 1 steps), whose first visible
+// step lies up to 2^15 steps on.
 TEST_F(Graphics, LinesMatchTheReferenceByteForByteOverABackground) {
     Open();
     const Screen background = Noise();
@@ -370,6 +371,50 @@ TEST_F(Graphics, LinesMatchTheReferenceByteForByteOverABackground) {
             Line(sx1, sy1, sx2, sy2);
         }
         ASSERT_TRUE(Capture() == ReferenceDrawing(background, x1, y1, x2, y2, color, xorMode));
+    }
+    SetWriteMode(CopyPut);
+}
+
+// Lines along a row or a column go a way of their own (a row eight bytes
+// at a time): every length from a point to past sixteen pixels and across
+// the screen, at the screen's edges and corners, cut by an edge at either
+// end, far off the screen and between the 16-bit limits, in both
+// directions and write modes, byte for byte over a noisy background.
+TEST_F(Graphics, RowsAndColumnsMatchTheReferenceByteForByte) {
+    Open();
+    const Screen background = Noise();
+    const int places[] = {-32768, -40, -1, 0, 1, 7, 8, 99, 192, 199, 200, 311, 312, 318, 319, 320, 32767};
+    std::vector<int> lengths;
+    for (int length = 0; length <= 40; ++length) lengths.push_back(length);
+    for (int length : {63, 64, 65, 198, 199, 200, 318, 319, 320, 321, 65535}) lengths.push_back(length);
+    int n = 0;
+    for (bool alongRow : {true, false}) {
+        for (int along : places) {
+            for (int across : places) {
+                for (int length : lengths) {
+                    const int start = std::clamp(along, -32768, 32767);
+                    const int end = std::clamp(along + length, -32768, 32767);
+                    if (end - start != length && length != 65535) continue;
+                    const bool xorMode = ++n % 3 == 0;
+                    const bool reversed = n % 2 == 0;
+                    int x1 = alongRow ? start : across, y1 = alongRow ? across : start;
+                    int x2 = alongRow ? end : across, y2 = alongRow ? across : end;
+                    if (reversed) {
+                        std::swap(x1, x2);
+                        std::swap(y1, y2);
+                    }
+                    const uint8_t color = static_cast<uint8_t>(1 + n % 255);
+                    SCOPED_TRACE(testing::Message() << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")"
+                                                    << (xorMode ? " XOR" : " copy"));
+                    Paint(background);
+                    SetWriteMode(xorMode ? XORPut : CopyPut);
+                    SetColor(color);
+                    Line(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
+                         static_cast<int16_t>(y2));
+                    ASSERT_TRUE(Capture() == ReferenceDrawing(background, x1, y1, x2, y2, color, xorMode));
+                }
+            }
+        }
     }
     SetWriteMode(CopyPut);
 }

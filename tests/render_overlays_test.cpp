@@ -1,10 +1,14 @@
 // The overlays drawn straight onto the screen through the graphics library:
 // a wall's outline, its top-down line and the centre marker.
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/numbers.h"
 #include "platform/graphics.h"
 #include "platform/graphics_library.h"
 #include "platform/pc.h"
@@ -109,6 +113,100 @@ TEST_F(OverlaysTest, TopDownLineFromTheViewCoordinates) {
         EXPECT_TRUE(Capture() == expected);
         EXPECT_EQ(GetColor(), 23);
     }
+}
+
+// The map coordinate in its plain form: the offset times the scale rounded
+// to the nearest (ties to even, NaN 0, held at the 32-bit limits), moved to
+// the centre and held at the 16-bit limits.
+int16_t PlainMapCoordinate(float view, float player, double scale, int64_t centre) {
+    const int64_t value = int64_t{RoundToInt32((static_cast<double>(view) - player) * scale)} + centre;
+    return static_cast<int16_t>(value > INT16_MAX ? INT16_MAX : value < INT16_MIN ? INT16_MIN : value);
+}
+
+// View ends where the rounding and the limits decide the pixels: halves
+// (ties go to even), just either side of them, both 16-bit limits after the
+// centre is added, far beyond them, the 32-bit limits, infinities and NaN,
+// against the plain form, on a background the line must leave alone.
+TEST_F(OverlaysTest, TopDownLineRoundsAndHoldsLikeThePlainForm) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float hard[] = {160.5f, 161.5f, 159.5f, 100.5f, 99.5f, 101.5f, -0.5f, 0.5f, 160.49998f, 160.50002f,
+                          32767.0f, 32607.0f, 32607.5f, 32608.0f, 32608.5f, -32608.0f,
+                          -32608.5f, -32609.0f, 32867.0f, 32867.5f, 32868.0f, -32667.0f, -32668.0f, -32668.5f,
+                          65536.0f, 65696.0f, -65536.0f, -65376.0f, 1.0e9f, -1.0e9f, 2147483648.0f,
+                          -2147483648.0f, 3.0e38f, -3.0e38f, inf, -inf, nan, -nan, 0.0f, -0.0f};
+    const int hardCount = sizeof hard / sizeof hard[0];
+    std::mt19937 random(23);
+    // Mostly the hard values, mixed; then ordinary ends in quarter steps.
+    auto pick = [&](int n) {
+        if (n < 4 * hardCount) return hard[random() % hardCount];
+        return static_cast<float>(random() % 2000) - 1000.0f + static_cast<float>(random() % 4) * 0.25f;
+    };
+    Screen background(VideoMemorySize);
+    for (auto& pixel : background) pixel = static_cast<uint8_t>(random());
+    for (int n = 0; n < 6 * hardCount; ++n) {
+        WallRecord& wall = WallTable[2];
+        wall.viewX1 = pick(n);
+        wall.viewY1 = pick(n);
+        wall.viewX2 = pick(n);
+        wall.viewY2 = pick(n);
+        SCOPED_TRACE(testing::Message() << wall.viewX1 << ", " << wall.viewY1 << " to " << wall.viewX2 << ", "
+                                        << wall.viewY2);
+        std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
+        SetColor(23);
+        Line(PlainMapCoordinate(wall.viewX1, playerX, 1.0, 160), PlainMapCoordinate(wall.viewY1, playerY, -1.0, 100),
+             PlainMapCoordinate(wall.viewX2, playerX, 1.0, 160), PlainMapCoordinate(wall.viewY2, playerY, -1.0, 100));
+        const Screen expected = Capture();
+        std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
+        SetColor(3);
+        DrawTopDownLine(2);
+        ASSERT_TRUE(Capture() == expected);
+    }
+}
+
+// All the walls' lines at once leave the same bytes as wall by wall, in
+// both write modes (the lines cross: under XORPut a pixel lit twice goes
+// back), over a background they must leave alone elsewhere. Counts beyond
+// the table draw what the table holds; none draws nothing.
+TEST_F(OverlaysTest, TopDownLinesOfAllWallsAsOneWallAtATime) {
+    std::mt19937 random(29);
+    for (int i = 1; i <= MaxWalls; ++i) {
+        WallRecord& wall = WallTable[i];
+        auto coordinate = [&]() {
+            return random() % 5 == 0 ? static_cast<float>(random() % 80000) - 40000.0f
+                                     : static_cast<float>(random() % 600) - 150.0f + 0.5f * static_cast<float>(random() % 2);
+        };
+        wall.viewX1 = coordinate();
+        wall.viewY1 = coordinate();
+        wall.viewX2 = random() % 4 == 0 ? wall.viewX1 : coordinate();
+        wall.viewY2 = random() % 4 == 0 ? wall.viewY1 : coordinate();
+    }
+    Screen background(VideoMemorySize);
+    for (auto& pixel : background) pixel = static_cast<uint8_t>(random());
+    for (int16_t mode : {CopyPut, XORPut}) {
+        for (int16_t count : {int16_t{0}, int16_t{1}, int16_t{7}, MaxWalls}) {
+            SCOPED_TRACE(testing::Message() << (mode == XORPut ? "XOR " : "copy ") << count << " walls");
+            SetWriteMode(mode);
+            std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
+            for (int16_t i = 1; i <= count; ++i) DrawTopDownLine(i);
+            const Screen expected = Capture();
+            std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
+            SetColor(3);
+            ::DrawTopDownLines(&WallTable[1], count, scene);
+            EXPECT_TRUE(Capture() == expected);
+            EXPECT_EQ(GetColor(), 23);
+        }
+    }
+    std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
+    SetWriteMode(CopyPut);
+    ::DrawTopDownLines(&WallTable[1], MaxWalls, scene);
+    const Screen all = Capture();
+    std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
+    ::DrawTopDownLines(&WallTable[1], MaxWalls + 5, scene);
+    EXPECT_TRUE(Capture() == all);
+    std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
+    ::DrawTopDownLines(&WallTable[1], -3, scene);
+    EXPECT_TRUE(Capture() == background);
 }
 
 // The marker fills with the fill settings, not the drawing colour: the

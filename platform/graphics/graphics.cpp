@@ -154,9 +154,8 @@ inline void StoreLinePixel(uint8_t& pixel, uint8_t color) {
     }
 }
 
-// Lines whose steps along the longer axis, and whose first visited step,
-// are below this many take the fixed-point path (LineSlope, StepPixels).
-constexpr int64_t LongLine = int64_t{1} << 16;
+// Every line's ends are 16-bit, so its steps along the longer axis number
+// at most 2^16 - 1 and every step k from the first end is below 2^16.
 constexpr uint64_t Half = uint64_t{1} << 46;
 
 // The minor offset q(k) = floor((2 dMinor k + dMajor) / (2 dMajor)) at step
@@ -167,10 +166,7 @@ constexpr uint64_t Half = uint64_t{1} << 46;
 // (2 dMinor k + dMajor) / (2 dMajor) that is not a whole number lies at
 // least 1 / (2 dMajor) > 2^-17 below the next one, so both have the same
 // whole part.
-inline int64_t MinorOffset(uint64_t slope, int64_t k) {
-    return static_cast<int64_t>((static_cast<uint64_t>(k) * slope + Half) >> 47);
-}
-
+//
 // Reciprocals ceil(2^64 / d) of the lengths d from 1 to ReciprocalCount - 1
 // (2^64 - 1 for d = 1), so that most lines find their slope with one
 // multiplication instead of a division.
@@ -204,31 +200,36 @@ inline uint64_t LineSlope(int64_t dMajor, int64_t dMinor) {
            2;
 }
 
-// The first step k from 0 to kEnd + 1 whose minor offset is at least t
-// (kEnd + 1 when there is none): the estimate from the exact quotient
-// ((2 t - 1) dMajor) / (2 dMinor), put right by the offsets themselves.
-int64_t FirstStepReaching(int64_t t, int64_t dMajor, int64_t dMinor, uint64_t slope, int64_t kEnd) {
+// The first step k from 0 to dMajor + 1 whose minor offset q(k) is at least
+// t (dMajor + 1 when there is none, as q(dMajor) = dMinor is the largest):
+// q(k) >= t exactly when 2 dMinor k >= (2 t - 1) dMajor, so for t from 1 to
+// dMinor it is ceil((2 t - 1) dMajor / (2 dMinor)), the whole part of
+// n / d with n = (2 t - 1) dMajor + 2 dMinor - 1 < 2^34 and d = 2 dMinor.
+// For d below ReciprocalCount that is the top 64 bits of n R, R =
+// ceil(2^64 / d) = (2^64 + e) / d with e < d: with n = m d + r, r < d,
+// n R / 2^64 = m + r / d + n e / (d 2^64), and n e < 2^64 keeps the sum
+// below m + 1.
+inline int64_t FirstStepReaching(int64_t t, int64_t dMajor, int64_t dMinor) {
     if (t <= 0) return 0;
-    if (dMinor == 0) return kEnd + 1;
-    double estimate = static_cast<double>(2 * t - 1) * static_cast<double>(dMajor) / static_cast<double>(2 * dMinor);
-    int64_t k = kEnd + 1;
-    if (estimate < static_cast<double>(k)) {
-        k = static_cast<int64_t>(estimate);
-        if (static_cast<double>(k) < estimate) ++k;
+    if (t > dMinor) return dMajor + 1;
+    const uint64_t n = static_cast<uint64_t>((2 * t - 1) * dMajor + 2 * dMinor - 1);
+    const uint64_t d = static_cast<uint64_t>(2 * dMinor);
+    if (d < ReciprocalCount) {
+        return static_cast<int64_t>((static_cast<unsigned __int128>(n) * LengthReciprocals.of[d]) >> 64);
     }
-    while (k > 0 && MinorOffset(slope, k - 1) >= t) --k;
-    while (k <= kEnd && MinorOffset(slope, k) < t) ++k;
-    return k;
+    return static_cast<int64_t>(n / d);
 }
 
 // Count pixels of a line, all on the screen, from first: pixel i lies
 // i * majorStride on from it, in the minor line (row or column) given by
 // the top bits of minor + i * delta (the minor coordinate in fixed point,
 // 47 bits of fraction, stepped by the slope either way). Under CopyPut the
-// pixels go four at a time: the last four counted back from the end, the
-// others from the first, the group nearest the end storing again some of
-// the last four, so no line needs a loop for what is left over (storing a
-// pixel twice changes nothing); under XORPut every pixel is visited once.
+// pixels go four at a time, each group from its own step, and a group may
+// store again pixels of another (storing a pixel twice changes nothing):
+// up to 16 pixels take four groups whose starts are held at count - 4, so
+// no short line loops; longer ones take the last four counted back from the
+// end and the others from the first; one to three pixels take steps 0, 1,
+// 2 and 3, each held at the last. Under XORPut every pixel is visited once.
 template <bool XMajor, bool Xor>
 void StepPixels(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, uint8_t color) {
     constexpr ptrdiff_t majorStride = XMajor ? 1 : ScreenWidth;
@@ -244,18 +245,70 @@ void StepPixels(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, u
             pixel[2 * majorStride + at(fixed + delta2)] = color;
             pixel[3 * majorStride + at(fixed + delta3)] = color;
         };
-        if (count >= 4) {
-            four(first + (count - 4) * majorStride, minor + static_cast<uint64_t>(count - 4) * delta);
+        auto group = [&](int32_t step) {
+            four(first + step * majorStride, minor + static_cast<uint64_t>(step) * delta);
+        };
+        if (count > 16) {
+            group(count - 4);
             for (int32_t left = count; left > 4; left -= 4, first += 4 * majorStride, minor += delta4) {
                 four(first, minor);
             }
+        } else if (count >= 4) {
+            const int32_t last = count - 4;
+            group(0);
+            group(last < 4 ? last : 4);
+            group(last < 8 ? last : 8);
+            group(last);
         } else {
-            // One to three pixels: steps 0, 1, 2 and 3, each held at the last.
             const int32_t last = count - 1;
             for (int32_t j = 0; j < 4; ++j) {
                 const int32_t step = j < last ? j : last;
                 first[step * majorStride + at(minor + static_cast<uint64_t>(step) * delta)] = color;
             }
+        }
+    }
+}
+
+// Count pixels of a line along one axis, all on the screen, from first.
+// Under CopyPut a row takes eight bytes at a time, the last eight counted
+// back from the end (fewer than eight take four, or one by one held at the
+// last), and a column four pixels at a time as in StepPixels; under XORPut
+// every pixel is visited once.
+template <bool XMajor, bool Xor>
+void StraightPixels(uint8_t* first, int32_t count, uint8_t color) {
+    constexpr ptrdiff_t stride = XMajor ? 1 : ScreenWidth;
+    if constexpr (Xor) {
+        for (int32_t i = 0; i < count; ++i, first += stride) *first ^= color;
+    } else if constexpr (XMajor) {
+        const uint64_t eight = uint64_t{color} * 0x0101010101010101u;
+        if (count >= 8) {
+            std::memcpy(first + count - 8, &eight, 8);
+            for (int32_t left = count; left > 8; left -= 8, first += 8) std::memcpy(first, &eight, 8);
+        } else if (count >= 4) {
+            const uint32_t four = static_cast<uint32_t>(eight);
+            std::memcpy(first, &four, 4);
+            std::memcpy(first + count - 4, &four, 4);
+        } else {
+            const int32_t last = count - 1;
+            first[0] = color;
+            first[last < 1 ? last : 1] = color;
+            first[last] = color;
+        }
+    } else {
+        auto four = [&](uint8_t* pixel) {
+            pixel[0] = color;
+            pixel[stride] = color;
+            pixel[2 * stride] = color;
+            pixel[3 * stride] = color;
+        };
+        if (count >= 4) {
+            four(first + (count - 4) * stride);
+            for (int32_t left = count; left > 4; left -= 4, first += 4 * stride) four(first);
+        } else {
+            const int32_t last = count - 1;
+            first[0] = color;
+            first[(last < 1 ? last : 1) * stride] = color;
+            first[last * stride] = color;
         }
     }
 }
@@ -268,94 +321,73 @@ void StepPixels(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, u
 //   minor = minor1 + sign * floor((2 * dMinor * k + dMajor) / (2 * dMajor)).
 // Only the steps whose pixels fall on the screen are visited, and each is
 // computed from that formula, so clipping changes nothing inside the screen.
-template <bool Xor>
-void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) {
-    uint8_t* const video = VideoMemory();
-    // The choices below are masks (all ones or zero), not branches: which
-    // axis is the longer, which end comes first and which way the shorter
-    // axis goes are as good as random from one line to the next.
-    const int32_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
-    const int32_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
-    const bool xMajor = dx >= dy;
-    const int32_t xMask = -static_cast<int32_t>(xMajor);
-    // Major axis a, minor axis b, with their screen limits.
-    int32_t a1 = (x1 & xMask) | (y1 & ~xMask), b1 = (y1 & xMask) | (x1 & ~xMask);
-    int32_t a2 = (x2 & xMask) | (y2 & ~xMask), b2 = (y2 & xMask) | (x2 & ~xMask);
-    const int32_t aLimit = MaxY + ((MaxX - MaxY) & xMask), bLimit = MaxX - ((MaxX - MaxY) & xMask);
+//
+// DrawLineAlong takes the ends as (major, minor) pairs, a along the longer
+// axis (x when XMajor, else y); which end comes first and which way the
+// minor axis goes are masks (all ones or zero), not branches, as they are
+// as good as random from one line to the next.
+template <bool XMajor, bool Xor>
+void DrawLineAlong(int32_t a1, int32_t b1, int32_t a2, int32_t b2, uint8_t color) {
+    constexpr int32_t aLimit = XMajor ? MaxX : MaxY;
+    constexpr int32_t bLimit = XMajor ? MaxY : MaxX;
     const int32_t swapMask = -static_cast<int32_t>(a1 > a2);
     const int32_t aSwap = (a1 ^ a2) & swapMask, bSwap = (b1 ^ b2) & swapMask;
     a1 ^= aSwap;
     a2 ^= aSwap;
     b1 ^= bSwap;
     b2 ^= bSwap;
+    const int32_t from = a1 & ~(a1 >> 31);
+    const int32_t to = a2 > aLimit ? aLimit : a2;
+    if (from > to) return;
     const int64_t dMajor = a2 - a1;
     // All ones when the minor coordinate goes down along the line.
     const int64_t downMask = -static_cast<int64_t>(b2 < b1);
     const int64_t dMinor = ((int64_t{b2} - b1) ^ downMask) - downMask;
-    const int32_t sign = static_cast<int32_t>(downMask | 1);
+    if (dMinor == 0) {  // along a row or a column, a single point among them
+        if (static_cast<uint32_t>(b1) > static_cast<uint32_t>(bLimit)) return;
+        StraightPixels<XMajor, Xor>(VideoMemory() + (XMajor ? b1 * ScreenWidth + from : from * ScreenWidth + b1),
+                                    to - from + 1, color);
+        return;
+    }
+    const uint64_t slope = LineSlope(dMajor, dMinor);
+    int64_t kFrom = from - a1, kTo = to - a1;
+    // The minor offset only grows along the line, so the steps whose pixels
+    // lie on the screen are one run: none to find when both ends are on the
+    // screen along the minor axis.
+    if (static_cast<uint32_t>(b1) > static_cast<uint32_t>(bLimit) ||
+        static_cast<uint32_t>(b2) > static_cast<uint32_t>(bLimit)) {
+        // Offsets from lowest to highest that keep the pixel on the screen.
+        const int64_t bSigned = (int64_t{b1} ^ downMask) - downMask;
+        const int64_t lowest = -bSigned - (bLimit & downMask);
+        const int64_t highest = -bSigned + (bLimit & ~downMask);
+        const int64_t kLow = FirstStepReaching(lowest, dMajor, dMinor);
+        const int64_t kHigh = FirstStepReaching(highest + 1, dMajor, dMinor) - 1;
+        if (kLow > kFrom) kFrom = kLow;
+        if (kHigh < kTo) kTo = kHigh;
+        if (kFrom > kTo) return;
+    }
+    const uint64_t sum = static_cast<uint64_t>(kFrom) * slope + Half;
+    // The minor coordinate in fixed point, its whole part the pixel's
+    // (every visited one is on the screen, so none is negative): going
+    // down, b1 - floor(sum / 2^47) is the whole part of
+    // (b1 + 1) 2^47 - 1 - sum.
+    const uint64_t b1Fixed = static_cast<uint64_t>(static_cast<int64_t>(b1)) << 47;
+    const uint64_t down = static_cast<uint64_t>(downMask);
+    const uint64_t minor = b1Fixed + (sum ^ down) + (down & (uint64_t{1} << 47));
+    const uint64_t delta = (slope ^ down) - down;
+    const int32_t count = static_cast<int32_t>(kTo - kFrom + 1);
+    const int32_t a = static_cast<int32_t>(a1 + kFrom);
+    StepPixels<XMajor, Xor>(VideoMemory() + a * (XMajor ? 1 : ScreenWidth), minor, delta, count, color);
+}
 
-    const int32_t from = a1 & ~(a1 >> 31);
-    const int32_t to = a2 > aLimit ? aLimit : a2;
-    if (from > to) return;
-    if (dMajor == 0) {  // a single point
-        if (b1 >= 0 && b1 <= bLimit) {
-            StoreLinePixel<Xor>(video[(xMajor ? b1 : a1) * ScreenWidth + (xMajor ? a1 : b1)], color);
-        }
-        return;
-    }
-    if (dMajor < LongLine && from - a1 < LongLine) {
-        const uint64_t slope = LineSlope(dMajor, dMinor);
-        int64_t kFrom = from - a1, kTo = to - a1;
-        // The minor offset only grows along the line, so the steps whose
-        // pixels lie on the screen are one run: none to find when both ends
-        // are on the screen along the minor axis.
-        if (static_cast<uint32_t>(b1) > static_cast<uint32_t>(bLimit) ||
-            static_cast<uint32_t>(b2) > static_cast<uint32_t>(bLimit)) {
-            // Offsets from lowest to highest that keep the pixel on the screen.
-            const int64_t bSigned = (int64_t{b1} ^ downMask) - downMask;
-            const int64_t lowest = -bSigned - (bLimit & downMask);
-            const int64_t highest = -bSigned + (bLimit & ~downMask);
-            const int64_t kLow = FirstStepReaching(lowest, dMajor, dMinor, slope, dMajor);
-            const int64_t kHigh = FirstStepReaching(highest + 1, dMajor, dMinor, slope, dMajor) - 1;
-            if (kLow > kFrom) kFrom = kLow;
-            if (kHigh < kTo) kTo = kHigh;
-            if (kFrom > kTo) return;
-        }
-        const uint64_t sum = static_cast<uint64_t>(kFrom) * slope + Half;
-        // The minor coordinate in fixed point, its whole part the pixel's
-        // (every visited one is on the screen, so none is negative): going
-        // down, b1 - floor(sum / 2^47) is the whole part of
-        // (b1 + 1) 2^47 - 1 - sum.
-        const uint64_t b1Fixed = static_cast<uint64_t>(static_cast<int64_t>(b1)) << 47;
-        const uint64_t down = static_cast<uint64_t>(downMask);
-        const uint64_t minor = b1Fixed + (sum ^ down) + (down & (uint64_t{1} << 47));
-        const uint64_t delta = (slope ^ down) - down;
-        const int32_t count = static_cast<int32_t>(kTo - kFrom + 1);
-        const int32_t a = static_cast<int32_t>(a1 + kFrom);
-        if (xMajor) {
-            StepPixels<true, Xor>(video + a, minor, delta, count, color);
-        } else {
-            StepPixels<false, Xor>(video + a * ScreenWidth, minor, delta, count, color);
-        }
-        return;
-    }
-    // Minor offset at the first visited step: quotient q and remainder r of
-    // (2 dMinor k + dMajor) / (2 dMajor); each step adds 2 dMinor to r.
-    int64_t twoMajor = 2 * dMajor, twoMinor = 2 * dMinor;
-    int64_t numerator = twoMinor * (from - a1) + dMajor;
-    int64_t q = numerator / twoMajor;
-    int64_t r = numerator % twoMajor;
-    for (int32_t a = from; a <= to; ++a) {
-        int64_t b = b1 + sign * q;
-        if (b >= 0 && b <= bLimit) {
-            int32_t bi = static_cast<int32_t>(b);
-            StoreLinePixel<Xor>(xMajor ? video[bi * ScreenWidth + a] : video[a * ScreenWidth + bi], color);
-        }
-        r += twoMinor;
-        if (r >= twoMajor) {
-            r -= twoMajor;
-            ++q;
-        }
+template <bool Xor>
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
+    const int32_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
+    const int32_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    if (dx >= dy) {
+        DrawLineAlong<true, Xor>(x1, y1, x2, y2, color);
+    } else {
+        DrawLineAlong<false, Xor>(y1, x1, y2, x2, color);
     }
 }
 
