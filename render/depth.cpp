@@ -118,59 +118,24 @@ struct DepthRange {
     float greatest = 0;
 };
 
-// Both kinds of wall in one form, without a branch: over column c the
-// depth is Store(offset + a / b) with a = aBase - c aStep and
-// b = bBase - c bStep + 0.001. A wall of constant X has aBase = focal
-// (viewX2 - playerX), no c aStep term at all (so a is aBase to the bit,
-// -0.0 included), bBase = +0.0, bStep = -1 and offset = playerY:
-// b = 0 - (-c) + 0.001 is c + 0.001 exactly. A line wall has aBase =
-// depthBase, aStep = depthStep, bBase = focal, bStep = lineSlope and
-// offset -0.0, whose addition keeps every value and sign. Each depth so
-// has the bits WallDepths gives it. Two walls go side by side, one in
-// each lane.
-#if defined(__SSE2__)
-__m128d Select(__m128d mask, __m128d yes, __m128d no) {
-    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
-}
+constexpr int32_t BucketCount = 64;
+// The bucket of wider walls that are not entered: walls wholly at or behind
+// the viewer.
+constexpr uint8_t NoBucket = BucketCount;
 
-__m128d PairOf(float low, float high) {
-    return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(low), _mm_set_ss(high)));
-}
-
-__m128d ColumnsOf(int32_t low, int32_t high) {
-    return _mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(low), _mm_cvtsi32_si128(high)));
-}
-#endif
-
-// The depths of wall p on relative column cp and of wall q on cq.
-void DepthsOf(const WallRecord& p, const WallRecord& q, int32_t cp, int32_t cq, const SceneState& scene,
-              float* depths) {
-#if defined(__SSE2__)
-    const __m128d c = ColumnsOf(cp, cq);
-    const __m128d focal = _mm_set1_pd(scene.focalLength);
-    const __m128d slope = PairOf(p.lineSlope, q.lineSlope);
-    const __m128d constantX = _mm_cmpeq_pd(slope, _mm_set1_pd(SentinelSlope));
-    const __m128d reach = _mm_mul_pd(focal, _mm_sub_pd(PairOf(p.viewX2, q.viewX2), _mm_set1_pd(scene.playerX)));
-    const __m128d a = _mm_sub_pd(Select(constantX, reach, PairOf(p.depthBase, q.depthBase)),
-                                 _mm_andnot_pd(constantX, _mm_mul_pd(c, PairOf(p.depthStep, q.depthStep))));
-    const __m128d bStep = Select(constantX, _mm_set1_pd(-1.0), slope);
-    const __m128d b = _mm_add_pd(_mm_sub_pd(_mm_andnot_pd(constantX, focal), _mm_mul_pd(c, bStep)), _mm_set1_pd(0.001));
-    const __m128d offset = Select(constantX, _mm_set1_pd(scene.playerY), _mm_set1_pd(-0.0));
-    const __m128 rounded = _mm_cvtpd_ps(_mm_add_pd(offset, _mm_div_pd(a, b)));
-    depths[0] = _mm_cvtss_f32(rounded);
-    depths[1] = _mm_cvtss_f32(_mm_shuffle_ps(rounded, rounded, _MM_SHUFFLE(1, 1, 1, 1)));
-#else
-    WallDepths(p, scene, p.lineSlope == SentinelSlope, cp, 1, depths);
-    WallDepths(q, scene, q.lineSlope == SentinelSlope, cq, 1, depths + 1);
-#endif
-}
-
-// The bounds of wall p's depths over relative columns pFirst .. pLast and
-// of wall q's over qFirst .. qLast, in ranges[0] and ranges[1]. They come
-// from the values at each run's end columns, when a and b are finite there
-// and b has one sign, at least bLeast from zero, at both (0.0005 for
-// constant X, 2 for a line). Only values count here, so the sign of a zero
-// term or offset does not matter.
+// Both kinds of wall in one form: over column c the depth is
+// Store(offset + a / b) with a = aBase - c aStep and b = bBase - c bStep +
+// 0.001. A wall of constant X has aBase = focal (viewX2 - playerX), no
+// c aStep term at all (so a is aBase to the bit, -0.0 included),
+// bBase = +0.0, bStep = -1 and offset = playerY: b = 0 - (-c) + 0.001 is
+// c + 0.001 exactly. A line wall has aBase = depthBase, aStep = depthStep,
+// bBase = focal, bStep = lineSlope and offset -0.0, whose addition keeps
+// every value and sign. The depth on the first column so has the bits
+// WallDepths gives it.
+//
+// The bounds over first .. last come from the values at the two end
+// columns, when a and b are finite there and b has one sign, at least
+// bLeast from zero, at both (0.0005 for constant X, 2 for a line).
 //
 // Constant X: over columns of one sign c + 0.001 only grows and keeps its
 // sign, so a / b only grows or only shrinks and so does every rounding
@@ -191,73 +156,121 @@ void DepthsOf(const WallRecord& p, const WallRecord& q, int32_t cp, int32_t cq, 
 // 32 u R covers that and the rounding of the bounds. Nothing here is
 // subnormal: a is zero or at least 2^-149 in size and |b| <= 2^137.
 // Rounding q to double and to float keeps the order of values, so the
-// bounds rounded to float bound the depths.
-void RangesOf(const WallRecord& p, const WallRecord& q, int32_t pFirst, int32_t pLast, int32_t qFirst,
-              int32_t qLast, const SceneState& scene, DepthRange* ranges) {
+// bounds bound the depths, in double and rounded to float.
 #if defined(__SSE2__)
-    const __m128d cFirst = ColumnsOf(pFirst, qFirst);
-    const __m128d cLast = ColumnsOf(pLast, qLast);
+// Two walls side by side, one in each lane: their values at their first
+// and last columns.
+struct EndPair {
+    __m128d first;     // the depth before rounding to float
+    __m128d least;     // the bounds, all ones (NaN) where not known
+    __m128d greatest;
+    __m128d unknown;   // all ones where no bound is known
+};
+
+__m128d Select(__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+// One field of two records, as two doubles.
+__m128d PairOf(const WallRecord& p, const WallRecord& q, float WallRecord::*field) {
+    return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(&(p.*field)), _mm_load_ss(&(q.*field))));
+}
+
+[[gnu::always_inline]] inline EndPair EndsOf(const WallRecord& p, const WallRecord& q, __m128d cFirst, __m128d cLast,
+                                             const SceneState& scene) {
     const __m128d focal = _mm_set1_pd(scene.focalLength);
-    const __m128d slope = PairOf(p.lineSlope, q.lineSlope);
+    const __m128d slope = PairOf(p, q, &WallRecord::lineSlope);
     const __m128d constantX = _mm_cmpeq_pd(slope, _mm_set1_pd(SentinelSlope));
-    const __m128d reach = _mm_mul_pd(focal, _mm_sub_pd(PairOf(p.viewX2, q.viewX2), _mm_set1_pd(scene.playerX)));
-    const __m128d aBase = Select(constantX, reach, PairOf(p.depthBase, q.depthBase));
-    const __m128d aStep = _mm_andnot_pd(constantX, PairOf(p.depthStep, q.depthStep));
+    const __m128d reach =
+        _mm_mul_pd(focal, _mm_sub_pd(PairOf(p, q, &WallRecord::viewX2), _mm_set1_pd(scene.playerX)));
+    const __m128d aBase = Select(constantX, reach, PairOf(p, q, &WallRecord::depthBase));
+    const __m128d aStep = PairOf(p, q, &WallRecord::depthStep);
     const __m128d bBase = _mm_andnot_pd(constantX, focal);
     const __m128d bStep = Select(constantX, _mm_set1_pd(-1.0), slope);
     const __m128d bFirst = _mm_add_pd(_mm_sub_pd(bBase, _mm_mul_pd(cFirst, bStep)), _mm_set1_pd(0.001));
     const __m128d bLast = _mm_add_pd(_mm_sub_pd(bBase, _mm_mul_pd(cLast, bStep)), _mm_set1_pd(0.001));
-    const __m128d offset = _mm_and_pd(constantX, _mm_set1_pd(scene.playerY));
-    const __m128d rFirst = _mm_add_pd(offset, _mm_div_pd(_mm_sub_pd(aBase, _mm_mul_pd(cFirst, aStep)), bFirst));
-    const __m128d rLast = _mm_add_pd(offset, _mm_div_pd(_mm_sub_pd(aBase, _mm_mul_pd(cLast, aStep)), bLast));
+    const __m128d offset = Select(constantX, _mm_set1_pd(scene.playerY), _mm_set1_pd(-0.0));
+    const __m128d aFirst = _mm_sub_pd(aBase, _mm_andnot_pd(constantX, _mm_mul_pd(cFirst, aStep)));
+    // At the last column only the value counts: the term c aStep of a wall
+    // of constant X may be -0.0 there.
+    const __m128d aLast = _mm_sub_pd(aBase, _mm_mul_pd(cLast, _mm_andnot_pd(constantX, aStep)));
+    EndPair ends;
+    ends.first = _mm_add_pd(offset, _mm_div_pd(aFirst, bFirst));
+    const __m128d last = _mm_add_pd(offset, _mm_div_pd(aLast, bLast));
     // x - x is 0 for a finite x and NaN for any other, and so is a sum of
     // them; a quotient is finite only where a is.
     const __m128d finite =
-        _mm_cmpeq_pd(_mm_add_pd(_mm_add_pd(_mm_sub_pd(rFirst, rFirst), _mm_sub_pd(rLast, rLast)),
+        _mm_cmpeq_pd(_mm_add_pd(_mm_add_pd(_mm_sub_pd(ends.first, ends.first), _mm_sub_pd(last, last)),
                                 _mm_add_pd(_mm_sub_pd(bFirst, bFirst), _mm_sub_pd(bLast, bLast))),
                      _mm_setzero_pd());
     const __m128d bLeast = Select(constantX, _mm_set1_pd(0.0005), _mm_set1_pd(2.0));
     const __m128d oneSign = _mm_or_pd(_mm_cmpge_pd(_mm_min_pd(bFirst, bLast), bLeast),
                                       _mm_cmple_pd(_mm_max_pd(bFirst, bLast), _mm_xor_pd(bLeast, _mm_set1_pd(-0.0))));
-    // All ones (NaN) where no bound is known.
-    const __m128d unknown = _mm_xor_pd(_mm_and_pd(finite, oneSign), _mm_cmpeq_pd(focal, focal));
+    ends.unknown = _mm_xor_pd(_mm_and_pd(finite, oneSign), _mm_cmpeq_pd(focal, focal));
     const __m128d size =
-        _mm_max_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), rFirst), _mm_andnot_pd(_mm_set1_pd(-0.0), rLast));
+        _mm_max_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), ends.first), _mm_andnot_pd(_mm_set1_pd(-0.0), last));
     const __m128d margin = _mm_mul_pd(size, _mm_set1_pd(0x1p-48));
-    const __m128d least = _mm_or_pd(_mm_sub_pd(_mm_min_pd(rFirst, rLast), margin), unknown);
-    const __m128d greatest = _mm_or_pd(_mm_add_pd(_mm_max_pd(rFirst, rLast), margin), unknown);
-    static_assert(sizeof(DepthRange) == 8 && offsetof(DepthRange, greatest) == 4);
-    _mm_storeu_ps(&ranges[0].least, _mm_unpacklo_ps(_mm_cvtpd_ps(least), _mm_cvtpd_ps(greatest)));
+    ends.least = _mm_or_pd(_mm_sub_pd(_mm_min_pd(ends.first, last), margin), ends.unknown);
+    ends.greatest = _mm_or_pd(_mm_add_pd(_mm_max_pd(ends.first, last), margin), ends.unknown);
+    return ends;
+}
+
+// Two 32-bit integers as two doubles.
+__m128d ColumnsOf(int32_t low, int32_t high) {
+    return _mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(low), _mm_cvtsi32_si128(high)));
+}
+#endif
+
+// The bounds of the wall's depths over relative columns first .. last.
+DepthRange RangeOver(const WallRecord& wall, int32_t first, int32_t last, const SceneState& scene) {
+    DepthRange range;
+#if defined(__SSE2__)
+    const EndPair ends = EndsOf(wall, wall, ColumnsOf(first, first), ColumnsOf(last, last), scene);
+    range.least = _mm_cvtss_f32(_mm_cvtpd_ps(ends.least));
+    range.greatest = _mm_cvtss_f32(_mm_cvtpd_ps(ends.greatest));
 #else
-    const WallRecord* walls[2] = {&p, &q};
-    const int32_t firsts[2] = {pFirst, qFirst};
-    const int32_t lasts[2] = {pLast, qLast};
-    for (int n = 0; n < 2; ++n) {
-        const WallRecord& wall = *walls[n];
-        const bool constantX = wall.lineSlope == SentinelSlope;
-        const double focal = scene.focalLength;
-        const double aBase = constantX ? focal * (static_cast<double>(wall.viewX2) - scene.playerX) : wall.depthBase;
-        const double aStep = constantX ? 0.0 : wall.depthStep;
-        const double bBase = constantX ? 0.0 : focal;
-        const double bStep = constantX ? -1.0 : wall.lineSlope;
-        const double offset = constantX ? static_cast<double>(scene.playerY) : 0.0;
-        const double bLeast = constantX ? 0.0005 : 2.0;
-        const double aFirst = aBase - firsts[n] * aStep;
-        const double aLast = aBase - lasts[n] * aStep;
-        const double bFirst = bBase - firsts[n] * bStep + 0.001;
-        const double bLast = bBase - lasts[n] * bStep + 0.001;
-        const double rFirst = offset + aFirst / bFirst;
-        const double rLast = offset + aLast / bLast;
-        const bool finite = aFirst - aFirst == 0 && aLast - aLast == 0 && bFirst - bFirst == 0 && bLast - bLast == 0;
-        const bool oneSign = (bFirst >= bLeast && bLast >= bLeast) || (bFirst <= -bLeast && bLast <= -bLeast);
-        if (!(finite && oneSign)) {
-            ranges[n].least = ranges[n].greatest = std::numeric_limits<float>::quiet_NaN();
-            continue;
-        }
-        const double margin = std::max(std::fabs(rFirst), std::fabs(rLast)) * 0x1p-48;
-        ranges[n].least = Store(std::min(rFirst, rLast) - margin);
-        ranges[n].greatest = Store(std::max(rFirst, rLast) + margin);
+    const bool constantX = wall.lineSlope == SentinelSlope;
+    const double focal = scene.focalLength;
+    const double aBase = constantX ? focal * (static_cast<double>(wall.viewX2) - scene.playerX) : wall.depthBase;
+    const double aStep = constantX ? 0.0 : wall.depthStep;
+    const double bBase = constantX ? 0.0 : focal;
+    const double bStep = constantX ? -1.0 : wall.lineSlope;
+    const double offset = constantX ? static_cast<double>(scene.playerY) : 0.0;
+    const double bLeast = constantX ? 0.0005 : 2.0;
+    const double cFirst = first;
+    const double cLast = last;
+    const double aFirst = aBase - cFirst * aStep;
+    const double aLast = aBase - cLast * aStep;
+    const double bFirst = bBase - cFirst * bStep + 0.001;
+    const double bLast = bBase - cLast * bStep + 0.001;
+    const double rFirst = offset + aFirst / bFirst;
+    const double rLast = offset + aLast / bLast;
+    const bool finite = aFirst - aFirst == 0 && aLast - aLast == 0 && bFirst - bFirst == 0 && bLast - bLast == 0;
+    const bool oneSign = (bFirst >= bLeast && bLast >= bLeast) || (bFirst <= -bLeast && bLast <= -bLeast);
+    if (!(finite && oneSign)) {
+        range.least = range.greatest = std::numeric_limits<float>::quiet_NaN();
+        return range;
     }
+    const double margin = std::max(std::fabs(rFirst), std::fabs(rLast)) * 0x1p-48;
+    range.least = Store(std::min(rFirst, rLast) - margin);
+    range.greatest = Store(std::max(rFirst, rLast) + margin);
+#endif
+    return range;
+}
+
+// The depths of wall p on relative column cp and of wall q on cq, with
+// the bits WallDepths gives them.
+void DepthsOf(const WallRecord& p, const WallRecord& q, int32_t cp, int32_t cq, const SceneState& scene,
+              float* depths) {
+#if defined(__SSE2__)
+    const __m128d c = ColumnsOf(cp, cq);
+    const EndPair ends = EndsOf(p, q, c, c, scene);
+    const __m128 rounded = _mm_cvtpd_ps(ends.first);
+    depths[0] = _mm_cvtss_f32(rounded);
+    depths[1] = _mm_cvtss_f32(_mm_shuffle_ps(rounded, rounded, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
+    WallDepths(p, scene, p.lineSlope == SentinelSlope, cp, 1, depths);
+    WallDepths(q, scene, q.lineSlope == SentinelSlope, cq, 1, depths + 1);
 #endif
 }
 
@@ -357,19 +370,6 @@ void EnterColumns(ColumnLanes& lanes, const WallRecord& wall, const SceneState& 
     EnterWall(lanes, depths, from, to, scene.playerY, w);
 }
 
-constexpr int32_t BucketCount = 64;
-
-// Nearer walls go to lower buckets: a quarter of an octave of the least
-// depth beyond the viewer each, from 1 to 2^16; a wall with no known bound
-// by its nearer end.
-uint32_t BucketOf(float least, const WallRecord& wall, float viewerDepth) {
-    const float distance = (least == least ? least : std::min(wall.viewY1, wall.viewY2)) - viewerDepth;
-    uint32_t bits;
-    std::memcpy(&bits, &distance, sizeof bits);
-    const uint32_t bucket = std::min<uint32_t>((bits >> 21) - (0x3f800000u >> 21), BucketCount - 1);
-    return distance > 1.0f ? bucket : 0;
-}
-
 }  // namespace
 
 // The result does not depend on the order the walls are entered in. Wall
@@ -392,12 +392,13 @@ uint32_t BucketOf(float least, const WallRecord& wall, float viewerDepth) {
 // would take the column) or not beyond the viewer.
 //
 // The walls are split by their spans first, eight at a time: one column,
-// or more. The bounds of the wider walls' depths are worked out two walls
-// at a time, and the walls entered by buckets of their least depth,
-// nearest first, so that the far ones mostly find every block of their
-// span nearer already (a wall deeper than every entry is done with one
-// test). Walls of one column (mostly walls not drawn this frame, on the
-// span 0 .. 0) come last, their depths worked out two at a time too.
+// or more. The bounds of the wider walls' depths and their buckets (by
+// least depth) are worked out two walls at a time, and the walls entered
+// by buckets, nearest first, so that the far ones mostly find every block
+// of their span nearer already (a wall deeper than every entry is done
+// with one test). Walls of one column (mostly walls not drawn this frame,
+// on the span 0 .. 0) come last, their depths worked out two at a time
+// too.
 void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene) {
     if (world.wallCount <= 0) {
         ClearDepthBuffer(DepthBuffer);
@@ -465,37 +466,71 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
     oneColumn[oneCount] = oneColumn[oneCount > 0 ? oneCount - 1 : 0];
     wider[widerCount] = wider[widerCount > 0 ? widerCount - 1 : 0];
 
+    // The bounds of the wider walls' depths and their buckets, NoBucket for
+    // a wall wholly at or behind the viewer.
     alignas(16) DepthRange ranges[MaxWalls + 1];
+    uint8_t bucket[MaxWalls + 1];
     for (int32_t n = 0; n < widerCount; n += 2) {
         const int16_t p = wider[n];
         const int16_t q = wider[n + 1];
-        RangesOf(world.WallTable[p], world.WallTable[q], spanFrom[p] - CentreColumn, spanTo[p] - 1 - CentreColumn,
-                 spanFrom[q] - CentreColumn, spanTo[q] - 1 - CentreColumn, scene, ranges + n);
+#if defined(__SSE2__)
+        const WallRecord& wallP = world.WallTable[p];
+        const WallRecord& wallQ = world.WallTable[q];
+        const __m128d first = ColumnsOf(spanFrom[p] - CentreColumn, spanFrom[q] - CentreColumn);
+        const __m128d last = ColumnsOf(spanTo[p] - 1 - CentreColumn, spanTo[q] - 1 - CentreColumn);
+        const EndPair ends = EndsOf(wallP, wallQ, first, last, scene);
+        static_assert(sizeof(DepthRange) == 8 && offsetof(DepthRange, greatest) == 4);
+        _mm_storeu_ps(&ranges[n].least, _mm_unpacklo_ps(_mm_cvtpd_ps(ends.least), _mm_cvtpd_ps(ends.greatest)));
+        // The bucket from the exponent and two leading fraction bits of
+        // the distance, brought within 1 .. 2^16 first.
+        const __m128d viewer = _mm_set1_pd(viewerDepth);
+        const __m128d nearEnd =
+            _mm_min_pd(PairOf(wallP, wallQ, &WallRecord::viewY1), PairOf(wallP, wallQ, &WallRecord::viewY2));
+        const __m128d distance = _mm_sub_pd(Select(ends.unknown, nearEnd, ends.least), viewer);
+        const __m128d within = _mm_min_pd(_mm_max_pd(distance, _mm_set1_pd(1.0)), _mm_set1_pd(65535.0));
+        const __m128i k = _mm_sub_epi64(_mm_srli_epi64(_mm_castpd_si128(within), 50), _mm_set1_epi64x(0x3ff << 2));
+        const __m128d ahead = _mm_or_pd(_mm_cmpgt_pd(ends.greatest, viewer), ends.unknown);
+        const __m128i chosen =
+            _mm_castpd_si128(Select(ahead, _mm_castsi128_pd(k), _mm_castsi128_pd(_mm_set1_epi64x(NoBucket))));
+        const __m128i lanes32 = _mm_shuffle_epi32(chosen, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(lanes32, lanes32), lanes32);
+        const uint16_t pair = static_cast<uint16_t>(_mm_cvtsi128_si32(bytes));
+        std::memcpy(bucket + n, &pair, sizeof pair);
+#else
+        const int16_t walls[2] = {p, q};
+        for (int32_t i = 0; i < 2; ++i) {
+            const WallRecord& wall = world.WallTable[walls[i]];
+            const DepthRange range =
+                RangeOver(wall, spanFrom[walls[i]] - CentreColumn, spanTo[walls[i]] - 1 - CentreColumn, scene);
+            ranges[n + i] = range;
+            const float least = range.least == range.least ? range.least : std::min(wall.viewY1, wall.viewY2);
+            const double beyond = static_cast<double>(least) - viewerDepth;
+            const double distance = beyond > 1.0 ? std::min(beyond, 65535.0) : 1.0;
+            uint64_t bits;
+            std::memcpy(&bits, &distance, sizeof bits);
+            const bool ahead = !(range.greatest <= viewerDepth);
+            bucket[n + i] = ahead ? static_cast<uint8_t>((bits >> 50) - (0x3ff << 2)) : NoBucket;
+        }
+#endif
     }
 
-    // Counting sort of the walls ahead of the viewer: walls of a bucket
-    // stay in index order.
-    uint8_t bucket[MaxWalls];
-    int32_t bucketSize[BucketCount] = {};
-    for (int32_t n = 0; n < widerCount; ++n) {
-        const uint32_t k = BucketOf(ranges[n].least, world.WallTable[wider[n]], viewerDepth);
-        bucket[n] = static_cast<uint8_t>(k);
-        bucketSize[k] += !(ranges[n].greatest <= viewerDepth);
+    // Counting sort by bucket, the walls not entered last. Four counts of
+    // each bucket, by the last two bits of the place in the list, so that
+    // walls in a row of one bucket do not wait for each other's count.
+    constexpr int32_t Ways = 2;
+    int32_t bucketSize[Ways][BucketCount + 1] = {};
+    for (int32_t n = 0; n < widerCount; ++n) ++bucketSize[n % Ways][bucket[n]];
+    int32_t bucketStart[Ways][BucketCount + 1];
+    int32_t next = 0;
+    for (int32_t k = 0; k <= BucketCount; ++k) {
+        for (int32_t way = 0; way < Ways; ++way) {
+            bucketStart[way][k] = next;
+            next += bucketSize[way][k];
+        }
     }
-    int32_t bucketStart[BucketCount];
-    int32_t aheadCount = 0;
-    for (int32_t k = 0; k < BucketCount; ++k) {
-        bucketStart[k] = aheadCount;
-        aheadCount += bucketSize[k];
-    }
-    // Walls behind the viewer go to a place past the end.
-    uint8_t order[MaxWalls + 1];
-    for (int32_t n = 0; n < widerCount; ++n) {
-        const bool ahead = !(ranges[n].greatest <= viewerDepth);
-        int32_t& place = ahead ? bucketStart[bucket[n]] : aheadCount;
-        order[place] = static_cast<uint8_t>(n);
-        place += ahead;
-    }
+    const int32_t aheadCount = bucketStart[0][NoBucket];
+    uint8_t order[MaxWalls];
+    for (int32_t n = 0; n < widerCount; ++n) order[bucketStart[n % Ways][bucket[n]]++] = static_cast<uint8_t>(n);
 
     for (int32_t m = 0; m < aheadCount; ++m) {
         const int32_t n = order[m];
@@ -521,11 +556,8 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
             const int32_t to = std::min<int32_t>(spanEnd, (k + 1) * BlockColumns);
             // A block with an empty column takes the wall there anyway.
             if (to - from > 4 && lanes.blockDeepest[k] < EmptyDepth) {
-                DepthRange range[2];
-                const int32_t first = from - CentreColumn;
-                const int32_t last = to - 1 - CentreColumn;
-                RangesOf(wall, wall, first, last, first, last, scene, range);
-                if (range[0].greatest <= viewerDepth || range[0].least > lanes.blockDeepest[k]) continue;
+                const DepthRange range = RangeOver(wall, from - CentreColumn, to - 1 - CentreColumn, scene);
+                if (range.greatest <= viewerDepth || range.least > lanes.blockDeepest[k]) continue;
             }
             entered |= 1u << k;
         }
