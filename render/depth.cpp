@@ -463,8 +463,8 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         wider[widerCount] = w;
         widerCount += !single;
     }
-    oneColumn[oneCount] = oneColumn[oneCount > 0 ? oneCount - 1 : 0];
-    wider[widerCount] = wider[widerCount > 0 ? widerCount - 1 : 0];
+    if (oneCount > 0) oneColumn[oneCount] = oneColumn[oneCount - 1];
+    if (widerCount > 0) wider[widerCount] = wider[widerCount - 1];
 
     // The bounds of the wider walls' depths and their buckets, NoBucket for
     // a wall wholly at or behind the viewer.
