@@ -101,51 +101,16 @@ constexpr int32_t BlockCount = ScreenWidth / BlockColumns;
 static_assert(BlockCount % 4 == 0 && CentreColumn % BlockColumns == 0);
 
 // The buffer as the whole fill works on it: depths and walls apart, side by
-// side in vector lanes, and for each aligned block of BlockColumns columns
-// its deepest entry.
+// side in vector lanes, for each aligned block of BlockColumns columns its
+// deepest entry, and the deepest entry of all.
 struct ColumnLanes {
     alignas(16) float depth[ScreenWidth];
     alignas(16) int32_t wall[ScreenWidth];
     alignas(16) float blockDeepest[BlockCount];
+    float deepest = EmptyDepth;
 };
 
-// One wall's depth formula in a form both kinds of wall share: over
-// column c it is offset + a / b with a = aBase - c aStep and
-// b = bBase - c bStep + 0.001. A wall of constant X has aBase = focal
-// (viewX2 - playerX), aStep = 0, bBase = 0, bStep = -1 and offset =
-// playerY, so b is c + 0.001 exactly and a equals aBase, and its depth
-// Store(offset + a / b) has the value WallDepths gives. A line wall has
-// offset 0, whose addition keeps every value.
-struct DepthLine {
-    double aBase = 0;
-    double aStep = 0;
-    double bBase = 0;
-    double bStep = 0;
-    double offset = 0;
-    // The least |b| at the ends of a run for its bounds to hold.
-    double bLeast = 0;
-    bool constantX = false;
-};
-
-DepthLine LineOf(const WallRecord& wall, const SceneState& scene) {
-    DepthLine line;
-    line.constantX = wall.lineSlope == SentinelSlope;
-    if (line.constantX) {
-        line.aBase = static_cast<double>(scene.focalLength) * (static_cast<double>(wall.viewX2) - scene.playerX);
-        line.bStep = -1;
-        line.offset = scene.playerY;
-        line.bLeast = 0.0005;
-    } else {
-        line.aBase = wall.depthBase;
-        line.aStep = wall.depthStep;
-        line.bBase = scene.focalLength;
-        line.bStep = wall.lineSlope;
-        line.bLeast = 2;
-    }
-    return line;
-}
-
-// Bounds of a wall's depths over columns first .. last: no depth of those
+// Bounds of a wall's depths over a run of columns: no depth of those
 // columns lies below least or beyond greatest. Both are NaN where no bound
 // is known, which makes every test of them false.
 struct DepthRange {
@@ -153,8 +118,24 @@ struct DepthRange {
     float greatest = 0;
 };
 
-// The bounds come from the values at the two end columns, when a and b
-// are finite there and b has one sign, at least bLeast from zero, at both.
+constexpr int32_t BucketCount = 64;
+// The bucket of wider walls that are not entered: walls wholly at or behind
+// the viewer.
+constexpr uint8_t NoBucket = BucketCount;
+
+// Both kinds of wall in one form: over column c the depth is
+// Store(offset + a / b) with a = aBase - c aStep and b = bBase - c bStep +
+// 0.001. A wall of constant X has aBase = focal (viewX2 - playerX), no
+// c aStep term at all (so a is aBase to the bit, -0.0 included),
+// bBase = +0.0, bStep = -1 and offset = playerY: b = 0 - (-c) + 0.001 is
+// c + 0.001 exactly. A line wall has aBase = depthBase, aStep = depthStep,
+// bBase = focal, bStep = lineSlope and offset -0.0, whose addition keeps
+// every value and sign. The depth on the first column so has the bits
+// WallDepths gives it.
+//
+// The bounds over first .. last come from the values at the two end
+// columns, when a and b are finite there and b has one sign, at least
+// bLeast from zero, at both (0.0005 for constant X, 2 for a line).
 //
 // Constant X: over columns of one sign c + 0.001 only grows and keeps its
 // sign, so a / b only grows or only shrinks and so does every rounding
@@ -175,51 +156,122 @@ struct DepthRange {
 // 32 u R covers that and the rounding of the bounds. Nothing here is
 // subnormal: a is zero or at least 2^-149 in size and |b| <= 2^137.
 // Rounding q to double and to float keeps the order of values, so the
-// bounds rounded to float bound the depths.
-DepthRange RangeOver(const DepthLine& line, int32_t first, int32_t last) {
+// bounds bound the depths, in double and rounded to float.
+#if defined(__SSE2__)
+// Two walls side by side, one in each lane: their values at their first
+// and last columns.
+struct EndPair {
+    __m128d first;     // the depth before rounding to float
+    __m128d least;     // the bounds, all ones (NaN) where not known
+    __m128d greatest;
+    __m128d unknown;   // all ones where no bound is known
+};
+
+__m128d Select(__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+// One field of two records, as two doubles.
+__m128d PairOf(const WallRecord& p, const WallRecord& q, float WallRecord::*field) {
+    return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(&(p.*field)), _mm_load_ss(&(q.*field))));
+}
+
+[[gnu::always_inline]] inline EndPair EndsOf(const WallRecord& p, const WallRecord& q, __m128d cFirst, __m128d cLast,
+                                             const SceneState& scene) {
+    const __m128d focal = _mm_set1_pd(scene.focalLength);
+    const __m128d slope = PairOf(p, q, &WallRecord::lineSlope);
+    const __m128d constantX = _mm_cmpeq_pd(slope, _mm_set1_pd(SentinelSlope));
+    const __m128d reach =
+        _mm_mul_pd(focal, _mm_sub_pd(PairOf(p, q, &WallRecord::viewX2), _mm_set1_pd(scene.playerX)));
+    const __m128d aBase = Select(constantX, reach, PairOf(p, q, &WallRecord::depthBase));
+    const __m128d aStep = PairOf(p, q, &WallRecord::depthStep);
+    const __m128d bBase = _mm_andnot_pd(constantX, focal);
+    const __m128d bStep = Select(constantX, _mm_set1_pd(-1.0), slope);
+    const __m128d bFirst = _mm_add_pd(_mm_sub_pd(bBase, _mm_mul_pd(cFirst, bStep)), _mm_set1_pd(0.001));
+    const __m128d bLast = _mm_add_pd(_mm_sub_pd(bBase, _mm_mul_pd(cLast, bStep)), _mm_set1_pd(0.001));
+    const __m128d offset = Select(constantX, _mm_set1_pd(scene.playerY), _mm_set1_pd(-0.0));
+    const __m128d aFirst = _mm_sub_pd(aBase, _mm_andnot_pd(constantX, _mm_mul_pd(cFirst, aStep)));
+    // At the last column only the value counts: the term c aStep of a wall
+    // of constant X may be -0.0 there.
+    const __m128d aLast = _mm_sub_pd(aBase, _mm_mul_pd(cLast, _mm_andnot_pd(constantX, aStep)));
+    EndPair ends;
+    ends.first = _mm_add_pd(offset, _mm_div_pd(aFirst, bFirst));
+    const __m128d last = _mm_add_pd(offset, _mm_div_pd(aLast, bLast));
+    // x - x is 0 for a finite x and NaN for any other, and so is a sum of
+    // them; a quotient is finite only where a is.
+    const __m128d finite =
+        _mm_cmpeq_pd(_mm_add_pd(_mm_add_pd(_mm_sub_pd(ends.first, ends.first), _mm_sub_pd(last, last)),
+                                _mm_add_pd(_mm_sub_pd(bFirst, bFirst), _mm_sub_pd(bLast, bLast))),
+                     _mm_setzero_pd());
+    const __m128d bLeast = Select(constantX, _mm_set1_pd(0.0005), _mm_set1_pd(2.0));
+    const __m128d oneSign = _mm_or_pd(_mm_cmpge_pd(_mm_min_pd(bFirst, bLast), bLeast),
+                                      _mm_cmple_pd(_mm_max_pd(bFirst, bLast), _mm_xor_pd(bLeast, _mm_set1_pd(-0.0))));
+    ends.unknown = _mm_xor_pd(_mm_and_pd(finite, oneSign), _mm_cmpeq_pd(focal, focal));
+    const __m128d size =
+        _mm_max_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), ends.first), _mm_andnot_pd(_mm_set1_pd(-0.0), last));
+    const __m128d margin = _mm_mul_pd(size, _mm_set1_pd(0x1p-48));
+    ends.least = _mm_or_pd(_mm_sub_pd(_mm_min_pd(ends.first, last), margin), ends.unknown);
+    ends.greatest = _mm_or_pd(_mm_add_pd(_mm_max_pd(ends.first, last), margin), ends.unknown);
+    return ends;
+}
+
+// Two 32-bit integers as two doubles.
+__m128d ColumnsOf(int32_t low, int32_t high) {
+    return _mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(low), _mm_cvtsi32_si128(high)));
+}
+#endif
+
+// The bounds of the wall's depths over relative columns first .. last.
+DepthRange RangeOver(const WallRecord& wall, int32_t first, int32_t last, const SceneState& scene) {
     DepthRange range;
 #if defined(__SSE2__)
-    const __m128d c = _mm_set_pd(last, first);
-    const __m128d a = _mm_sub_pd(_mm_set1_pd(line.aBase), _mm_mul_pd(c, _mm_set1_pd(line.aStep)));
-    const __m128d b =
-        _mm_add_pd(_mm_sub_pd(_mm_set1_pd(line.bBase), _mm_mul_pd(c, _mm_set1_pd(line.bStep))), _mm_set1_pd(0.001));
-    const __m128d finite = _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(a, a), _mm_setzero_pd()),
-                                      _mm_cmpeq_pd(_mm_sub_pd(b, b), _mm_setzero_pd()));
-    const int above = _mm_movemask_pd(_mm_cmpge_pd(b, _mm_set1_pd(line.bLeast)));
-    const int below = _mm_movemask_pd(_mm_cmple_pd(b, _mm_set1_pd(-line.bLeast)));
-    const bool known = _mm_movemask_pd(finite) == 3 && (above == 3 || below == 3);
-    const __m128d r = _mm_add_pd(_mm_set1_pd(line.offset), _mm_div_pd(a, b));
-    const __m128d swapped = _mm_shuffle_pd(r, r, 1);
-    const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), r);
-    const __m128d margin = _mm_mul_pd(_mm_max_pd(size, _mm_shuffle_pd(size, size, 1)), _mm_set1_pd(0x1p-48));
-    // Lane 0 the least, lane 1 the greatest; all ones (NaN) when unknown.
-    __m128d bounds =
-        _mm_unpacklo_pd(_mm_sub_pd(_mm_min_pd(r, swapped), margin), _mm_add_pd(_mm_max_pd(r, swapped), margin));
-    if (!known) bounds = _mm_castsi128_pd(_mm_set1_epi32(-1));
-    const __m128 rounded = _mm_cvtpd_ps(bounds);
-    range.least = _mm_cvtss_f32(rounded);
-    range.greatest = _mm_cvtss_f32(_mm_shuffle_ps(rounded, rounded, _MM_SHUFFLE(1, 1, 1, 1)));
+    const EndPair ends = EndsOf(wall, wall, ColumnsOf(first, first), ColumnsOf(last, last), scene);
+    range.least = _mm_cvtss_f32(_mm_cvtpd_ps(ends.least));
+    range.greatest = _mm_cvtss_f32(_mm_cvtpd_ps(ends.greatest));
 #else
+    const bool constantX = wall.lineSlope == SentinelSlope;
+    const double focal = scene.focalLength;
+    const double aBase = constantX ? focal * (static_cast<double>(wall.viewX2) - scene.playerX) : wall.depthBase;
+    const double aStep = constantX ? 0.0 : wall.depthStep;
+    const double bBase = constantX ? 0.0 : focal;
+    const double bStep = constantX ? -1.0 : wall.lineSlope;
+    const double offset = constantX ? static_cast<double>(scene.playerY) : 0.0;
+    const double bLeast = constantX ? 0.0005 : 2.0;
     const double cFirst = first;
     const double cLast = last;
-    const double aFirst = line.aBase - cFirst * line.aStep;
-    const double aLast = line.aBase - cLast * line.aStep;
-    const double bFirst = line.bBase - cFirst * line.bStep + 0.001;
-    const double bLast = line.bBase - cLast * line.bStep + 0.001;
+    const double aFirst = aBase - cFirst * aStep;
+    const double aLast = aBase - cLast * aStep;
+    const double bFirst = bBase - cFirst * bStep + 0.001;
+    const double bLast = bBase - cLast * bStep + 0.001;
+    const double rFirst = offset + aFirst / bFirst;
+    const double rLast = offset + aLast / bLast;
     const bool finite = aFirst - aFirst == 0 && aLast - aLast == 0 && bFirst - bFirst == 0 && bLast - bLast == 0;
-    const bool oneSign =
-        (bFirst >= line.bLeast && bLast >= line.bLeast) || (bFirst <= -line.bLeast && bLast <= -line.bLeast);
+    const bool oneSign = (bFirst >= bLeast && bLast >= bLeast) || (bFirst <= -bLeast && bLast <= -bLeast);
     if (!(finite && oneSign)) {
         range.least = range.greatest = std::numeric_limits<float>::quiet_NaN();
         return range;
     }
-    const double rFirst = line.offset + aFirst / bFirst;
-    const double rLast = line.offset + aLast / bLast;
     const double margin = std::max(std::fabs(rFirst), std::fabs(rLast)) * 0x1p-48;
     range.least = Store(std::min(rFirst, rLast) - margin);
     range.greatest = Store(std::max(rFirst, rLast) + margin);
 #endif
     return range;
+}
+
+// The depths of wall p on relative column cp and of wall q on cq, with
+// the bits WallDepths gives them.
+void DepthsOf(const WallRecord& p, const WallRecord& q, int32_t cp, int32_t cq, const SceneState& scene,
+              float* depths) {
+#if defined(__SSE2__)
+    const __m128d c = ColumnsOf(cp, cq);
+    const EndPair ends = EndsOf(p, q, c, c, scene);
+    const __m128 rounded = _mm_cvtpd_ps(ends.first);
+    depths[0] = _mm_cvtss_f32(rounded);
+    depths[1] = _mm_cvtss_f32(_mm_shuffle_ps(rounded, rounded, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
+    WallDepths(p, scene, p.lineSlope == SentinelSlope, cp, 1, depths);
+    WallDepths(q, scene, q.lineSlope == SentinelSlope, cq, 1, depths + 1);
+#endif
 }
 
 // Enters wall w over columns from .. to - 1 (buffer indexes), its depths
@@ -278,6 +330,19 @@ void UpdateBlock(ColumnLanes& lanes, int32_t k) {
 #endif
 }
 
+// The deepest entry of all, after blocks changed.
+void UpdateDeepest(ColumnLanes& lanes) {
+#if defined(__SSE2__)
+    __m128 deepest = _mm_load_ps(lanes.blockDeepest);
+    for (int32_t k = 4; k < BlockCount; k += 4) deepest = _mm_max_ps(deepest, _mm_load_ps(lanes.blockDeepest + k));
+    deepest = _mm_max_ps(deepest, _mm_shuffle_ps(deepest, deepest, _MM_SHUFFLE(1, 0, 3, 2)));
+    deepest = _mm_max_ps(deepest, _mm_shuffle_ps(deepest, deepest, _MM_SHUFFLE(2, 3, 0, 1)));
+    lanes.deepest = _mm_cvtss_f32(deepest);
+#else
+    lanes.deepest = *std::max_element(lanes.blockDeepest, lanes.blockDeepest + BlockCount);
+#endif
+}
+
 // Bit k set for each block k whose deepest entry is not nearer than depth.
 uint32_t BlocksNotNearer(const ColumnLanes& lanes, float depth) {
     uint32_t blocks = 0;
@@ -296,38 +361,13 @@ uint32_t BlocksNotNearer(const ColumnLanes& lanes, float depth) {
 }
 
 // Works out wall w's depths over columns from .. to - 1 and enters them.
-void EnterColumns(ColumnLanes& lanes, const WallRecord& wall, const SceneState& scene, bool constantX, int32_t from,
-                  int32_t to, int16_t w) {
-    alignas(16) float depths[BlockColumns + 4];
+void EnterColumns(ColumnLanes& lanes, const WallRecord& wall, const SceneState& scene, int32_t from, int32_t to,
+                  int16_t w) {
+    alignas(16) float depths[ScreenWidth + 4];
     const int32_t start = from & ~3;
     const int32_t end = (to + 3) & ~3;
-    WallDepths(wall, scene, constantX, start - CentreColumn, end - start, depths);
+    WallDepths(wall, scene, wall.lineSlope == SentinelSlope, start - CentreColumn, end - start, depths);
     EnterWall(lanes, depths, from, to, scene.playerY, w);
-}
-
-// A wall of more than four columns, waiting to be entered.
-struct WallSpan {
-    int16_t w = 0;
-    int16_t from = 0;  // buffer indexes from .. to - 1
-    int16_t to = 0;
-    uint8_t bucket = 0;  // the order of entering
-    DepthLine line;
-    DepthRange range;
-};
-
-constexpr int32_t BucketCount = 64;
-
-// Nearer walls go to lower buckets: a quarter of an octave of the least
-// depth beyond the viewer each, from 1 to 2^16; a wall with no known bound
-// by its nearer end.
-uint8_t BucketOf(float least, const WallRecord& wall, float viewerDepth) {
-    if (!(least == least)) least = std::min(wall.viewY1, wall.viewY2);
-    const float distance = least - viewerDepth;
-    if (!(distance > 1.0f)) return 0;
-    uint32_t bits;
-    std::memcpy(&bits, &distance, sizeof bits);
-    const uint32_t bucket = (bits >> 21) - (0x3f800000u >> 21);
-    return static_cast<uint8_t>(std::min<uint32_t>(bucket, BucketCount - 1));
 }
 
 }  // namespace
@@ -345,15 +385,20 @@ uint8_t BucketOf(float least, const WallRecord& wall, float viewerDepth) {
 // one and the same whatever the order of entering (the empty pair goes
 // before a wall at exactly EmptyDepth, as in index order), as long as each
 // wall is entered with the full comparison (EnterWall) and each column
-// keeps the depth bits of the pair it holds. Walls not drawn this frame offer the
-// span they last had, as in index order. A wall's columns are left out
-// only where none of them can be before the entry: every depth of the run
-// lies strictly deeper than the entries (a tie with a lower index would
-// take the column) or not beyond the viewer.
+// keeps the depth bits of the pair it holds. Walls not drawn this frame
+// offer the span they last had, as in index order. A wall's columns are
+// left out only where none of them can be before the entry: every depth of
+// the run lies strictly deeper than the entries (a tie with a lower index
+// would take the column) or not beyond the viewer.
 //
-// Walls of up to four columns are entered first, as they come; the others
-// by buckets of their least depth, nearest first, so that the far ones
-// mostly find every block of their span nearer already.
+// The walls are split by their spans first, eight at a time: one column,
+// or more. The bounds of the wider walls' depths and their buckets (by
+// least depth) are worked out two walls at a time, and the walls entered
+// by buckets, nearest first, so that the far ones mostly find every block
+// of their span nearer already (a wall deeper than every entry is done
+// with one test). Walls of one column (mostly walls not drawn this frame,
+// on the span 0 .. 0) come last, their depths worked out two at a time
+// too.
 void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene) {
     if (world.wallCount <= 0) {
         ClearDepthBuffer(DepthBuffer);
@@ -366,102 +411,184 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
     }
     for (float& deepest : lanes.blockDeepest) deepest = EmptyDepth;
     const float viewerDepth = scene.playerY;
+    const int16_t wallCount = std::min(world.wallCount, MaxWalls);
 
-    // The walls split by their spans, without a branch: up to four
-    // columns, or more.
+    // Spans (buffer indexes from .. to - 1), the walls of one column and
+    // the others, without a branch. One more place in each list for an odd
+    // count, whose last pair takes the last wall twice.
     int16_t spanFrom[MaxWalls + 1];
     int16_t spanTo[MaxWalls + 1];
-    int16_t shortWalls[MaxWalls];
-    int16_t longWalls[MaxWalls];
-    int32_t shortCount = 0;
-    int32_t longCount = 0;
-    const int16_t wallCount = std::min(world.wallCount, MaxWalls);
-    for (int16_t w = 1; w <= wallCount; ++w) {
+    int16_t oneColumn[MaxWalls + 1];
+    int16_t wider[MaxWalls + 1];
+    int32_t oneCount = 0;
+    int32_t widerCount = 0;
+    int16_t w = 1;
+#if defined(__SSE2__)
+    // Eight walls at a time, in 16-bit lanes.
+    static_assert(offsetof(WallRecord, screenX2) == offsetof(WallRecord, screenX1) + 2);
+    for (; w + 7 <= wallCount; w += 8) {
+        int32_t ends[8];  // screenX1 in the low half, screenX2 in the high
+        for (int32_t i = 0; i < 8; ++i) std::memcpy(&ends[i], &world.WallTable[w + i].screenX1, sizeof ends[i]);
+        const __m128i low = _mm_set_epi32(ends[3], ends[2], ends[1], ends[0]);
+        const __m128i high = _mm_set_epi32(ends[7], ends[6], ends[5], ends[4]);
+        const __m128i x1 = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16),
+                                           _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
+        const __m128i x2 = _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16));
+        const __m128i left = _mm_set1_epi16(-160);
+        const __m128i right = _mm_set1_epi16(159);
+        const __m128i first = _mm_max_epi16(_mm_min_epi16(_mm_min_epi16(x1, x2), right), left);
+        const __m128i last = _mm_max_epi16(_mm_min_epi16(_mm_max_epi16(x1, x2), right), left);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(spanFrom + w), _mm_add_epi16(first, _mm_set1_epi16(CentreColumn)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(spanTo + w), _mm_add_epi16(last, _mm_set1_epi16(CentreColumn + 1)));
+        const __m128i single = _mm_cmpeq_epi16(first, last);
+        const uint32_t singles = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(single, single))) & 0xFF;
+        for (int32_t i = 0; i < 8; ++i) {
+            const uint32_t one = (singles >> i) & 1;
+            oneColumn[oneCount] = static_cast<int16_t>(w + i);
+            oneCount += one;
+            wider[widerCount] = static_cast<int16_t>(w + i);
+            widerCount += 1 - one;
+        }
+    }
+#endif
+    for (; w <= wallCount; ++w) {
         const WallRecord& wall = world.WallTable[w];
         const int32_t x1 = std::clamp<int32_t>(std::min(wall.screenX1, wall.screenX2), -160, 159);
         const int32_t x2 = std::clamp<int32_t>(std::max(wall.screenX1, wall.screenX2), -160, 159);
         spanFrom[w] = static_cast<int16_t>(x1 + CentreColumn);
         spanTo[w] = static_cast<int16_t>(x2 + CentreColumn + 1);
-        shortWalls[shortCount] = w;
-        longWalls[longCount] = w;
-        const bool isShort = x2 - x1 < 4;
-        shortCount += isShort;
-        longCount += !isShort;
+        const bool single = x1 == x2;
+        oneColumn[oneCount] = w;
+        oneCount += single;
+        wider[widerCount] = w;
+        widerCount += !single;
     }
-    // Short walls are entered first, as they come: most are walls not
-    // drawn this frame, on the one column of their span 0 .. 0.
-    for (int32_t n = 0; n < shortCount; ++n) {
-        const int16_t w = shortWalls[n];
-        const WallRecord& wall = world.WallTable[w];
-        const int32_t from = spanFrom[w];
-        const int32_t to = spanTo[w];
-        const bool constantX = wall.lineSlope == SentinelSlope;
-        if (to - from == 1) {
-            float depth;
-            WallDepths(wall, scene, constantX, from - CentreColumn, 1, &depth);
-            const float entry = lanes.depth[from];
-            if ((depth < entry || (depth == entry && w < lanes.wall[from])) && depth > viewerDepth) {
-                lanes.depth[from] = depth;
-                lanes.wall[from] = w;
-                UpdateBlock(lanes, from / BlockColumns);
-            }
-            continue;
+    if (oneCount > 0) oneColumn[oneCount] = oneColumn[oneCount - 1];
+    if (widerCount > 0) wider[widerCount] = wider[widerCount - 1];
+
+    // The bounds of the wider walls' depths and their buckets, NoBucket for
+    // a wall wholly at or behind the viewer.
+    alignas(16) DepthRange ranges[MaxWalls + 1];
+    uint8_t bucket[MaxWalls + 1];
+    for (int32_t n = 0; n < widerCount; n += 2) {
+        const int16_t p = wider[n];
+        const int16_t q = wider[n + 1];
+#if defined(__SSE2__)
+        const WallRecord& wallP = world.WallTable[p];
+        const WallRecord& wallQ = world.WallTable[q];
+        const __m128d first = ColumnsOf(spanFrom[p] - CentreColumn, spanFrom[q] - CentreColumn);
+        const __m128d last = ColumnsOf(spanTo[p] - 1 - CentreColumn, spanTo[q] - 1 - CentreColumn);
+        const EndPair ends = EndsOf(wallP, wallQ, first, last, scene);
+        static_assert(sizeof(DepthRange) == 8 && offsetof(DepthRange, greatest) == 4);
+        _mm_storeu_ps(&ranges[n].least, _mm_unpacklo_ps(_mm_cvtpd_ps(ends.least), _mm_cvtpd_ps(ends.greatest)));
+        // The bucket from the exponent and two leading fraction bits of
+        // the distance, brought within 1 .. 2^16 first.
+        const __m128d viewer = _mm_set1_pd(viewerDepth);
+        const __m128d nearEnd =
+            _mm_min_pd(PairOf(wallP, wallQ, &WallRecord::viewY1), PairOf(wallP, wallQ, &WallRecord::viewY2));
+        const __m128d distance = _mm_sub_pd(Select(ends.unknown, nearEnd, ends.least), viewer);
+        const __m128d within = _mm_min_pd(_mm_max_pd(distance, _mm_set1_pd(1.0)), _mm_set1_pd(65535.0));
+        const __m128i k = _mm_sub_epi64(_mm_srli_epi64(_mm_castpd_si128(within), 50), _mm_set1_epi64x(0x3ff << 2));
+        const __m128d ahead = _mm_or_pd(_mm_cmpgt_pd(ends.greatest, viewer), ends.unknown);
+        const __m128i chosen =
+            _mm_castpd_si128(Select(ahead, _mm_castsi128_pd(k), _mm_castsi128_pd(_mm_set1_epi64x(NoBucket))));
+        const __m128i lanes32 = _mm_shuffle_epi32(chosen, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(lanes32, lanes32), lanes32);
+        const uint16_t pair = static_cast<uint16_t>(_mm_cvtsi128_si32(bytes));
+        std::memcpy(bucket + n, &pair, sizeof pair);
+#else
+        const int16_t walls[2] = {p, q};
+        for (int32_t i = 0; i < 2; ++i) {
+            const WallRecord& wall = world.WallTable[walls[i]];
+            const DepthRange range =
+                RangeOver(wall, spanFrom[walls[i]] - CentreColumn, spanTo[walls[i]] - 1 - CentreColumn, scene);
+            ranges[n + i] = range;
+            const float least = range.least == range.least ? range.least : std::min(wall.viewY1, wall.viewY2);
+            const double beyond = static_cast<double>(least) - viewerDepth;
+            const double distance = beyond > 1.0 ? std::min(beyond, 65535.0) : 1.0;
+            uint64_t bits;
+            std::memcpy(&bits, &distance, sizeof bits);
+            const bool ahead = !(range.greatest <= viewerDepth);
+            bucket[n + i] = ahead ? static_cast<uint8_t>((bits >> 50) - (0x3ff << 2)) : NoBucket;
         }
-        EnterColumns(lanes, wall, scene, constantX, from, to, w);
-        UpdateBlock(lanes, from / BlockColumns);
-        UpdateBlock(lanes, (to - 1) / BlockColumns);
+#endif
     }
 
-    WallSpan spans[MaxWalls];
-    int32_t bucketSize[BucketCount] = {};
-    int32_t spanCount = 0;
-    for (int32_t n = 0; n < longCount; ++n) {
-        const int16_t w = longWalls[n];
-        const WallRecord& wall = world.WallTable[w];
-        WallSpan& span = spans[spanCount];
-        span.w = w;
-        span.from = spanFrom[w];
-        span.to = spanTo[w];
-        span.line = LineOf(wall, scene);
-        span.range = RangeOver(span.line, span.from - CentreColumn, span.to - 1 - CentreColumn);
-        span.bucket = BucketOf(span.range.least, wall, viewerDepth);
-        // A wall wholly at or behind the viewer is left out.
-        const bool ahead = !(span.range.greatest <= viewerDepth);
-        bucketSize[span.bucket] += ahead;
-        spanCount += ahead;
-    }
-    // Counting sort: walls of a bucket stay in index order.
-    int32_t bucketStart[BucketCount];
+    // Counting sort by bucket, the walls not entered last. Four counts of
+    // each bucket, by the last two bits of the place in the list, so that
+    // walls in a row of one bucket do not wait for each other's count.
+    constexpr int32_t Ways = 2;
+    int32_t bucketSize[Ways][BucketCount + 1] = {};
+    for (int32_t n = 0; n < widerCount; ++n) ++bucketSize[n % Ways][bucket[n]];
+    int32_t bucketStart[Ways][BucketCount + 1];
     int32_t next = 0;
-    for (int32_t k = 0; k < BucketCount; ++k) {
-        bucketStart[k] = next;
-        next += bucketSize[k];
+    for (int32_t k = 0; k <= BucketCount; ++k) {
+        for (int32_t way = 0; way < Ways; ++way) {
+            bucketStart[way][k] = next;
+            next += bucketSize[way][k];
+        }
     }
-    int16_t order[MaxWalls];
-    for (int32_t n = 0; n < spanCount; ++n) order[bucketStart[spans[n].bucket]++] = static_cast<int16_t>(n);
+    const int32_t aheadCount = bucketStart[0][NoBucket];
+    uint8_t order[MaxWalls];
+    for (int32_t n = 0; n < widerCount; ++n) order[bucketStart[n % Ways][bucket[n]]++] = static_cast<uint8_t>(n);
 
-    for (int32_t n = 0; n < spanCount; ++n) {
-        const WallSpan& span = spans[order[n]];
-        const int32_t firstBlock = span.from / BlockColumns;
-        const int32_t lastBlock = (span.to - 1) / BlockColumns;
+    for (int32_t m = 0; m < aheadCount; ++m) {
+        const int32_t n = order[m];
+        const float least = ranges[n].least;
+        // Deeper than every entry: nothing to do.
+        if (least > lanes.deepest) continue;
+        const int16_t w = wider[n];
+        const int32_t spanStart = spanFrom[w];
+        const int32_t spanEnd = spanTo[w];
+        const int32_t firstBlock = spanStart / BlockColumns;
+        const int32_t lastBlock = (spanEnd - 1) / BlockColumns;
         const uint32_t spanBlocks = (2u << lastBlock) - (1u << firstBlock);
         // The blocks the wall's least depth does not rule out (all of them
-        // when it has no known bound, NaN).
-        uint32_t blocks = spanBlocks & BlocksNotNearer(lanes, span.range.least);
+        // when it has no known bound, NaN), then those its depths over the
+        // block's columns do not.
+        uint32_t blocks = spanBlocks & BlocksNotNearer(lanes, least);
         if (blocks == 0) continue;
-        const WallRecord& wall = world.WallTable[span.w];
-        const DepthLine& line = span.line;
+        const WallRecord& wall = world.WallTable[w];
+        uint32_t entered = 0;
         for (; blocks != 0; blocks &= blocks - 1) {
             const int32_t k = std::countr_zero(blocks);
-            const int32_t from = std::max<int32_t>(span.from, k * BlockColumns);
-            const int32_t to = std::min<int32_t>(span.to, (k + 1) * BlockColumns);
+            const int32_t from = std::max<int32_t>(spanStart, k * BlockColumns);
+            const int32_t to = std::min<int32_t>(spanEnd, (k + 1) * BlockColumns);
             // A block with an empty column takes the wall there anyway.
             if (to - from > 4 && lanes.blockDeepest[k] < EmptyDepth) {
-                const DepthRange range = RangeOver(line, from - CentreColumn, to - 1 - CentreColumn);
+                const DepthRange range = RangeOver(wall, from - CentreColumn, to - 1 - CentreColumn, scene);
                 if (range.greatest <= viewerDepth || range.least > lanes.blockDeepest[k]) continue;
             }
-            EnterColumns(lanes, wall, scene, line.constantX, from, to, span.w);
-            UpdateBlock(lanes, k);
+            entered |= 1u << k;
+        }
+        // Runs of neighbouring blocks in one go.
+        while (entered != 0) {
+            const int32_t k0 = std::countr_zero(entered);
+            const int32_t k1 = k0 + std::countr_one(entered >> k0);
+            EnterColumns(lanes, wall, scene, std::max<int32_t>(spanStart, k0 * BlockColumns),
+                         std::min<int32_t>(spanEnd, k1 * BlockColumns), w);
+            for (int32_t k = k0; k < k1; ++k) UpdateBlock(lanes, k);
+            entered &= ~((2u << (k1 - 1)) - (1u << k0));
+        }
+        UpdateDeepest(lanes);
+    }
+
+    // The walls of one column, against the entries as they are now.
+    alignas(16) float oneDepth[MaxWalls + 1];
+    for (int32_t n = 0; n < oneCount; n += 2) {
+        const int16_t p = oneColumn[n];
+        const int16_t q = oneColumn[n + 1];
+        DepthsOf(world.WallTable[p], world.WallTable[q], spanFrom[p] - CentreColumn, spanFrom[q] - CentreColumn, scene,
+                 oneDepth + n);
+    }
+    for (int32_t n = 0; n < oneCount; ++n) {
+        const int16_t w = oneColumn[n];
+        const int32_t x = spanFrom[w];
+        const float depth = oneDepth[n];
+        const float entry = lanes.depth[x];
+        if ((depth < entry || (depth == entry && w < lanes.wall[x])) && depth > viewerDepth) {
+            lanes.depth[x] = depth;
+            lanes.wall[x] = w;
         }
     }
 

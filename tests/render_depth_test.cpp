@@ -208,6 +208,29 @@ TEST_F(DepthTest, SingleClampedColumnStillReplacesANearerEntry) {
     EXPECT_EQ(OwnedColumns(2), std::vector<int>{159});
 }
 
+// The whole fill leaves out a wall that lies deeper than every entry, and
+// a block that lies deeper than the block's deepest entry: a wall as deep
+// as that entry is still entered, since with a lower index it takes the
+// column. Here walls 2 and 3 (entered first, being nearer) fill the buffer
+// with depths below +0.0 but for column 0, where wall 2 is at +0.0; wall 1,
+// level at +0.0, ties there and takes it.
+TEST_F(DepthTest, WholeFillGivesATieAtTheDeepestEntryToTheLowerIndex) {
+    playerY = -5.0f;
+    LevelWall(1, 0.0f, 0, 159);
+    LevelWall(2, 0.0f, 0, 159).depthStep = 1.0f;  // depth -c / (f + 0.001)
+    LevelWall(3, -1.0f, -160, -1);
+    wallCount = 3;
+    for (int16_t w = 1; w <= 3; ++w) FillDepthForWall(w);
+    ASSERT_EQ(OwnedColumns(1), std::vector<int>{0});
+    ASSERT_EQ(OwnedColumns(2), Range(1, 159));
+    ASSERT_EQ(OwnedColumns(3), Range(-160, -1));
+    for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
+    FillDepthBuffer(DepthBuffer, world, program.scene);
+    EXPECT_EQ(OwnedColumns(1), std::vector<int>{0});
+    EXPECT_EQ(OwnedColumns(2), Range(1, 159));
+    EXPECT_EQ(OwnedColumns(3), Range(-160, -1));
+}
+
 // The fill written the plain way: one depth evaluation and one test per
 // column. The fill itself works out a whole span's depths first, as vector
 // code; the buffer must come out the same to the bit.
@@ -298,16 +321,21 @@ TEST_F(DepthTest, SameBufferAsThePlainFill) {
 // of +0.0 and -0.0 beyond a viewer at negative depth, walls exactly at the
 // empty depth, walls of constant X (also by the slope's sentinel value on a
 // wall that was not made that way), zero-length walls, walls wholly behind
-// the viewer, and records with infinite or NaN fields.
+// the viewer, and records with infinite or NaN fields. The fill splits the
+// walls by their spans eight at a time (the rest one by one) and works out
+// bounds and depths two walls at a time, so the scenes also hold every
+// wall count from 1 to 16, walls of one column crowding a few columns at
+// equal depths (ties among them and with wider walls), and spans at the
+// ends of the 16-bit range.
 TEST_F(DepthTest, WholeFillSameAsThePlainFill) {
     BuildAngleTables();
     std::mt19937 random(29);
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
     const float odd[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                          std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, 1e30f, -1e30f, 1e-30f};
-    for (int scene = 0; scene < 3000; ++scene) {
+    for (int scene = 0; scene < 4000; ++scene) {
         SCOPED_TRACE(testing::Message() << "scene " << scene);
-        const int kind = scene % 6;
+        const int kind = scene % 8;
         playerX = 5.0f * below(64) + 0.25f * below(20);
         playerY = 5.0f * below(40) + 0.25f * below(20);
         focalLength = below(3) == 0 ? 1.0f + below(2000) : 165.993f;
@@ -317,6 +345,7 @@ TEST_F(DepthTest, WholeFillSameAsThePlainFill) {
                                    program.world, program.scene);
         } else {
             wallCount = static_cast<int16_t>(1 + below(below(3) == 0 ? 250 : 40));
+            if (kind == 7) wallCount = static_cast<int16_t>(1 + (scene / 8) % 16);
             for (int16_t i = 1; i <= wallCount; ++i) {
                 WallRecord& wall = WallTable[i];
                 wall = WallRecord{};
@@ -364,6 +393,25 @@ TEST_F(DepthTest, WholeFillSameAsThePlainFill) {
                 }
                 if (below(3) == 0) span();
                 break;
+            case 6:  // walls of one column on a few columns, some at one depth
+                if (below(4) != 0) {
+                    const int16_t column = static_cast<int16_t>(below(2) == 0 ? 0 : below(6) * 64 - 160);
+                    wall.screenX1 = wall.screenX2 = column;
+                    if (below(3) == 0) {
+                        wall.lineSlope = 0.0f;
+                        wall.depthStep = 0.0f;
+                        wall.depthBase = Store((100.0 + below(3)) * (static_cast<double>(focalLength) + 0.001));
+                    }
+                } else if (below(2) == 0) {
+                    span();
+                }
+                break;
+            case 7: {  // spans at the ends of the 16-bit range
+                const int16_t ends[] = {INT16_MIN, INT16_MIN + 1, -161, -160, 159, 160, INT16_MAX - 1, INT16_MAX};
+                if (below(2) == 0) wall.screenX1 = ends[below(8)];
+                if (below(2) == 0) wall.screenX2 = ends[below(8)];
+                break;
+            }
             default:
                 if (below(10) == 0) span();
                 break;
