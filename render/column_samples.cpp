@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -95,11 +96,61 @@ namespace {
 
 constexpr int32_t GroupBytes = 16;
 
+// The rows any of the block's columns shows (first .. last, empty when
+// first > last), and those all of them show (sharedFirst .. sharedLast).
+struct BlockRows {
+    int32_t first = NoRow;
+    int32_t last = -1;
+    int32_t sharedFirst = 0;
+    int32_t sharedLast = LastRow;
+};
+
+BlockRows RowsOfBlock(int32_t x0, const ColumnLanes& lanes) {
+    BlockRows rows;
+    for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
+        rows.first = std::min<int32_t>(rows.first, lanes.top[k]);
+        rows.last = std::max<int32_t>(rows.last, lanes.bottom[k]);
+        rows.sharedFirst = std::max<int32_t>(rows.sharedFirst, lanes.top[k]);
+        rows.sharedLast = std::min<int32_t>(rows.sharedLast, lanes.bottom[k]);
+    }
+    return rows;
+}
+
+// One column after the other, one pixel at a time: the form every other
+// path gives the bytes of.
+void SamplePlainBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
+    for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
+        const SlotSampling& slot = slots[lanes.slot[x]];
+        const uint8_t* const source = slot.data + ImageHeaderBytes + lanes.u[x];
+        uint16_t v = static_cast<uint16_t>(lanes.v[x]);
+        const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
+        const uint32_t lastRow = static_cast<uint32_t>(slot.lastRow);
+        for (int32_t y = lanes.top[x]; y <= lanes.bottom[x]; ++y) {
+            v = static_cast<uint16_t>(v + step);
+            *PixelAt(FrameBuffer, x, y) = source[std::min<uint32_t>(v >> 9, lastRow) * slot.width];
+        }
+    }
+}
+
 #if defined(__SSE2__) && defined(__x86_64__)
-// Whether this processor has the byte shuffle of SSSE3.
+// Whether this processor has the byte shuffle of SSSE3, and the 32-byte
+// forms of AVX2.
 bool HasByteShuffle() {
     static const bool has = __builtin_cpu_supports("ssse3");
     return has;
+}
+bool HasWideShuffle() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Whether every column of the block has its texture column in
+// TextureColumns.
+bool ByColumns(int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
+    for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
+        if (slots[lanes.slot[k]].columns == nullptr) return false;
+    }
+    return true;
 }
 
 // The block of SampleBlock when every usual column of it has its texture
@@ -114,8 +165,11 @@ bool HasByteShuffle() {
 // groups every column of the block has, or 0 when they differ.
 template <int Groups>
 __attribute__((target("ssse3"))) void SampleTiles(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
-                                                    const SlotSampling* slots, int32_t first, int32_t last,
-                                                    int32_t sharedFirst, int32_t sharedLast) {
+                                                    const SlotSampling* slots, const BlockRows& block) {
+    const int32_t first = block.first;
+    const int32_t last = block.last;
+    const int32_t sharedFirst = block.sharedFirst;
+    const int32_t sharedLast = block.sharedLast;
     const __m128i tops = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.top + x0));
     const __m128i bottoms = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.bottom + x0));
     // Per column: the coordinates of the next sixteen rows, the step times
@@ -206,8 +260,8 @@ __attribute__((target("ssse3"))) void SampleTiles(uint8_t* FrameBuffer, int32_t 
     }
 }
 
-void SampleBlockByColumns(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots,
-                          int32_t first, int32_t last, int32_t sharedFirst, int32_t sharedLast) {
+void SampleTilesOfBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots,
+                        const BlockRows& block) {
     int32_t groups = 0;
     for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
         if (lanes.slot[x] == NoSlot) continue;
@@ -216,40 +270,153 @@ void SampleBlockByColumns(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& l
         if (slotGroups != groups) groups = -1;
     }
     switch (groups) {
-    case 1: return SampleTiles<1>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    case 2: return SampleTiles<2>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    case 3: return SampleTiles<3>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    case 4: return SampleTiles<4>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    case 8: return SampleTiles<8>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    default: return SampleTiles<0>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
+    case 1: return SampleTiles<1>(FrameBuffer, x0, lanes, slots, block);
+    case 2: return SampleTiles<2>(FrameBuffer, x0, lanes, slots, block);
+    case 3: return SampleTiles<3>(FrameBuffer, x0, lanes, slots, block);
+    case 4: return SampleTiles<4>(FrameBuffer, x0, lanes, slots, block);
+    case 8: return SampleTiles<8>(FrameBuffer, x0, lanes, slots, block);
+    default: return SampleTiles<0>(FrameBuffer, x0, lanes, slots, block);
     }
 }
-#endif
 
-}  // namespace
+// The wide form of SampleTiles, 32 rows at a time: each column on its own
+// first, the coordinates of rows n .. n + 15 in the low half of a register
+// and those of rows n + 16 .. n + 31 in its high half, the same looked up
+// in each half as SampleTiles looks up sixteen rows (the 32-byte shuffle
+// and the unpacks keep to their halves), into a tile of the block's rows by
+// columns; then the tile, 32 rows of the eight columns at a time, turned
+// into rows of eight.
+constexpr int32_t WideRows = 32;
+constexpr int32_t WideTileRows = (ScreenHeight + WideRows - 1) / WideRows * WideRows;
 
-void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
-    // The rows any of the columns shows, and those all of them show.
-    int32_t first = NoRow;
-    int32_t last = -1;
-    int32_t sharedFirst = 0;
-    int32_t sharedLast = LastRow;
-    for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
-        first = std::min<int32_t>(first, lanes.top[k]);
-        last = std::max<int32_t>(last, lanes.bottom[k]);
-        sharedFirst = std::max<int32_t>(sharedFirst, lanes.top[k]);
-        sharedLast = std::min<int32_t>(sharedLast, lanes.bottom[k]);
+template <int Groups>
+__attribute__((target("avx2"))) void SampleWideColumn(uint8_t* tile, int32_t rows, uint16_t start, uint16_t step,
+                                                        const uint8_t* column, int32_t groups, int16_t lastRow) {
+    const __m256i steps = _mm256_set1_epi16(static_cast<int16_t>(step));
+    const __m256i vStart = _mm256_set1_epi16(static_cast<int16_t>(start));
+    __m256i vLow = _mm256_add_epi16(
+        vStart, _mm256_mullo_epi16(steps, _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20, 21, 22, 23, 24)));
+    __m256i vHigh = _mm256_add_epi16(vLow, _mm256_slli_epi16(steps, 3));
+    const __m256i wideSteps = _mm256_slli_epi16(steps, 5);
+    const __m256i lastRows = _mm256_set1_epi8(static_cast<char>(lastRow));
+    const __m256i groupStep = _mm256_set1_epi8(GroupBytes);
+    const int32_t count = Groups != 0 ? Groups : groups;
+    const __m128i* const groupRows = reinterpret_cast<const __m128i*>(column);
+    for (int32_t n = 0; n < rows; n += WideRows) {
+        __m256i textureRows = _mm256_packus_epi16(_mm256_srli_epi16(vLow, 9), _mm256_srli_epi16(vHigh, 9));
+        textureRows = _mm256_min_epu8(textureRows, lastRows);
+        vLow = _mm256_add_epi16(vLow, wideSteps);
+        vHigh = _mm256_add_epi16(vHigh, wideSteps);
+        __m256i sample = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows)), textureRows);
+        for (int32_t g = 1; g < count; ++g) {
+            textureRows = _mm256_sub_epi8(textureRows, groupStep);
+            sample = _mm256_xor_si256(sample, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows + g)), textureRows));
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tile + n), sample);
     }
-    if (first > last) return;
-#if defined(__SSE2__) && defined(__x86_64__)
-    bool byColumns = HasByteShuffle();
-    for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
-        if (slots[lanes.slot[k]].columns == nullptr) byColumns = false;
+}
+
+__attribute__((target("avx2"))) void SampleWideTiles(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
+                                                       const SlotSampling* slots, const BlockRows& block) {
+    const int32_t first = block.first;
+    const int32_t last = block.last;
+    const int32_t rows = last - first + 1;
+    alignas(32) uint8_t tile[BlockColumns][WideTileRows];
+    for (int32_t k = 0; k < BlockColumns; ++k) {
+        const int32_t x = x0 + k;
+        if (lanes.slot[x] == NoSlot) {
+            std::memset(tile[k], 0, sizeof tile[k]);
+            continue;
+        }
+        const SlotSampling& slot = slots[lanes.slot[x]];
+        const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
+        const uint16_t start = static_cast<uint16_t>(static_cast<uint16_t>(lanes.v[x]) +
+                                                     static_cast<uint32_t>(first - lanes.top[x]) * step);
+        const uint8_t* const column = slot.columns + lanes.u[x] * GroupBytes * slot.groups;
+        const int32_t groups = static_cast<int32_t>(slot.groups);
+        switch (groups) {
+        case 1: SampleWideColumn<1>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
+        case 2: SampleWideColumn<2>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
+        case 3: SampleWideColumn<3>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
+        case 4: SampleWideColumn<4>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
+        default: SampleWideColumn<0>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
+        }
     }
-    if (byColumns) {
-        SampleBlockByColumns(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-        return;
+
+    const __m128i tops = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.top + x0));
+    const __m128i bottoms = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.bottom + x0));
+    alignas(32) uint8_t rowTile[WideRows * BlockColumns];
+    for (int32_t y0 = first; y0 <= last; y0 += WideRows) {
+        __m256i s[BlockColumns];
+        for (int32_t k = 0; k < BlockColumns; ++k) {
+            s[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tile[k] + (y0 - first)));
+        }
+        const __m256i s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3], s4 = s[4], s5 = s[5], s6 = s[6], s7 = s[7];
+        const __m256i a0 = _mm256_unpacklo_epi8(s0, s1);
+        const __m256i a1 = _mm256_unpackhi_epi8(s0, s1);
+        const __m256i a2 = _mm256_unpacklo_epi8(s2, s3);
+        const __m256i a3 = _mm256_unpackhi_epi8(s2, s3);
+        const __m256i a4 = _mm256_unpacklo_epi8(s4, s5);
+        const __m256i a5 = _mm256_unpackhi_epi8(s4, s5);
+        const __m256i a6 = _mm256_unpacklo_epi8(s6, s7);
+        const __m256i a7 = _mm256_unpackhi_epi8(s6, s7);
+        const __m256i b0 = _mm256_unpacklo_epi16(a0, a2);
+        const __m256i b1 = _mm256_unpackhi_epi16(a0, a2);
+        const __m256i b2 = _mm256_unpacklo_epi16(a1, a3);
+        const __m256i b3 = _mm256_unpackhi_epi16(a1, a3);
+        const __m256i b4 = _mm256_unpacklo_epi16(a4, a6);
+        const __m256i b5 = _mm256_unpackhi_epi16(a4, a6);
+        const __m256i b6 = _mm256_unpacklo_epi16(a5, a7);
+        const __m256i b7 = _mm256_unpackhi_epi16(a5, a7);
+        // Pair p holds rows 2p and 2p + 1 of the 32 in its low half and
+        // rows 16 + 2p and 17 + 2p in its high half.
+        const __m256i pairs[8] = {
+            _mm256_unpacklo_epi32(b0, b4), _mm256_unpackhi_epi32(b0, b4), _mm256_unpacklo_epi32(b1, b5),
+            _mm256_unpackhi_epi32(b1, b5), _mm256_unpacklo_epi32(b2, b6), _mm256_unpackhi_epi32(b2, b6),
+            _mm256_unpacklo_epi32(b3, b7), _mm256_unpackhi_epi32(b3, b7)};
+
+        uint8_t* const pixel = PixelAt(FrameBuffer, x0, y0);
+        if (y0 >= block.sharedFirst && y0 + WideRows - 1 <= block.sharedLast) {
+            // All 32 rows are shown by all eight columns.
+            for (int32_t pair = 0; pair < 8; ++pair) {
+                const __m128i low = _mm256_castsi256_si128(pairs[pair]);
+                const __m128i high = _mm256_extracti128_si256(pairs[pair], 1);
+                uint8_t* const at = pixel + 2 * pair * ScreenWidth;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(at), low);
+                _mm_storeh_pd(reinterpret_cast<double*>(at + ScreenWidth), _mm_castsi128_pd(low));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(at + GroupBytes * ScreenWidth), high);
+                _mm_storeh_pd(reinterpret_cast<double*>(at + (GroupBytes + 1) * ScreenWidth), _mm_castsi128_pd(high));
+            }
+            continue;
+        }
+        // Row r of the 32 lies at byte 8 r of the row tile.
+        for (int32_t pair = 0; pair < 8; ++pair) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowTile) + pair, _mm256_castsi256_si128(pairs[pair]));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowTile) + 8 + pair, _mm256_extracti128_si256(pairs[pair], 1));
+        }
+        const int32_t end = std::min(last, y0 + WideRows - 1);
+        uint8_t* at = pixel;
+        for (int32_t y = y0; y <= end; ++y, at += ScreenWidth) {
+            uint64_t row;
+            std::memcpy(&row, rowTile + (y - y0) * BlockColumns, sizeof row);
+            if (y < block.sharedFirst || y > block.sharedLast) {
+                // Kept where the column does not show the row.
+                const __m128i y16 = _mm_set1_epi16(static_cast<int16_t>(y));
+                const __m128i hidden = _mm_or_si128(_mm_cmplt_epi16(y16, tops), _mm_cmpgt_epi16(y16, bottoms));
+                const uint64_t keep = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi16(hidden, hidden)));
+                uint64_t bytes;
+                std::memcpy(&bytes, at, sizeof bytes);
+                row = (row & ~keep) | (bytes & keep);
+            }
+            std::memcpy(at, &row, sizeof row);
+        }
     }
+}
+
+// The block row by row, the eight coordinates side by side and the samples
+// read one by one.
+void SampleRows(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots,
+                const BlockRows& block) {
     const auto load = [x0](const int16_t* lanes) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + x0));
     };
@@ -310,26 +477,51 @@ void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, con
             std::memcpy(pixel, &samples, sizeof samples);
         }
     };
-    if (sharedFirst <= sharedLast) {
-        rows(first, sharedFirst, std::true_type{});
-        rows(sharedFirst, sharedLast + 1, std::false_type{});
-        rows(sharedLast + 1, last + 1, std::true_type{});
+    if (block.sharedFirst <= block.sharedLast) {
+        rows(block.first, block.sharedFirst, std::true_type{});
+        rows(block.sharedFirst, block.sharedLast + 1, std::false_type{});
+        rows(block.sharedLast + 1, block.last + 1, std::true_type{});
     } else {
-        rows(first, last + 1, std::true_type{});
+        rows(block.first, block.last + 1, std::true_type{});
     }
-#else
-    for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
-        const SlotSampling& slot = slots[lanes.slot[x]];
-        const uint8_t* const source = slot.data + ImageHeaderBytes + lanes.u[x];
-        uint16_t v = static_cast<uint16_t>(lanes.v[x]);
-        const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
-        const uint32_t lastRow = static_cast<uint32_t>(slot.lastRow);
-        for (int32_t y = lanes.top[x]; y <= lanes.bottom[x]; ++y) {
-            v = static_cast<uint16_t>(v + step);
-            *PixelAt(FrameBuffer, x, y) = source[std::min<uint32_t>(v >> 9, lastRow) * slot.width];
-        }
-    }
+}
 #endif
+
+}  // namespace
+
+bool HasSamplingPath(SamplingPath path) {
+    switch (path) {
+    case SamplingPath::Plain: return true;
+#if defined(__SSE2__) && defined(__x86_64__)
+    case SamplingPath::Rows: return true;
+    case SamplingPath::Tiles: return HasByteShuffle();
+    case SamplingPath::WideTiles: return HasWideShuffle();
+#endif
+    default: return false;
+    }
+}
+
+void SampleBlockBy(SamplingPath path, uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
+                   const SlotSampling* slots) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (path == SamplingPath::Plain) return SamplePlainBlock(FrameBuffer, x0, lanes, slots);
+    const BlockRows block = RowsOfBlock(x0, lanes);
+    if (block.first > block.last) return;
+    if (path != SamplingPath::Rows && ByColumns(x0, lanes, slots)) {
+        if (path == SamplingPath::WideTiles && HasWideShuffle()) {
+            return SampleWideTiles(FrameBuffer, x0, lanes, slots, block);
+        }
+        if (HasByteShuffle()) return SampleTilesOfBlock(FrameBuffer, x0, lanes, slots, block);
+    }
+    SampleRows(FrameBuffer, x0, lanes, slots, block);
+#else
+    static_cast<void>(path);
+    SamplePlainBlock(FrameBuffer, x0, lanes, slots);
+#endif
+}
+
+void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
+    SampleBlockBy(SamplingPath::WideTiles, FrameBuffer, x0, lanes, slots);
 }
 
 void SampleColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, int32_t u,

@@ -73,6 +73,17 @@ constexpr int32_t BlockColumns = 8;
 // its rows reads a sample it does not show, always from within its image.
 void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots);
 
+// The ways of sampling a block, each giving the same bytes: one column
+// after the other (Plain, the only one of builds without SSE2), row by row
+// (Rows), or by byte shuffles over TextureColumns, sixteen rows (Tiles,
+// SSSE3) or 32 rows (WideTiles, AVX2) at a time. SampleBlock takes the
+// widest this processor has; a block that one of the shuffle paths cannot
+// take (a column whose image has no TextureColumns) goes row by row.
+enum class SamplingPath { Plain, Rows, Tiles, WideTiles };
+bool HasSamplingPath(SamplingPath path);
+void SampleBlockBy(SamplingPath path, uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
+                   const SlotSampling* slots);
+
 // Texture rows top .. top + rows - 1 of column c, sampled at texture column
 // u from the vertical coordinate v (the step is added before each sample),
 // one pixel at a time.
