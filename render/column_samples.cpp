@@ -285,7 +285,9 @@ void SampleTilesOfBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lan
 // in each half as SampleTiles looks up sixteen rows (the 32-byte shuffle
 // and the unpacks keep to their halves), into a tile of the block's rows by
 // columns; then the tile, 32 rows of the eight columns at a time, turned
-// into rows of eight.
+// into rows of eight. A last run of at most sixteen rows takes the 16-byte
+// forms, and rows that not all eight columns show are merged with the
+// frame's bytes two rows at a time.
 constexpr int32_t WideRows = 32;
 constexpr int32_t WideTileRows = (ScreenHeight + WideRows - 1) / WideRows * WideRows;
 
@@ -302,7 +304,8 @@ __attribute__((target("avx2"))) void SampleWideColumn(uint8_t* tile, int32_t row
     const __m256i groupStep = _mm256_set1_epi8(GroupBytes);
     const int32_t count = Groups != 0 ? Groups : groups;
     const __m128i* const groupRows = reinterpret_cast<const __m128i*>(column);
-    for (int32_t n = 0; n < rows; n += WideRows) {
+    int32_t n = 0;
+    for (; n + GroupBytes < rows; n += WideRows) {
         __m256i textureRows = _mm256_packus_epi16(_mm256_srli_epi16(vLow, 9), _mm256_srli_epi16(vHigh, 9));
         textureRows = _mm256_min_epu8(textureRows, lastRows);
         vLow = _mm256_add_epi16(vLow, wideSteps);
@@ -310,9 +313,118 @@ __attribute__((target("avx2"))) void SampleWideColumn(uint8_t* tile, int32_t row
         __m256i sample = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows)), textureRows);
         for (int32_t g = 1; g < count; ++g) {
             textureRows = _mm256_sub_epi8(textureRows, groupStep);
-            sample = _mm256_xor_si256(sample, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows + g)), textureRows));
+            sample = _mm256_xor_si256(
+                sample, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows + g)), textureRows));
         }
         _mm256_store_si256(reinterpret_cast<__m256i*>(tile + n), sample);
+    }
+    if (n < rows) {
+        // At most sixteen rows left: the low halves alone.
+        __m128i textureRows = _mm_packus_epi16(_mm_srli_epi16(_mm256_castsi256_si128(vLow), 9),
+                                               _mm_srli_epi16(_mm256_castsi256_si128(vHigh), 9));
+        textureRows = _mm_min_epu8(textureRows, _mm256_castsi256_si128(lastRows));
+        __m128i sample = _mm_shuffle_epi8(_mm_loadu_si128(groupRows), textureRows);
+        for (int32_t g = 1; g < count; ++g) {
+            textureRows = _mm_sub_epi8(textureRows, _mm256_castsi256_si128(groupStep));
+            sample = _mm_xor_si128(sample, _mm_shuffle_epi8(_mm_loadu_si128(groupRows + g), textureRows));
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(tile + n), sample);
+    }
+}
+
+// Sixteen rows of column k in columns[k], to eight pairs of rows of eight
+// columns: pair p holds row 2p in its low eight bytes and row 2p + 1 in its
+// high eight. The 32-byte form does the same in each half.
+__attribute__((target("avx2"), always_inline)) inline void PairsOfRows(const __m128i* columns, __m128i* pairs) {
+    const __m128i a0 = _mm_unpacklo_epi8(columns[0], columns[1]);
+    const __m128i a1 = _mm_unpackhi_epi8(columns[0], columns[1]);
+    const __m128i a2 = _mm_unpacklo_epi8(columns[2], columns[3]);
+    const __m128i a3 = _mm_unpackhi_epi8(columns[2], columns[3]);
+    const __m128i a4 = _mm_unpacklo_epi8(columns[4], columns[5]);
+    const __m128i a5 = _mm_unpackhi_epi8(columns[4], columns[5]);
+    const __m128i a6 = _mm_unpacklo_epi8(columns[6], columns[7]);
+    const __m128i a7 = _mm_unpackhi_epi8(columns[6], columns[7]);
+    const __m128i b0 = _mm_unpacklo_epi16(a0, a2);
+    const __m128i b1 = _mm_unpackhi_epi16(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi16(a1, a3);
+    const __m128i b3 = _mm_unpackhi_epi16(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi16(a4, a6);
+    const __m128i b5 = _mm_unpackhi_epi16(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi16(a5, a7);
+    const __m128i b7 = _mm_unpackhi_epi16(a5, a7);
+    pairs[0] = _mm_unpacklo_epi32(b0, b4);
+    pairs[1] = _mm_unpackhi_epi32(b0, b4);
+    pairs[2] = _mm_unpacklo_epi32(b1, b5);
+    pairs[3] = _mm_unpackhi_epi32(b1, b5);
+    pairs[4] = _mm_unpacklo_epi32(b2, b6);
+    pairs[5] = _mm_unpackhi_epi32(b2, b6);
+    pairs[6] = _mm_unpacklo_epi32(b3, b7);
+    pairs[7] = _mm_unpackhi_epi32(b3, b7);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void PairsOfRows(const __m256i* columns, __m256i* pairs) {
+    const __m256i a0 = _mm256_unpacklo_epi8(columns[0], columns[1]);
+    const __m256i a1 = _mm256_unpackhi_epi8(columns[0], columns[1]);
+    const __m256i a2 = _mm256_unpacklo_epi8(columns[2], columns[3]);
+    const __m256i a3 = _mm256_unpackhi_epi8(columns[2], columns[3]);
+    const __m256i a4 = _mm256_unpacklo_epi8(columns[4], columns[5]);
+    const __m256i a5 = _mm256_unpackhi_epi8(columns[4], columns[5]);
+    const __m256i a6 = _mm256_unpacklo_epi8(columns[6], columns[7]);
+    const __m256i a7 = _mm256_unpackhi_epi8(columns[6], columns[7]);
+    const __m256i b0 = _mm256_unpacklo_epi16(a0, a2);
+    const __m256i b1 = _mm256_unpackhi_epi16(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi16(a1, a3);
+    const __m256i b3 = _mm256_unpackhi_epi16(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi16(a4, a6);
+    const __m256i b5 = _mm256_unpackhi_epi16(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi16(a5, a7);
+    const __m256i b7 = _mm256_unpackhi_epi16(a5, a7);
+    pairs[0] = _mm256_unpacklo_epi32(b0, b4);
+    pairs[1] = _mm256_unpackhi_epi32(b0, b4);
+    pairs[2] = _mm256_unpacklo_epi32(b1, b5);
+    pairs[3] = _mm256_unpackhi_epi32(b1, b5);
+    pairs[4] = _mm256_unpacklo_epi32(b2, b6);
+    pairs[5] = _mm256_unpackhi_epi32(b2, b6);
+    pairs[6] = _mm256_unpacklo_epi32(b3, b7);
+    pairs[7] = _mm256_unpackhi_epi32(b3, b7);
+}
+
+// Rows y0 .. end of the block (at most sixteen) from pairs of rows, as
+// PairsOfRows gives them, into the frame from pixel (row y0, the block's
+// first column) on: where all eight columns show every one of the rows as
+// they stand, otherwise each byte kept where its column does not show the
+// row (top and bottom hold the columns' first and last rows).
+__attribute__((target("avx2"), always_inline)) inline void WriteRows(uint8_t* pixel, const __m128i* pairs, int32_t y0,
+                                                                    int32_t end, const BlockRows& block,
+                                                                    __m128i tops, __m128i bottoms) {
+    const bool shared = y0 >= block.sharedFirst && end <= block.sharedLast;
+    if (shared && end == y0 + GroupBytes - 1) {
+        for (int32_t pair = 0; pair < 8; ++pair, pixel += 2 * ScreenWidth) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), pairs[pair]);
+            _mm_storeh_pd(reinterpret_cast<double*>(pixel + ScreenWidth), _mm_castsi128_pd(pairs[pair]));
+        }
+        return;
+    }
+    const __m128i one = _mm_set1_epi16(1);
+    __m128i at = _mm_set1_epi16(static_cast<int16_t>(y0));
+    for (int32_t y = y0, pair = 0; y <= end; y += 2, ++pair, pixel += 2 * ScreenWidth) {
+        __m128i rows = pairs[pair];
+        const bool second = y + 1 <= end;
+        if (!shared) {
+            const __m128i next = _mm_add_epi16(at, one);
+            const __m128i keep =
+                _mm_packs_epi16(_mm_or_si128(_mm_cmpgt_epi16(tops, at), _mm_cmpgt_epi16(at, bottoms)),
+                                _mm_or_si128(_mm_cmpgt_epi16(tops, next), _mm_cmpgt_epi16(next, bottoms)));
+            __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel));
+            if (second) {
+                bytes = _mm_castpd_si128(
+                    _mm_loadh_pd(_mm_castsi128_pd(bytes), reinterpret_cast<const double*>(pixel + ScreenWidth)));
+            }
+            rows = _mm_blendv_epi8(rows, bytes, keep);
+            at = _mm_add_epi16(next, one);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), rows);
+        if (second) _mm_storeh_pd(reinterpret_cast<double*>(pixel + ScreenWidth), _mm_castsi128_pd(rows));
     }
 }
 
@@ -345,71 +457,46 @@ __attribute__((target("avx2"))) void SampleWideTiles(uint8_t* FrameBuffer, int32
 
     const __m128i tops = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.top + x0));
     const __m128i bottoms = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.bottom + x0));
-    alignas(32) uint8_t rowTile[WideRows * BlockColumns];
     for (int32_t y0 = first; y0 <= last; y0 += WideRows) {
-        __m256i s[BlockColumns];
-        for (int32_t k = 0; k < BlockColumns; ++k) {
-            s[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tile[k] + (y0 - first)));
-        }
-        const __m256i s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3], s4 = s[4], s5 = s[5], s6 = s[6], s7 = s[7];
-        const __m256i a0 = _mm256_unpacklo_epi8(s0, s1);
-        const __m256i a1 = _mm256_unpackhi_epi8(s0, s1);
-        const __m256i a2 = _mm256_unpacklo_epi8(s2, s3);
-        const __m256i a3 = _mm256_unpackhi_epi8(s2, s3);
-        const __m256i a4 = _mm256_unpacklo_epi8(s4, s5);
-        const __m256i a5 = _mm256_unpackhi_epi8(s4, s5);
-        const __m256i a6 = _mm256_unpacklo_epi8(s6, s7);
-        const __m256i a7 = _mm256_unpackhi_epi8(s6, s7);
-        const __m256i b0 = _mm256_unpacklo_epi16(a0, a2);
-        const __m256i b1 = _mm256_unpackhi_epi16(a0, a2);
-        const __m256i b2 = _mm256_unpacklo_epi16(a1, a3);
-        const __m256i b3 = _mm256_unpackhi_epi16(a1, a3);
-        const __m256i b4 = _mm256_unpacklo_epi16(a4, a6);
-        const __m256i b5 = _mm256_unpackhi_epi16(a4, a6);
-        const __m256i b6 = _mm256_unpacklo_epi16(a5, a7);
-        const __m256i b7 = _mm256_unpackhi_epi16(a5, a7);
-        // Pair p holds rows 2p and 2p + 1 of the 32 in its low half and
-        // rows 16 + 2p and 17 + 2p in its high half.
-        const __m256i pairs[8] = {
-            _mm256_unpacklo_epi32(b0, b4), _mm256_unpackhi_epi32(b0, b4), _mm256_unpacklo_epi32(b1, b5),
-            _mm256_unpackhi_epi32(b1, b5), _mm256_unpacklo_epi32(b2, b6), _mm256_unpackhi_epi32(b2, b6),
-            _mm256_unpacklo_epi32(b3, b7), _mm256_unpackhi_epi32(b3, b7)};
-
+        const int32_t n = y0 - first;
         uint8_t* const pixel = PixelAt(FrameBuffer, x0, y0);
+        __m128i low[8];
+        if (last - y0 < GroupBytes) {
+            __m128i columns[BlockColumns];
+            for (int32_t k = 0; k < BlockColumns; ++k) {
+                columns[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(tile[k] + n));
+            }
+            PairsOfRows(columns, low);
+            WriteRows(pixel, low, y0, last, block, tops, bottoms);
+            break;
+        }
+        __m256i columns[BlockColumns];
+        for (int32_t k = 0; k < BlockColumns; ++k) {
+            columns[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tile[k] + n));
+        }
+        __m256i pairs[8];
+        PairsOfRows(columns, pairs);
         if (y0 >= block.sharedFirst && y0 + WideRows - 1 <= block.sharedLast) {
             // All 32 rows are shown by all eight columns.
             for (int32_t pair = 0; pair < 8; ++pair) {
-                const __m128i low = _mm256_castsi256_si128(pairs[pair]);
-                const __m128i high = _mm256_extracti128_si256(pairs[pair], 1);
+                const __m128i lowPair = _mm256_castsi256_si128(pairs[pair]);
+                const __m128i highPair = _mm256_extracti128_si256(pairs[pair], 1);
                 uint8_t* const at = pixel + 2 * pair * ScreenWidth;
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(at), low);
-                _mm_storeh_pd(reinterpret_cast<double*>(at + ScreenWidth), _mm_castsi128_pd(low));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(at + GroupBytes * ScreenWidth), high);
-                _mm_storeh_pd(reinterpret_cast<double*>(at + (GroupBytes + 1) * ScreenWidth), _mm_castsi128_pd(high));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(at), lowPair);
+                _mm_storeh_pd(reinterpret_cast<double*>(at + ScreenWidth), _mm_castsi128_pd(lowPair));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(at + GroupBytes * ScreenWidth), highPair);
+                _mm_storeh_pd(reinterpret_cast<double*>(at + (GroupBytes + 1) * ScreenWidth), _mm_castsi128_pd(highPair));
             }
             continue;
         }
-        // Row r of the 32 lies at byte 8 r of the row tile.
+        __m128i high[8];
         for (int32_t pair = 0; pair < 8; ++pair) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(rowTile) + pair, _mm256_castsi256_si128(pairs[pair]));
-            _mm_store_si128(reinterpret_cast<__m128i*>(rowTile) + 8 + pair, _mm256_extracti128_si256(pairs[pair], 1));
+            low[pair] = _mm256_castsi256_si128(pairs[pair]);
+            high[pair] = _mm256_extracti128_si256(pairs[pair], 1);
         }
-        const int32_t end = std::min(last, y0 + WideRows - 1);
-        uint8_t* at = pixel;
-        for (int32_t y = y0; y <= end; ++y, at += ScreenWidth) {
-            uint64_t row;
-            std::memcpy(&row, rowTile + (y - y0) * BlockColumns, sizeof row);
-            if (y < block.sharedFirst || y > block.sharedLast) {
-                // Kept where the column does not show the row.
-                const __m128i y16 = _mm_set1_epi16(static_cast<int16_t>(y));
-                const __m128i hidden = _mm_or_si128(_mm_cmplt_epi16(y16, tops), _mm_cmpgt_epi16(y16, bottoms));
-                const uint64_t keep = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi16(hidden, hidden)));
-                uint64_t bytes;
-                std::memcpy(&bytes, at, sizeof bytes);
-                row = (row & ~keep) | (bytes & keep);
-            }
-            std::memcpy(at, &row, sizeof row);
-        }
+        WriteRows(pixel, low, y0, y0 + GroupBytes - 1, block, tops, bottoms);
+        WriteRows(pixel + GroupBytes * ScreenWidth, high, y0 + GroupBytes, std::min(last, y0 + WideRows - 1), block,
+                  tops, bottoms);
     }
 }
 
