@@ -428,12 +428,13 @@ __attribute__((target("avx2"), always_inline)) inline void WriteRows(uint8_t* pi
     }
 }
 
-__attribute__((target("avx2"))) void SampleWideTiles(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
-                                                       const SlotSampling* slots, const BlockRows& block) {
-    const int32_t first = block.first;
-    const int32_t last = block.last;
-    const int32_t rows = last - first + 1;
-    alignas(32) uint8_t tile[BlockColumns][WideTileRows];
+// The wide tile of one block: rows first .. first + rows - 1 of its
+// columns, column k from byte k * WideTileRows on (0 for a column not
+// sampled here).
+using WideTile = uint8_t[BlockColumns][WideTileRows];
+
+__attribute__((target("avx2"))) void FillWideTile(WideTile& tile, int32_t x0, const ColumnLanes& lanes,
+                                                    const SlotSampling* slots, int32_t first, int32_t rows) {
     for (int32_t k = 0; k < BlockColumns; ++k) {
         const int32_t x = x0 + k;
         if (lanes.slot[x] == NoSlot) {
@@ -454,49 +455,109 @@ __attribute__((target("avx2"))) void SampleWideTiles(uint8_t* FrameBuffer, int32
         default: SampleWideColumn<0>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
         }
     }
+}
 
+// Rows y0 .. min(last, y0 + 31) of the block at x0 from its tile, whose
+// row 0 is the frame's row first; block gives the rows its columns show.
+__attribute__((target("avx2"), always_inline)) inline void WriteWideRows(uint8_t* FrameBuffer, int32_t x0,
+                                                                        const WideTile& tile, int32_t first,
+                                                                        int32_t y0, int32_t last,
+                                                                        const ColumnLanes& lanes,
+                                                                        const BlockRows& block) {
     const __m128i tops = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.top + x0));
     const __m128i bottoms = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.bottom + x0));
-    for (int32_t y0 = first; y0 <= last; y0 += WideRows) {
-        const int32_t n = y0 - first;
-        uint8_t* const pixel = PixelAt(FrameBuffer, x0, y0);
-        __m128i low[8];
-        if (last - y0 < GroupBytes) {
-            __m128i columns[BlockColumns];
-            for (int32_t k = 0; k < BlockColumns; ++k) {
-                columns[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(tile[k] + n));
-            }
-            PairsOfRows(columns, low);
-            WriteRows(pixel, low, y0, last, block, tops, bottoms);
-            break;
-        }
-        __m256i columns[BlockColumns];
+    const int32_t n = y0 - first;
+    uint8_t* const pixel = PixelAt(FrameBuffer, x0, y0);
+    __m128i low[8];
+    if (last - y0 < GroupBytes) {
+        __m128i columns[BlockColumns];
         for (int32_t k = 0; k < BlockColumns; ++k) {
-            columns[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tile[k] + n));
+            columns[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(tile[k] + n));
         }
-        __m256i pairs[8];
-        PairsOfRows(columns, pairs);
-        if (y0 >= block.sharedFirst && y0 + WideRows - 1 <= block.sharedLast) {
-            // All 32 rows are shown by all eight columns.
-            for (int32_t pair = 0; pair < 8; ++pair) {
-                const __m128i lowPair = _mm256_castsi256_si128(pairs[pair]);
-                const __m128i highPair = _mm256_extracti128_si256(pairs[pair], 1);
-                uint8_t* const at = pixel + 2 * pair * ScreenWidth;
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(at), lowPair);
-                _mm_storeh_pd(reinterpret_cast<double*>(at + ScreenWidth), _mm_castsi128_pd(lowPair));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(at + GroupBytes * ScreenWidth), highPair);
-                _mm_storeh_pd(reinterpret_cast<double*>(at + (GroupBytes + 1) * ScreenWidth), _mm_castsi128_pd(highPair));
-            }
+        PairsOfRows(columns, low);
+        WriteRows(pixel, low, y0, last, block, tops, bottoms);
+        return;
+    }
+    __m256i columns[BlockColumns];
+    for (int32_t k = 0; k < BlockColumns; ++k) {
+        columns[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tile[k] + n));
+    }
+    __m256i pairs[8];
+    PairsOfRows(columns, pairs);
+    if (y0 >= block.sharedFirst && y0 + WideRows - 1 <= block.sharedLast) {
+        // All 32 rows are shown by all eight columns.
+        for (int32_t pair = 0; pair < 8; ++pair) {
+            const __m128i lowPair = _mm256_castsi256_si128(pairs[pair]);
+            const __m128i highPair = _mm256_extracti128_si256(pairs[pair], 1);
+            uint8_t* const at = pixel + 2 * pair * ScreenWidth;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), lowPair);
+            _mm_storeh_pd(reinterpret_cast<double*>(at + ScreenWidth), _mm_castsi128_pd(lowPair));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at + GroupBytes * ScreenWidth), highPair);
+            _mm_storeh_pd(reinterpret_cast<double*>(at + (GroupBytes + 1) * ScreenWidth), _mm_castsi128_pd(highPair));
+        }
+        return;
+    }
+    __m128i high[8];
+    for (int32_t pair = 0; pair < 8; ++pair) {
+        low[pair] = _mm256_castsi256_si128(pairs[pair]);
+        high[pair] = _mm256_extracti128_si256(pairs[pair], 1);
+    }
+    WriteRows(pixel, low, y0, y0 + GroupBytes - 1, block, tops, bottoms);
+    WriteRows(pixel + GroupBytes * ScreenWidth, high, y0 + GroupBytes, std::min(last, y0 + WideRows - 1), block, tops,
+              bottoms);
+}
+
+__attribute__((target("avx2"))) void SampleWideTiles(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
+                                                       const SlotSampling* slots, const BlockRows& block) {
+    alignas(32) WideTile tile;
+    FillWideTile(tile, x0, lanes, slots, block.first, block.last - block.first + 1);
+    for (int32_t y0 = block.first; y0 <= block.last; y0 += WideRows) {
+        WriteWideRows(FrameBuffer, x0, tile, block.first, y0, block.last, lanes, block);
+    }
+}
+
+// Two neighbouring blocks by the wide path, from the first row either shows
+// to the last: where all sixteen columns show all 32 rows of a run, each
+// row is written at once, sixteen bytes (the two blocks' rows of eight side
+// by side); other runs are written block by block, as SampleWideTiles
+// writes them (rows a block's columns do not show are kept as they are).
+__attribute__((target("avx2"))) void SampleWidePair(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
+                                                      const SlotSampling* slots, const BlockRows& left,
+                                                      const BlockRows& right) {
+    const int32_t first = std::min(left.first, right.first);
+    const int32_t last = std::max(left.last, right.last);
+    const int32_t sharedFirst = std::max(left.sharedFirst, right.sharedFirst);
+    const int32_t sharedLast = std::min(left.sharedLast, right.sharedLast);
+    alignas(32) WideTile tiles[2];
+    FillWideTile(tiles[0], x0, lanes, slots, first, last - first + 1);
+    FillWideTile(tiles[1], x0 + BlockColumns, lanes, slots, first, last - first + 1);
+    for (int32_t y0 = first; y0 <= last; y0 += WideRows) {
+        if (y0 < sharedFirst || y0 + WideRows - 1 > sharedLast) {
+            WriteWideRows(FrameBuffer, x0, tiles[0], first, y0, last, lanes, left);
+            WriteWideRows(FrameBuffer, x0 + BlockColumns, tiles[1], first, y0, last, lanes, right);
             continue;
         }
-        __m128i high[8];
-        for (int32_t pair = 0; pair < 8; ++pair) {
-            low[pair] = _mm256_castsi256_si128(pairs[pair]);
-            high[pair] = _mm256_extracti128_si256(pairs[pair], 1);
+        const int32_t n = y0 - first;
+        __m256i columns[BlockColumns];
+        __m256i pairs[2][8];
+        for (int32_t side = 0; side < 2; ++side) {
+            for (int32_t k = 0; k < BlockColumns; ++k) {
+                columns[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tiles[side][k] + n));
+            }
+            PairsOfRows(columns, pairs[side]);
         }
-        WriteRows(pixel, low, y0, y0 + GroupBytes - 1, block, tops, bottoms);
-        WriteRows(pixel + GroupBytes * ScreenWidth, high, y0 + GroupBytes, std::min(last, y0 + WideRows - 1), block,
-                  tops, bottoms);
+        uint8_t* const pixel = PixelAt(FrameBuffer, x0, y0);
+        for (int32_t pair = 0; pair < 8; ++pair) {
+            // Rows 2p and 16 + 2p, and 2p + 1 and 17 + 2p, of both blocks.
+            const __m256i even = _mm256_unpacklo_epi64(pairs[0][pair], pairs[1][pair]);
+            const __m256i odd = _mm256_unpackhi_epi64(pairs[0][pair], pairs[1][pair]);
+            uint8_t* const at = pixel + 2 * pair * ScreenWidth;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(even));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + ScreenWidth), _mm256_castsi256_si128(odd));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + GroupBytes * ScreenWidth), _mm256_extracti128_si256(even, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + (GroupBytes + 1) * ScreenWidth),
+                             _mm256_extracti128_si256(odd, 1));
+        }
     }
 }
 
@@ -609,6 +670,27 @@ void SampleBlockBy(SamplingPath path, uint8_t* FrameBuffer, int32_t x0, const Co
 
 void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
     SampleBlockBy(SamplingPath::WideTiles, FrameBuffer, x0, lanes, slots);
+}
+
+void SampleBlocks(uint8_t* FrameBuffer, const ColumnLanes& lanes, const SlotSampling* slots) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (HasWideShuffle()) {
+        for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
+            const int32_t x1 = x0 + BlockColumns;
+            const BlockRows left = RowsOfBlock(x0, lanes);
+            const BlockRows right = RowsOfBlock(x1, lanes);
+            if (left.first <= left.last && right.first <= right.last && ByColumns(x0, lanes, slots) &&
+                ByColumns(x1, lanes, slots)) {
+                SampleWidePair(FrameBuffer, x0, lanes, slots, left, right);
+            } else {
+                SampleBlock(FrameBuffer, x0, lanes, slots);
+                SampleBlock(FrameBuffer, x1, lanes, slots);
+            }
+        }
+        return;
+    }
+#endif
+    for (int32_t x0 = 0; x0 < ScreenWidth; x0 += BlockColumns) SampleBlock(FrameBuffer, x0, lanes, slots);
 }
 
 void SampleColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, int32_t u,

@@ -606,17 +606,20 @@ TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
     TextureSet textures;
     std::vector<uint8_t> buffers[7];
-    std::vector<uint8_t> frames[5];  // by each path, and by SampleBlock
+    std::vector<uint8_t> frames[6];  // by each path, by SampleBlock and by SampleBlocks
     const SamplingPath paths[] = {SamplingPath::Plain, SamplingPath::Rows, SamplingPath::Tiles,
                                   SamplingPath::WideTiles};
     int nearOneRow = 0, nearTwoRows = 0, wrapped = 0, tallColumns = 0, staleColumns = 0, noSharedRow = 0;
     for (int round = 0; round < 400; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
+        // Every other round every image has its TextureColumns, so that
+        // whole blocks and pairs of them go by byte shuffles.
+        const bool everyColumnMade = round % 2 == 0;
         const uint32_t heights[] = {1, 2, 7, 15, 16, 17, 31, 32, 47, 48, 49, 64, 100, 127, 128, 129, 200};
         for (int slot = 1; slot <= 6; ++slot) {
             const uint32_t height = heights[below(std::size(heights))];
             const uint32_t most = (TextureCapacity(slot) - 4) / height;
-            const uint32_t width = 1 + below(std::min<uint32_t>(most, below(8) == 0 ? 300 : 64));
+            const uint32_t width = 1 + below(std::min<uint32_t>(most, below(8) == 0 && !everyColumnMade ? 300 : 64));
             std::vector<uint8_t>& buffer = buffers[slot];
             buffer.assign(TextureCapacity(slot), 0);
             for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(random());
@@ -628,7 +631,7 @@ TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
         // columns were not made from.
         for (int slot = 1; slot <= 6; ++slot) {
             TextureSlot& texture = textures.TextureTable[slot];
-            if (below(10) == 0 && texture.height > 1) {
+            if (!everyColumnMade && below(5) == 0 && texture.height > 1) {
                 texture.height = static_cast<uint16_t>(1 + below(texture.height - 1));
                 ++staleColumns;
             }
@@ -641,7 +644,7 @@ TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
         ClearLanes(lanes);
         const int layout = below(4);  // 0: rows anywhere, 1: whole columns, 2: short columns, 3: one row each
         for (int32_t x = 0; x < ScreenWidth; ++x) {
-            if (below(12) == 0) continue;  // not sampled here
+            if (below(everyColumnMade ? 40 : 12) == 0) continue;  // not sampled here
             const int16_t slot = static_cast<int16_t>(1 + below(6));
             int top, bottom;
             if (layout == 0) {
@@ -699,7 +702,8 @@ TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
                 if (HasSamplingPath(paths[p])) SampleBlockBy(paths[p], frames[p].data(), x0, lanes, slots);
             }
         }
-        for (int p = 0; p < 5; ++p) {
+        SampleBlocks(frames[5].data(), lanes, slots);
+        for (int p = 0; p < 6; ++p) {
             if (p < 4 && !HasSamplingPath(paths[p])) continue;
             int differing = 0, first = -1;
             for (int i = 0; i < 64000; ++i) {
