@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -95,11 +96,61 @@ namespace {
 
 constexpr int32_t GroupBytes = 16;
 
+// The rows any of the block's columns shows (first .. last, empty when
+// first > last), and those all of them show (sharedFirst .. sharedLast).
+struct BlockRows {
+    int32_t first = NoRow;
+    int32_t last = -1;
+    int32_t sharedFirst = 0;
+    int32_t sharedLast = LastRow;
+};
+
+BlockRows RowsOfBlock(int32_t x0, const ColumnLanes& lanes) {
+    BlockRows rows;
+    for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
+        rows.first = std::min<int32_t>(rows.first, lanes.top[k]);
+        rows.last = std::max<int32_t>(rows.last, lanes.bottom[k]);
+        rows.sharedFirst = std::max<int32_t>(rows.sharedFirst, lanes.top[k]);
+        rows.sharedLast = std::min<int32_t>(rows.sharedLast, lanes.bottom[k]);
+    }
+    return rows;
+}
+
+// One column after the other, one pixel at a time: the form every other
+// path gives the bytes of.
+void SamplePlainBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
+    for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
+        const SlotSampling& slot = slots[lanes.slot[x]];
+        const uint8_t* const source = slot.data + ImageHeaderBytes + lanes.u[x];
+        uint16_t v = static_cast<uint16_t>(lanes.v[x]);
+        const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
+        const uint32_t lastRow = static_cast<uint32_t>(slot.lastRow);
+        for (int32_t y = lanes.top[x]; y <= lanes.bottom[x]; ++y) {
+            v = static_cast<uint16_t>(v + step);
+            *PixelAt(FrameBuffer, x, y) = source[std::min<uint32_t>(v >> 9, lastRow) * slot.width];
+        }
+    }
+}
+
 #if defined(__SSE2__) && defined(__x86_64__)
-// Whether this processor has the byte shuffle of SSSE3.
+// Whether this processor has the byte shuffle of SSSE3, and the 32-byte
+// forms of AVX2.
 bool HasByteShuffle() {
     static const bool has = __builtin_cpu_supports("ssse3");
     return has;
+}
+bool HasWideShuffle() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Whether every column of the block has its texture column in
+// TextureColumns.
+bool ByColumns(int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
+    for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
+        if (slots[lanes.slot[k]].columns == nullptr) return false;
+    }
+    return true;
 }
 
 // The block of SampleBlock when every usual column of it has its texture
@@ -114,8 +165,11 @@ bool HasByteShuffle() {
 // groups every column of the block has, or 0 when they differ.
 template <int Groups>
 __attribute__((target("ssse3"))) void SampleTiles(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
-                                                    const SlotSampling* slots, int32_t first, int32_t last,
-                                                    int32_t sharedFirst, int32_t sharedLast) {
+                                                    const SlotSampling* slots, const BlockRows& block) {
+    const int32_t first = block.first;
+    const int32_t last = block.last;
+    const int32_t sharedFirst = block.sharedFirst;
+    const int32_t sharedLast = block.sharedLast;
     const __m128i tops = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.top + x0));
     const __m128i bottoms = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.bottom + x0));
     // Per column: the coordinates of the next sixteen rows, the step times
@@ -206,8 +260,8 @@ __attribute__((target("ssse3"))) void SampleTiles(uint8_t* FrameBuffer, int32_t 
     }
 }
 
-void SampleBlockByColumns(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots,
-                          int32_t first, int32_t last, int32_t sharedFirst, int32_t sharedLast) {
+void SampleTilesOfBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots,
+                        const BlockRows& block) {
     int32_t groups = 0;
     for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
         if (lanes.slot[x] == NoSlot) continue;
@@ -216,40 +270,301 @@ void SampleBlockByColumns(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& l
         if (slotGroups != groups) groups = -1;
     }
     switch (groups) {
-    case 1: return SampleTiles<1>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    case 2: return SampleTiles<2>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    case 3: return SampleTiles<3>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    case 4: return SampleTiles<4>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    case 8: return SampleTiles<8>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
-    default: return SampleTiles<0>(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
+    case 1: return SampleTiles<1>(FrameBuffer, x0, lanes, slots, block);
+    case 2: return SampleTiles<2>(FrameBuffer, x0, lanes, slots, block);
+    case 3: return SampleTiles<3>(FrameBuffer, x0, lanes, slots, block);
+    case 4: return SampleTiles<4>(FrameBuffer, x0, lanes, slots, block);
+    case 8: return SampleTiles<8>(FrameBuffer, x0, lanes, slots, block);
+    default: return SampleTiles<0>(FrameBuffer, x0, lanes, slots, block);
     }
 }
-#endif
 
-}  // namespace
+// The wide form of SampleTiles, 32 rows at a time: each column on its own
+// first, the coordinates of rows n .. n + 15 in the low half of a register
+// and those of rows n + 16 .. n + 31 in its high half, the same looked up
+// in each half as SampleTiles looks up sixteen rows (the 32-byte shuffle
+// and the unpacks keep to their halves), into a tile of the block's rows by
+// columns; then the tile, 32 rows of the eight columns at a time, turned
+// into rows of eight. A last run of at most sixteen rows takes the 16-byte
+// forms, and rows that not all eight columns show are merged with the
+// frame's bytes two rows at a time.
+constexpr int32_t WideRows = 32;
+constexpr int32_t WideTileRows = (ScreenHeight + WideRows - 1) / WideRows * WideRows;
 
-void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
-    // The rows any of the columns shows, and those all of them show.
-    int32_t first = NoRow;
-    int32_t last = -1;
-    int32_t sharedFirst = 0;
-    int32_t sharedLast = LastRow;
-    for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
-        first = std::min<int32_t>(first, lanes.top[k]);
-        last = std::max<int32_t>(last, lanes.bottom[k]);
-        sharedFirst = std::max<int32_t>(sharedFirst, lanes.top[k]);
-        sharedLast = std::min<int32_t>(sharedLast, lanes.bottom[k]);
+template <int Groups>
+__attribute__((target("avx2"))) void SampleWideColumn(uint8_t* tile, int32_t rows, uint16_t start, uint16_t step,
+                                                        const uint8_t* column, int32_t groups, int16_t lastRow) {
+    const __m256i steps = _mm256_set1_epi16(static_cast<int16_t>(step));
+    const __m256i vStart = _mm256_set1_epi16(static_cast<int16_t>(start));
+    __m256i vLow = _mm256_add_epi16(
+        vStart, _mm256_mullo_epi16(steps, _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20, 21, 22, 23, 24)));
+    __m256i vHigh = _mm256_add_epi16(vLow, _mm256_slli_epi16(steps, 3));
+    const __m256i wideSteps = _mm256_slli_epi16(steps, 5);
+    const __m256i lastRows = _mm256_set1_epi8(static_cast<char>(lastRow));
+    const __m256i groupStep = _mm256_set1_epi8(GroupBytes);
+    const int32_t count = Groups != 0 ? Groups : groups;
+    const __m128i* const groupRows = reinterpret_cast<const __m128i*>(column);
+    int32_t n = 0;
+    for (; n + GroupBytes < rows; n += WideRows) {
+        __m256i textureRows = _mm256_packus_epi16(_mm256_srli_epi16(vLow, 9), _mm256_srli_epi16(vHigh, 9));
+        textureRows = _mm256_min_epu8(textureRows, lastRows);
+        vLow = _mm256_add_epi16(vLow, wideSteps);
+        vHigh = _mm256_add_epi16(vHigh, wideSteps);
+        __m256i sample = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows)), textureRows);
+        for (int32_t g = 1; g < count; ++g) {
+            textureRows = _mm256_sub_epi8(textureRows, groupStep);
+            sample = _mm256_xor_si256(
+                sample, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows + g)), textureRows));
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tile + n), sample);
     }
-    if (first > last) return;
-#if defined(__SSE2__) && defined(__x86_64__)
-    bool byColumns = HasByteShuffle();
-    for (int32_t k = x0; k < x0 + BlockColumns; ++k) {
-        if (slots[lanes.slot[k]].columns == nullptr) byColumns = false;
+    if (n < rows) {
+        // At most sixteen rows left: the low halves alone.
+        __m128i textureRows = _mm_packus_epi16(_mm_srli_epi16(_mm256_castsi256_si128(vLow), 9),
+                                               _mm_srli_epi16(_mm256_castsi256_si128(vHigh), 9));
+        textureRows = _mm_min_epu8(textureRows, _mm256_castsi256_si128(lastRows));
+        __m128i sample = _mm_shuffle_epi8(_mm_loadu_si128(groupRows), textureRows);
+        for (int32_t g = 1; g < count; ++g) {
+            textureRows = _mm_sub_epi8(textureRows, _mm256_castsi256_si128(groupStep));
+            sample = _mm_xor_si128(sample, _mm_shuffle_epi8(_mm_loadu_si128(groupRows + g), textureRows));
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(tile + n), sample);
     }
-    if (byColumns) {
-        SampleBlockByColumns(FrameBuffer, x0, lanes, slots, first, last, sharedFirst, sharedLast);
+}
+
+// Sixteen rows of column k in columns[k], to eight pairs of rows of eight
+// columns: pair p holds row 2p in its low eight bytes and row 2p + 1 in its
+// high eight. The 32-byte form does the same in each half.
+__attribute__((target("avx2"), always_inline)) inline void PairsOfRows(const __m128i* columns, __m128i* pairs) {
+    const __m128i a0 = _mm_unpacklo_epi8(columns[0], columns[1]);
+    const __m128i a1 = _mm_unpackhi_epi8(columns[0], columns[1]);
+    const __m128i a2 = _mm_unpacklo_epi8(columns[2], columns[3]);
+    const __m128i a3 = _mm_unpackhi_epi8(columns[2], columns[3]);
+    const __m128i a4 = _mm_unpacklo_epi8(columns[4], columns[5]);
+    const __m128i a5 = _mm_unpackhi_epi8(columns[4], columns[5]);
+    const __m128i a6 = _mm_unpacklo_epi8(columns[6], columns[7]);
+    const __m128i a7 = _mm_unpackhi_epi8(columns[6], columns[7]);
+    const __m128i b0 = _mm_unpacklo_epi16(a0, a2);
+    const __m128i b1 = _mm_unpackhi_epi16(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi16(a1, a3);
+    const __m128i b3 = _mm_unpackhi_epi16(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi16(a4, a6);
+    const __m128i b5 = _mm_unpackhi_epi16(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi16(a5, a7);
+    const __m128i b7 = _mm_unpackhi_epi16(a5, a7);
+    pairs[0] = _mm_unpacklo_epi32(b0, b4);
+    pairs[1] = _mm_unpackhi_epi32(b0, b4);
+    pairs[2] = _mm_unpacklo_epi32(b1, b5);
+    pairs[3] = _mm_unpackhi_epi32(b1, b5);
+    pairs[4] = _mm_unpacklo_epi32(b2, b6);
+    pairs[5] = _mm_unpackhi_epi32(b2, b6);
+    pairs[6] = _mm_unpacklo_epi32(b3, b7);
+    pairs[7] = _mm_unpackhi_epi32(b3, b7);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void PairsOfRows(const __m256i* columns, __m256i* pairs) {
+    const __m256i a0 = _mm256_unpacklo_epi8(columns[0], columns[1]);
+    const __m256i a1 = _mm256_unpackhi_epi8(columns[0], columns[1]);
+    const __m256i a2 = _mm256_unpacklo_epi8(columns[2], columns[3]);
+    const __m256i a3 = _mm256_unpackhi_epi8(columns[2], columns[3]);
+    const __m256i a4 = _mm256_unpacklo_epi8(columns[4], columns[5]);
+    const __m256i a5 = _mm256_unpackhi_epi8(columns[4], columns[5]);
+    const __m256i a6 = _mm256_unpacklo_epi8(columns[6], columns[7]);
+    const __m256i a7 = _mm256_unpackhi_epi8(columns[6], columns[7]);
+    const __m256i b0 = _mm256_unpacklo_epi16(a0, a2);
+    const __m256i b1 = _mm256_unpackhi_epi16(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi16(a1, a3);
+    const __m256i b3 = _mm256_unpackhi_epi16(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi16(a4, a6);
+    const __m256i b5 = _mm256_unpackhi_epi16(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi16(a5, a7);
+    const __m256i b7 = _mm256_unpackhi_epi16(a5, a7);
+    pairs[0] = _mm256_unpacklo_epi32(b0, b4);
+    pairs[1] = _mm256_unpackhi_epi32(b0, b4);
+    pairs[2] = _mm256_unpacklo_epi32(b1, b5);
+    pairs[3] = _mm256_unpackhi_epi32(b1, b5);
+    pairs[4] = _mm256_unpacklo_epi32(b2, b6);
+    pairs[5] = _mm256_unpackhi_epi32(b2, b6);
+    pairs[6] = _mm256_unpacklo_epi32(b3, b7);
+    pairs[7] = _mm256_unpackhi_epi32(b3, b7);
+}
+
+// Rows y0 .. end of the block (at most sixteen) from pairs of rows, as
+// PairsOfRows gives them, into the frame from pixel (row y0, the block's
+// first column) on: where all eight columns show every one of the rows as
+// they stand, otherwise each byte kept where its column does not show the
+// row (top and bottom hold the columns' first and last rows).
+__attribute__((target("avx2"), always_inline)) inline void WriteRows(uint8_t* pixel, const __m128i* pairs, int32_t y0,
+                                                                    int32_t end, const BlockRows& block,
+                                                                    __m128i tops, __m128i bottoms) {
+    const bool shared = y0 >= block.sharedFirst && end <= block.sharedLast;
+    if (shared && end == y0 + GroupBytes - 1) {
+        for (int32_t pair = 0; pair < 8; ++pair, pixel += 2 * ScreenWidth) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), pairs[pair]);
+            _mm_storeh_pd(reinterpret_cast<double*>(pixel + ScreenWidth), _mm_castsi128_pd(pairs[pair]));
+        }
         return;
     }
+    const __m128i one = _mm_set1_epi16(1);
+    __m128i at = _mm_set1_epi16(static_cast<int16_t>(y0));
+    for (int32_t y = y0, pair = 0; y <= end; y += 2, ++pair, pixel += 2 * ScreenWidth) {
+        __m128i rows = pairs[pair];
+        const bool second = y + 1 <= end;
+        if (!shared) {
+            const __m128i next = _mm_add_epi16(at, one);
+            const __m128i keep =
+                _mm_packs_epi16(_mm_or_si128(_mm_cmpgt_epi16(tops, at), _mm_cmpgt_epi16(at, bottoms)),
+                                _mm_or_si128(_mm_cmpgt_epi16(tops, next), _mm_cmpgt_epi16(next, bottoms)));
+            __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel));
+            if (second) {
+                bytes = _mm_castpd_si128(
+                    _mm_loadh_pd(_mm_castsi128_pd(bytes), reinterpret_cast<const double*>(pixel + ScreenWidth)));
+            }
+            rows = _mm_blendv_epi8(rows, bytes, keep);
+            at = _mm_add_epi16(next, one);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), rows);
+        if (second) _mm_storeh_pd(reinterpret_cast<double*>(pixel + ScreenWidth), _mm_castsi128_pd(rows));
+    }
+}
+
+// The wide tile of one block: rows first .. first + rows - 1 of its
+// columns, column k from byte k * WideTileRows on (0 for a column not
+// sampled here).
+using WideTile = uint8_t[BlockColumns][WideTileRows];
+
+__attribute__((target("avx2"))) void FillWideTile(WideTile& tile, int32_t x0, const ColumnLanes& lanes,
+                                                    const SlotSampling* slots, int32_t first, int32_t rows) {
+    for (int32_t k = 0; k < BlockColumns; ++k) {
+        const int32_t x = x0 + k;
+        if (lanes.slot[x] == NoSlot) {
+            std::memset(tile[k], 0, sizeof tile[k]);
+            continue;
+        }
+        const SlotSampling& slot = slots[lanes.slot[x]];
+        const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
+        const uint16_t start = static_cast<uint16_t>(static_cast<uint16_t>(lanes.v[x]) +
+                                                     static_cast<uint32_t>(first - lanes.top[x]) * step);
+        const uint8_t* const column = slot.columns + lanes.u[x] * GroupBytes * slot.groups;
+        const int32_t groups = static_cast<int32_t>(slot.groups);
+        switch (groups) {
+        case 1: SampleWideColumn<1>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
+        case 2: SampleWideColumn<2>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
+        case 3: SampleWideColumn<3>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
+        case 4: SampleWideColumn<4>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
+        default: SampleWideColumn<0>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
+        }
+    }
+}
+
+// Rows y0 .. min(last, y0 + 31) of the block at x0 from its tile, whose
+// row 0 is the frame's row first; block gives the rows its columns show.
+__attribute__((target("avx2"), always_inline)) inline void WriteWideRows(uint8_t* FrameBuffer, int32_t x0,
+                                                                        const WideTile& tile, int32_t first,
+                                                                        int32_t y0, int32_t last,
+                                                                        const ColumnLanes& lanes,
+                                                                        const BlockRows& block) {
+    const __m128i tops = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.top + x0));
+    const __m128i bottoms = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.bottom + x0));
+    const int32_t n = y0 - first;
+    uint8_t* const pixel = PixelAt(FrameBuffer, x0, y0);
+    __m128i low[8];
+    if (last - y0 < GroupBytes) {
+        __m128i columns[BlockColumns];
+        for (int32_t k = 0; k < BlockColumns; ++k) {
+            columns[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(tile[k] + n));
+        }
+        PairsOfRows(columns, low);
+        WriteRows(pixel, low, y0, last, block, tops, bottoms);
+        return;
+    }
+    __m256i columns[BlockColumns];
+    for (int32_t k = 0; k < BlockColumns; ++k) {
+        columns[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tile[k] + n));
+    }
+    __m256i pairs[8];
+    PairsOfRows(columns, pairs);
+    if (y0 >= block.sharedFirst && y0 + WideRows - 1 <= block.sharedLast) {
+        // All 32 rows are shown by all eight columns.
+        for (int32_t pair = 0; pair < 8; ++pair) {
+            const __m128i lowPair = _mm256_castsi256_si128(pairs[pair]);
+            const __m128i highPair = _mm256_extracti128_si256(pairs[pair], 1);
+            uint8_t* const at = pixel + 2 * pair * ScreenWidth;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), lowPair);
+            _mm_storeh_pd(reinterpret_cast<double*>(at + ScreenWidth), _mm_castsi128_pd(lowPair));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at + GroupBytes * ScreenWidth), highPair);
+            _mm_storeh_pd(reinterpret_cast<double*>(at + (GroupBytes + 1) * ScreenWidth), _mm_castsi128_pd(highPair));
+        }
+        return;
+    }
+    __m128i high[8];
+    for (int32_t pair = 0; pair < 8; ++pair) {
+        low[pair] = _mm256_castsi256_si128(pairs[pair]);
+        high[pair] = _mm256_extracti128_si256(pairs[pair], 1);
+    }
+    WriteRows(pixel, low, y0, y0 + GroupBytes - 1, block, tops, bottoms);
+    WriteRows(pixel + GroupBytes * ScreenWidth, high, y0 + GroupBytes, std::min(last, y0 + WideRows - 1), block, tops,
+              bottoms);
+}
+
+__attribute__((target("avx2"))) void SampleWideTiles(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
+                                                       const SlotSampling* slots, const BlockRows& block) {
+    alignas(32) WideTile tile;
+    FillWideTile(tile, x0, lanes, slots, block.first, block.last - block.first + 1);
+    for (int32_t y0 = block.first; y0 <= block.last; y0 += WideRows) {
+        WriteWideRows(FrameBuffer, x0, tile, block.first, y0, block.last, lanes, block);
+    }
+}
+
+// Two neighbouring blocks by the wide path, from the first row either shows
+// to the last: where all sixteen columns show all 32 rows of a run, each
+// row is written at once, sixteen bytes (the two blocks' rows of eight side
+// by side); other runs are written block by block, as SampleWideTiles
+// writes them (rows a block's columns do not show are kept as they are).
+__attribute__((target("avx2"))) void SampleWidePair(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
+                                                      const SlotSampling* slots, const BlockRows& left,
+                                                      const BlockRows& right) {
+    const int32_t first = std::min(left.first, right.first);
+    const int32_t last = std::max(left.last, right.last);
+    const int32_t sharedFirst = std::max(left.sharedFirst, right.sharedFirst);
+    const int32_t sharedLast = std::min(left.sharedLast, right.sharedLast);
+    alignas(32) WideTile tiles[2];
+    FillWideTile(tiles[0], x0, lanes, slots, first, last - first + 1);
+    FillWideTile(tiles[1], x0 + BlockColumns, lanes, slots, first, last - first + 1);
+    for (int32_t y0 = first; y0 <= last; y0 += WideRows) {
+        if (y0 < sharedFirst || y0 + WideRows - 1 > sharedLast) {
+            WriteWideRows(FrameBuffer, x0, tiles[0], first, y0, last, lanes, left);
+            WriteWideRows(FrameBuffer, x0 + BlockColumns, tiles[1], first, y0, last, lanes, right);
+            continue;
+        }
+        const int32_t n = y0 - first;
+        __m256i columns[BlockColumns];
+        __m256i pairs[2][8];
+        for (int32_t side = 0; side < 2; ++side) {
+            for (int32_t k = 0; k < BlockColumns; ++k) {
+                columns[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tiles[side][k] + n));
+            }
+            PairsOfRows(columns, pairs[side]);
+        }
+        uint8_t* const pixel = PixelAt(FrameBuffer, x0, y0);
+        for (int32_t pair = 0; pair < 8; ++pair) {
+            // Rows 2p and 16 + 2p, and 2p + 1 and 17 + 2p, of both blocks.
+            const __m256i even = _mm256_unpacklo_epi64(pairs[0][pair], pairs[1][pair]);
+            const __m256i odd = _mm256_unpackhi_epi64(pairs[0][pair], pairs[1][pair]);
+            uint8_t* const at = pixel + 2 * pair * ScreenWidth;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(even));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + ScreenWidth), _mm256_castsi256_si128(odd));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + GroupBytes * ScreenWidth), _mm256_extracti128_si256(even, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + (GroupBytes + 1) * ScreenWidth),
+                             _mm256_extracti128_si256(odd, 1));
+        }
+    }
+}
+
+// The block row by row, the eight coordinates side by side and the samples
+// read one by one.
+void SampleRows(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots,
+                const BlockRows& block) {
     const auto load = [x0](const int16_t* lanes) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + x0));
     };
@@ -310,26 +625,72 @@ void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, con
             std::memcpy(pixel, &samples, sizeof samples);
         }
     };
-    if (sharedFirst <= sharedLast) {
-        rows(first, sharedFirst, std::true_type{});
-        rows(sharedFirst, sharedLast + 1, std::false_type{});
-        rows(sharedLast + 1, last + 1, std::true_type{});
+    if (block.sharedFirst <= block.sharedLast) {
+        rows(block.first, block.sharedFirst, std::true_type{});
+        rows(block.sharedFirst, block.sharedLast + 1, std::false_type{});
+        rows(block.sharedLast + 1, block.last + 1, std::true_type{});
     } else {
-        rows(first, last + 1, std::true_type{});
+        rows(block.first, block.last + 1, std::true_type{});
     }
-#else
-    for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
-        const SlotSampling& slot = slots[lanes.slot[x]];
-        const uint8_t* const source = slot.data + ImageHeaderBytes + lanes.u[x];
-        uint16_t v = static_cast<uint16_t>(lanes.v[x]);
-        const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
-        const uint32_t lastRow = static_cast<uint32_t>(slot.lastRow);
-        for (int32_t y = lanes.top[x]; y <= lanes.bottom[x]; ++y) {
-            v = static_cast<uint16_t>(v + step);
-            *PixelAt(FrameBuffer, x, y) = source[std::min<uint32_t>(v >> 9, lastRow) * slot.width];
+}
+#endif
+
+}  // namespace
+
+bool HasSamplingPath(SamplingPath path) {
+    switch (path) {
+    case SamplingPath::Plain: return true;
+#if defined(__SSE2__) && defined(__x86_64__)
+    case SamplingPath::Rows: return true;
+    case SamplingPath::Tiles: return HasByteShuffle();
+    case SamplingPath::WideTiles: return HasWideShuffle();
+#endif
+    default: return false;
+    }
+}
+
+void SampleBlockBy(SamplingPath path, uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
+                   const SlotSampling* slots) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (path == SamplingPath::Plain) return SamplePlainBlock(FrameBuffer, x0, lanes, slots);
+    const BlockRows block = RowsOfBlock(x0, lanes);
+    if (block.first > block.last) return;
+    if (path != SamplingPath::Rows && ByColumns(x0, lanes, slots)) {
+        if (path == SamplingPath::WideTiles && HasWideShuffle()) {
+            return SampleWideTiles(FrameBuffer, x0, lanes, slots, block);
         }
+        if (HasByteShuffle()) return SampleTilesOfBlock(FrameBuffer, x0, lanes, slots, block);
+    }
+    SampleRows(FrameBuffer, x0, lanes, slots, block);
+#else
+    static_cast<void>(path);
+    SamplePlainBlock(FrameBuffer, x0, lanes, slots);
+#endif
+}
+
+void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
+    SampleBlockBy(SamplingPath::WideTiles, FrameBuffer, x0, lanes, slots);
+}
+
+void SampleBlocks(uint8_t* FrameBuffer, const ColumnLanes& lanes, const SlotSampling* slots) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (HasWideShuffle()) {
+        for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
+            const int32_t x1 = x0 + BlockColumns;
+            const BlockRows left = RowsOfBlock(x0, lanes);
+            const BlockRows right = RowsOfBlock(x1, lanes);
+            if (left.first <= left.last && right.first <= right.last && ByColumns(x0, lanes, slots) &&
+                ByColumns(x1, lanes, slots)) {
+                SampleWidePair(FrameBuffer, x0, lanes, slots, left, right);
+            } else {
+                SampleBlock(FrameBuffer, x0, lanes, slots);
+                SampleBlock(FrameBuffer, x1, lanes, slots);
+            }
+        }
+        return;
     }
 #endif
+    for (int32_t x0 = 0; x0 < ScreenWidth; x0 += BlockColumns) SampleBlock(FrameBuffer, x0, lanes, slots);
 }
 
 void SampleColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, const SlotSampling& slot, int32_t u,

@@ -73,6 +73,23 @@ constexpr int32_t BlockColumns = 8;
 // its rows reads a sample it does not show, always from within its image.
 void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots);
 
+// Every block of the screen (x0 = 0, 8, .. 312), as SampleBlock samples
+// each; where two neighbouring blocks both go by 32-byte shuffles, the rows
+// all their sixteen columns show are written sixteen bytes at a time.
+static_assert(ScreenWidth % (2 * BlockColumns) == 0);
+void SampleBlocks(uint8_t* FrameBuffer, const ColumnLanes& lanes, const SlotSampling* slots);
+
+// The ways of sampling a block, each giving the same bytes: one column
+// after the other (Plain, the only one of builds without SSE2), row by row
+// (Rows), or by byte shuffles over TextureColumns, sixteen rows (Tiles,
+// SSSE3) or 32 rows (WideTiles, AVX2) at a time. SampleBlock takes the
+// widest this processor has; a block that one of the shuffle paths cannot
+// take (a column whose image has no TextureColumns) goes row by row.
+enum class SamplingPath { Plain, Rows, Tiles, WideTiles };
+bool HasSamplingPath(SamplingPath path);
+void SampleBlockBy(SamplingPath path, uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
+                   const SlotSampling* slots);
+
 // Texture rows top .. top + rows - 1 of column c, sampled at texture column
 // u from the vertical coordinate v (the step is added before each sample),
 // one pixel at a time.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "common/numbers.h"
 #include "display/textures.h"
+#include "render/column_samples.h"
 #include "render/columns.h"
 #include "render/depth.h"
 #include "world/angles.h"
@@ -584,6 +586,141 @@ TEST_F(ColumnsTest, ColumnsOfAnEarlierImageAreNotUsed) {
     for (int x = 0; x < 320; ++x) wallColumns += DepthBuffer[x].wall != 0;
     EXPECT_GT(wallColumns, 200);
     EXPECT_TRUE(frame == expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Blocks of eight columns with random lanes over random images: every way of
+// sampling a block gives each shown row the sample of its column on its own
+// (the plain pass's Sample) and leaves every other byte as it was. The
+// lanes reach the cases the paths tell apart: steps about one and two
+// texture rows a screen row, coordinates that wrap past 2^16, columns of
+// more than 128 rows, images of fewer than 16 rows or more than 128, images
+// too wide for TextureColumns or whose TextureColumns were made from an
+// earlier image, columns not sampled, and blocks whose columns share no row.
+TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
+    using namespace column_samples;
+    std::mt19937 random(23);
+    auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
+    TextureSet textures;
+    std::vector<uint8_t> buffers[7];
+    std::vector<uint8_t> frames[6];  // by each path, by SampleBlock and by SampleBlocks
+    const SamplingPath paths[] = {SamplingPath::Plain, SamplingPath::Rows, SamplingPath::Tiles,
+                                  SamplingPath::WideTiles};
+    int nearOneRow = 0, nearTwoRows = 0, wrapped = 0, tallColumns = 0, staleColumns = 0, noSharedRow = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // Every other round every image has its TextureColumns, so that
+        // whole blocks and pairs of them go by byte shuffles.
+        const bool everyColumnMade = round % 2 == 0;
+        const uint32_t heights[] = {1, 2, 7, 15, 16, 17, 31, 32, 47, 48, 49, 64, 100, 127, 128, 129, 200};
+        for (int slot = 1; slot <= 6; ++slot) {
+            const uint32_t height = heights[below(std::size(heights))];
+            const uint32_t most = (TextureCapacity(slot) - 4) / height;
+            const uint32_t width = 1 + below(std::min<uint32_t>(most, below(8) == 0 && !everyColumnMade ? 300 : 64));
+            std::vector<uint8_t>& buffer = buffers[slot];
+            buffer.assign(TextureCapacity(slot), 0);
+            for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(random());
+            textures.TextureTable[slot] = TextureSlot{buffer.data(), static_cast<uint16_t>(width),
+                                                      static_cast<uint16_t>(height)};
+        }
+        MakeTextureColumns(textures);
+        // Some slots show a shorter image in the same buffer, which their
+        // columns were not made from.
+        for (int slot = 1; slot <= 6; ++slot) {
+            TextureSlot& texture = textures.TextureTable[slot];
+            if (!everyColumnMade && below(5) == 0 && texture.height > 1) {
+                texture.height = static_cast<uint16_t>(1 + below(texture.height - 1));
+                ++staleColumns;
+            }
+        }
+        SlotSampling slots[7];
+        PrepareNoSlot(slots[NoSlot]);
+        for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
+
+        ColumnLanes lanes;
+        ClearLanes(lanes);
+        const int layout = below(4);  // 0: rows anywhere, 1: whole columns, 2: short columns, 3: one row each
+        for (int32_t x = 0; x < ScreenWidth; ++x) {
+            if (below(everyColumnMade ? 40 : 12) == 0) continue;  // not sampled here
+            const int16_t slot = static_cast<int16_t>(1 + below(6));
+            int top, bottom;
+            if (layout == 0) {
+                top = below(200);
+                bottom = top + below(200 - top);
+            } else if (layout == 1) {
+                top = below(3);
+                bottom = 199 - below(3);
+            } else if (layout == 2) {
+                top = 80 + below(20);
+                bottom = top + below(40);
+            } else {
+                top = bottom = below(200);
+            }
+            const int stepKind = below(5);
+            int step = stepKind == 0   ? below(65536)
+                       : stepKind == 1 ? 500 + below(25)
+                       : stepKind == 2 ? 1012 + below(25)
+                       : stepKind == 3 ? below(70)
+                                       : 600 + below(400);
+            const uint16_t v = static_cast<uint16_t>(random());
+            nearOneRow += step >= 500 && step <= 524;
+            nearTwoRows += step >= 1012 && step <= 1036;
+            wrapped += static_cast<uint32_t>(v) + static_cast<uint32_t>(step) * (bottom - top + 1) >= 65536;
+            tallColumns += bottom - top + 1 > 128;
+            lanes.top[x] = static_cast<int16_t>(top);
+            lanes.bottom[x] = static_cast<int16_t>(bottom);
+            lanes.v[x] = static_cast<int16_t>(v);
+            lanes.step[x] = static_cast<int16_t>(step);
+            lanes.u[x] = static_cast<int16_t>(below(slots[slot].width));
+            lanes.slot[x] = slot;
+        }
+
+        std::vector<uint8_t> expected(64000);
+        for (uint8_t& byte : expected) byte = static_cast<uint8_t>(random());
+        for (std::vector<uint8_t>& frame : frames) frame = expected;
+        for (int32_t x = 0; x < ScreenWidth; ++x) {
+            const int16_t slot = lanes.slot[x];
+            if (slot == NoSlot) continue;
+            uint16_t v = static_cast<uint16_t>(lanes.v[x]);
+            for (int y = lanes.top[x]; y <= lanes.bottom[x]; ++y) {
+                v = static_cast<uint16_t>(v + lanes.step[x]);
+                expected[y * 320 + x] = plain::Sample(textures.TextureTable[slot], slot, lanes.u[x], v);
+            }
+        }
+        for (int32_t x0 = 0; x0 < ScreenWidth; x0 += BlockColumns) {
+            int sharedFirst = 0, sharedLast = 199;
+            for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
+                sharedFirst = std::max<int>(sharedFirst, lanes.top[x]);
+                sharedLast = std::min<int>(sharedLast, lanes.bottom[x]);
+            }
+            noSharedRow += sharedFirst > sharedLast;
+            SampleBlock(frames[4].data(), x0, lanes, slots);
+            for (int p = 0; p < 4; ++p) {
+                if (HasSamplingPath(paths[p])) SampleBlockBy(paths[p], frames[p].data(), x0, lanes, slots);
+            }
+        }
+        SampleBlocks(frames[5].data(), lanes, slots);
+        for (int p = 0; p < 6; ++p) {
+            if (p < 4 && !HasSamplingPath(paths[p])) continue;
+            int differing = 0, first = -1;
+            for (int i = 0; i < 64000; ++i) {
+                if (frames[p][i] != expected[i]) {
+                    if (first < 0) first = i;
+                    ++differing;
+                }
+            }
+            ASSERT_EQ(differing, 0) << "path " << p << ", first at (" << first % 320 << ", " << first / 320 << ")";
+        }
+    }
+    EXPECT_GT(nearOneRow, 1000);
+    EXPECT_GT(nearTwoRows, 1000);
+    EXPECT_GT(wrapped, 1000);
+    EXPECT_GT(tallColumns, 1000);
+    EXPECT_GT(staleColumns, 50);
+    EXPECT_GT(noSharedRow, 1000);
 }
 
 }  // namespace
