@@ -369,10 +369,10 @@ bool FillLanes(const int16_t* walls, const ColumnSetUp& setUp, ColumnLanes& lane
 // the wall starts below the horizon, floor on rows bottom .. 99 when it ends
 // above it, and the texture on rows top .. bottom - 1. The texture sample
 // that the plain order writes on row bottom is covered by the floor there,
-// so it is never written. The set-up is done for each run of neighbouring
-// columns of one wall at a time (DrawWallRun), as loops over the run's
-// columns; the columns inside their images are sampled last, in blocks of
-// eight (SampleBlock).
+// so it is never written. The set-up is done in sweeps over the runs of
+// neighbouring columns of one wall and over the whole screen (see
+// SetUpEdgesAndDepths); the columns inside their images are sampled last,
+// in blocks of eight (SampleBlocks).
 void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
                  const TextureSet& textures) {
     const WallRecord* const WallTable = world.WallTable;
@@ -437,5 +437,5 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
             }
         }
     }
-    for (int32_t x = 0; x < ScreenWidth; x += BlockColumns) SampleBlock(FrameBuffer, x, lanes, slots);
+    SampleBlocks(FrameBuffer, lanes, slots);
 }
