@@ -385,12 +385,22 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     int16_t anyEntry = 0;
     for (const DepthEntry& entry : DepthBuffer.entries) anyEntry |= entry.wall;
     if (anyEntry == 0) return;
+    // The runs of neighbouring columns that show the same wall, or none,
+    // found on the way.
     int16_t walls[ScreenWidth];
+    WallRun runs[ScreenWidth];
+    int32_t runCount = 0;
     int16_t anyWall = 0;
+    int16_t shown = -1;
     for (int32_t x = 0; x < ScreenWidth; ++x) {
-        const int16_t w = DepthBuffer[x].wall;
-        walls[x] = WallTable[w].behind ? 0 : w;
-        anyWall |= walls[x];
+        const int16_t entry = DepthBuffer[x].wall;
+        const int16_t w = WallTable[entry].behind ? 0 : entry;
+        walls[x] = w;
+        anyWall |= w;
+        if (w != shown) {
+            runs[runCount++] = WallRun{x, 0, w};
+            shown = w;
+        }
     }
     if (anyWall == 0) return;
 
@@ -398,20 +408,19 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     PrepareNoSlot(slots[NoSlot]);
     for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
 
+    // The gaps between walls hold zeros; the wall runs are set up in sweeps.
     ColumnSetUp setUp;
-    WallRun runs[ScreenWidth];
-    int32_t runCount = 0;
-    for (int32_t x = 0; x < ScreenWidth;) {
-        const int16_t w = walls[x];
-        int32_t end = x + 1;
-        while (end < ScreenWidth && walls[end] == w) ++end;
-        if (w != 0) {
-            runs[runCount++] = WallRun{x, end - x, w};
+    int32_t wallRuns = 0;
+    for (int32_t r = 0; r < runCount; ++r) {
+        WallRun run = runs[r];
+        run.count = (r + 1 < runCount ? runs[r + 1].x0 : ScreenWidth) - run.x0;
+        if (run.w == 0) {
+            ClearSetUp(run.x0, run.count, setUp);
         } else {
-            ClearSetUp(x, end - x, setUp);
+            runs[wallRuns++] = run;
         }
-        x = end;
     }
+    runCount = wallRuns;
     SetUpEdgesAndDepths(world, scene, slots, runs, runCount, setUp);
     SetUpVertical(scene, setUp);
     SetUpTextureColumns(world, slots, runs, runCount, setUp);
