@@ -568,6 +568,36 @@ __attribute__((target("avx2"), always_inline)) inline void WritePairRun(uint8_t*
     }
 }
 
+// RowsOfBlock of the blocks at x0 and x0 + 8, side by side: each 16-byte
+// half of the lanes is one block, reduced to its least and greatest value.
+__attribute__((target("avx2"))) void RowsOfPair(int32_t x0, const ColumnLanes& lanes, BlockRows& left,
+                                                  BlockRows& right) {
+    const __m256i tops = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.top + x0));
+    const __m256i bottoms = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.bottom + x0));
+    __m256i topsLeast = _mm256_min_epi16(tops, _mm256_shuffle_epi32(tops, 0x4E));
+    __m256i topsMost = _mm256_max_epi16(tops, _mm256_shuffle_epi32(tops, 0x4E));
+    __m256i bottomsLeast = _mm256_min_epi16(bottoms, _mm256_shuffle_epi32(bottoms, 0x4E));
+    __m256i bottomsMost = _mm256_max_epi16(bottoms, _mm256_shuffle_epi32(bottoms, 0x4E));
+    topsLeast = _mm256_min_epi16(topsLeast, _mm256_shuffle_epi32(topsLeast, 0xB1));
+    topsMost = _mm256_max_epi16(topsMost, _mm256_shuffle_epi32(topsMost, 0xB1));
+    bottomsLeast = _mm256_min_epi16(bottomsLeast, _mm256_shuffle_epi32(bottomsLeast, 0xB1));
+    bottomsMost = _mm256_max_epi16(bottomsMost, _mm256_shuffle_epi32(bottomsMost, 0xB1));
+    // The low 16 bits of each 32-bit lane now hold the reduction of its
+    // half's two words.
+    topsLeast = _mm256_min_epi16(topsLeast, _mm256_srli_epi32(topsLeast, 16));
+    topsMost = _mm256_max_epi16(topsMost, _mm256_srli_epi32(topsMost, 16));
+    bottomsLeast = _mm256_min_epi16(bottomsLeast, _mm256_srli_epi32(bottomsLeast, 16));
+    bottomsMost = _mm256_max_epi16(bottomsMost, _mm256_srli_epi32(bottomsMost, 16));
+    left.first = std::min<int32_t>(NoRow, static_cast<int16_t>(_mm256_extract_epi16(topsLeast, 0)));
+    left.last = std::max<int32_t>(-1, static_cast<int16_t>(_mm256_extract_epi16(bottomsMost, 0)));
+    left.sharedFirst = std::max<int32_t>(0, static_cast<int16_t>(_mm256_extract_epi16(topsMost, 0)));
+    left.sharedLast = std::min<int32_t>(LastRow, static_cast<int16_t>(_mm256_extract_epi16(bottomsLeast, 0)));
+    right.first = std::min<int32_t>(NoRow, static_cast<int16_t>(_mm256_extract_epi16(topsLeast, 8)));
+    right.last = std::max<int32_t>(-1, static_cast<int16_t>(_mm256_extract_epi16(bottomsMost, 8)));
+    right.sharedFirst = std::max<int32_t>(0, static_cast<int16_t>(_mm256_extract_epi16(topsMost, 8)));
+    right.sharedLast = std::min<int32_t>(LastRow, static_cast<int16_t>(_mm256_extract_epi16(bottomsLeast, 8)));
+}
+
 // Two neighbouring blocks by the wide path, from the first row either shows
 // to the last: where all sixteen columns show all 32 rows of a run, each
 // row is written at once, sixteen bytes (the two blocks' rows of eight side
@@ -728,8 +758,8 @@ void SampleBlocks(uint8_t* FrameBuffer, const ColumnLanes& lanes, const SlotSamp
     if (HasWideShuffle()) {
         for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
             const int32_t x1 = x0 + BlockColumns;
-            const BlockRows left = RowsOfBlock(x0, lanes);
-            const BlockRows right = RowsOfBlock(x1, lanes);
+            BlockRows left, right;
+            RowsOfPair(x0, lanes, left, right);
             if (left.first <= left.last && right.first <= right.last && ByColumns(x0, lanes, slots) &&
                 ByColumns(x1, lanes, slots)) {
                 SampleWidePair(FrameBuffer, x0, lanes, slots, left, right);
