@@ -516,6 +516,88 @@ __attribute__((target("avx2"))) void SampleWideTiles(uint8_t* FrameBuffer, int32
     }
 }
 
+// Rows y0 .. end (at most 32) of two neighbouring blocks from their tiles,
+// whose row 0 is the frame's row first, when not all sixteen columns show
+// all of them: the run is turned into rows of sixteen bytes, and each row
+// merged with the frame's bytes, kept where the column does not show the
+// row. The columns' first and last rows are taken relative to y0 as bytes,
+// held to -128 .. 127, which keeps every comparison with a row 0 .. 31 of
+// the run as it was.
+__attribute__((target("avx2"), always_inline)) inline void WritePairRun(uint8_t* FrameBuffer, int32_t x0,
+                                                                       const WideTile* tiles, int32_t first,
+                                                                       int32_t y0, int32_t end,
+                                                                       const ColumnLanes& lanes) {
+    const int32_t n = y0 - first;
+    alignas(32) uint8_t rows[WideRows][2 * BlockColumns];
+    {
+        __m256i columns[BlockColumns];
+        __m256i pairs[2][8];
+        for (int32_t side = 0; side < 2; ++side) {
+            for (int32_t k = 0; k < BlockColumns; ++k) {
+                columns[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tiles[side][k] + n));
+            }
+            PairsOfRows(columns, pairs[side]);
+        }
+        for (int32_t pair = 0; pair < 8; ++pair) {
+            // Rows 2p and 16 + 2p, and 2p + 1 and 17 + 2p, of both blocks.
+            const __m256i even = _mm256_unpacklo_epi64(pairs[0][pair], pairs[1][pair]);
+            const __m256i odd = _mm256_unpackhi_epi64(pairs[0][pair], pairs[1][pair]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(rows[2 * pair]), _mm256_castsi256_si128(even));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rows[2 * pair + 1]), _mm256_castsi256_si128(odd));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rows[GroupBytes + 2 * pair]), _mm256_extracti128_si256(even, 1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rows[GroupBytes + 2 * pair + 1]),
+                            _mm256_extracti128_si256(odd, 1));
+        }
+    }
+    const __m256i from = _mm256_set1_epi16(static_cast<int16_t>(y0));
+    const __m256i tops = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.top + x0)), from);
+    const __m256i bottoms =
+        _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.bottom + x0)), from);
+    const __m128i topBytes = _mm_packs_epi16(_mm256_castsi256_si128(tops), _mm256_extracti128_si256(tops, 1));
+    const __m128i bottomBytes =
+        _mm_packs_epi16(_mm256_castsi256_si128(bottoms), _mm256_extracti128_si256(bottoms, 1));
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i at = _mm_setzero_si128();
+    uint8_t* pixel = PixelAt(FrameBuffer, x0, y0);
+    for (int32_t r = 0; r <= end - y0; ++r, pixel += ScreenWidth) {
+        const __m128i keep = _mm_or_si128(_mm_cmpgt_epi8(topBytes, at), _mm_cmpgt_epi8(at, bottomBytes));
+        at = _mm_add_epi8(at, one);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel),
+                         _mm_blendv_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[r])), bytes, keep));
+    }
+}
+
+// RowsOfBlock of the blocks at x0 and x0 + 8, side by side: each 16-byte
+// half of the lanes is one block, reduced to its least and greatest value.
+__attribute__((target("avx2"))) void RowsOfPair(int32_t x0, const ColumnLanes& lanes, BlockRows& left,
+                                                  BlockRows& right) {
+    const __m256i tops = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.top + x0));
+    const __m256i bottoms = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.bottom + x0));
+    __m256i topsLeast = _mm256_min_epi16(tops, _mm256_shuffle_epi32(tops, 0x4E));
+    __m256i topsMost = _mm256_max_epi16(tops, _mm256_shuffle_epi32(tops, 0x4E));
+    __m256i bottomsLeast = _mm256_min_epi16(bottoms, _mm256_shuffle_epi32(bottoms, 0x4E));
+    __m256i bottomsMost = _mm256_max_epi16(bottoms, _mm256_shuffle_epi32(bottoms, 0x4E));
+    topsLeast = _mm256_min_epi16(topsLeast, _mm256_shuffle_epi32(topsLeast, 0xB1));
+    topsMost = _mm256_max_epi16(topsMost, _mm256_shuffle_epi32(topsMost, 0xB1));
+    bottomsLeast = _mm256_min_epi16(bottomsLeast, _mm256_shuffle_epi32(bottomsLeast, 0xB1));
+    bottomsMost = _mm256_max_epi16(bottomsMost, _mm256_shuffle_epi32(bottomsMost, 0xB1));
+    // The low 16 bits of each 32-bit lane now hold the reduction of its
+    // half's two words.
+    topsLeast = _mm256_min_epi16(topsLeast, _mm256_srli_epi32(topsLeast, 16));
+    topsMost = _mm256_max_epi16(topsMost, _mm256_srli_epi32(topsMost, 16));
+    bottomsLeast = _mm256_min_epi16(bottomsLeast, _mm256_srli_epi32(bottomsLeast, 16));
+    bottomsMost = _mm256_max_epi16(bottomsMost, _mm256_srli_epi32(bottomsMost, 16));
+    left.first = std::min<int32_t>(NoRow, static_cast<int16_t>(_mm256_extract_epi16(topsLeast, 0)));
+    left.last = std::max<int32_t>(-1, static_cast<int16_t>(_mm256_extract_epi16(bottomsMost, 0)));
+    left.sharedFirst = std::max<int32_t>(0, static_cast<int16_t>(_mm256_extract_epi16(topsMost, 0)));
+    left.sharedLast = std::min<int32_t>(LastRow, static_cast<int16_t>(_mm256_extract_epi16(bottomsLeast, 0)));
+    right.first = std::min<int32_t>(NoRow, static_cast<int16_t>(_mm256_extract_epi16(topsLeast, 8)));
+    right.last = std::max<int32_t>(-1, static_cast<int16_t>(_mm256_extract_epi16(bottomsMost, 8)));
+    right.sharedFirst = std::max<int32_t>(0, static_cast<int16_t>(_mm256_extract_epi16(topsMost, 8)));
+    right.sharedLast = std::min<int32_t>(LastRow, static_cast<int16_t>(_mm256_extract_epi16(bottomsLeast, 8)));
+}
+
 // Two neighbouring blocks by the wide path, from the first row either shows
 // to the last: where all sixteen columns show all 32 rows of a run, each
 // row is written at once, sixteen bytes (the two blocks' rows of eight side
@@ -533,8 +615,7 @@ __attribute__((target("avx2"))) void SampleWidePair(uint8_t* FrameBuffer, int32_
     FillWideTile(tiles[1], x0 + BlockColumns, lanes, slots, first, last - first + 1);
     for (int32_t y0 = first; y0 <= last; y0 += WideRows) {
         if (y0 < sharedFirst || y0 + WideRows - 1 > sharedLast) {
-            WriteWideRows(FrameBuffer, x0, tiles[0], first, y0, last, lanes, left);
-            WriteWideRows(FrameBuffer, x0 + BlockColumns, tiles[1], first, y0, last, lanes, right);
+            WritePairRun(FrameBuffer, x0, tiles, first, y0, std::min(last, y0 + WideRows - 1), lanes);
             continue;
         }
         const int32_t n = y0 - first;
@@ -677,8 +758,8 @@ void SampleBlocks(uint8_t* FrameBuffer, const ColumnLanes& lanes, const SlotSamp
     if (HasWideShuffle()) {
         for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
             const int32_t x1 = x0 + BlockColumns;
-            const BlockRows left = RowsOfBlock(x0, lanes);
-            const BlockRows right = RowsOfBlock(x1, lanes);
+            BlockRows left, right;
+            RowsOfPair(x0, lanes, left, right);
             if (left.first <= left.last && right.first <= right.last && ByColumns(x0, lanes, slots) &&
                 ByColumns(x1, lanes, slots)) {
                 SampleWidePair(FrameBuffer, x0, lanes, slots, left, right);
