@@ -476,10 +476,21 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         return;
     }
     ColumnLanes lanes;
+#if defined(__SSE2__)
+    // In 16-byte stores: the zeros are hidden from the compiler, which
+    // would otherwise make a string store of them, slow to start.
+    __m128i zero = _mm_setzero_si128();
+    asm("" : "+x"(zero));
+    for (int32_t x = 0; x < ScreenWidth; x += 4) {
+        _mm_store_ps(lanes.depth + x, _mm_set1_ps(EmptyDepth));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes.wall + x), zero);
+    }
+#else
     for (int32_t x = 0; x < ScreenWidth; ++x) {
         lanes.depth[x] = EmptyDepth;
         lanes.wall[x] = 0;
     }
+#endif
     for (float& deepest : lanes.blockDeepest) deepest = EmptyDepth;
     const float viewerDepth = scene.playerY;
     const int16_t wallCount = std::min(world.wallCount, MaxWalls);
@@ -587,23 +598,54 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
 #endif
     }
 
-    // Counting sort by bucket, the walls not entered last. Four counts of
-    // each bucket, by the last two bits of the place in the list, so that
-    // walls in a row of one bucket do not wait for each other's count.
-    constexpr int32_t Ways = 2;
-    int32_t bucketSize[Ways][BucketCount + 1] = {};
-    for (int32_t n = 0; n < widerCount; ++n) ++bucketSize[n % Ways][bucket[n]];
-    int32_t bucketStart[Ways][BucketCount + 1];
-    int32_t next = 0;
-    for (int32_t k = 0; k <= BucketCount; ++k) {
-        for (int32_t way = 0; way < Ways; ++way) {
-            bucketStart[way][k] = next;
-            next += bucketSize[way][k];
-        }
-    }
-    const int32_t aheadCount = bucketStart[0][NoBucket];
     uint8_t order[MaxWalls];
-    for (int32_t n = 0; n < widerCount; ++n) order[bucketStart[n % Ways][bucket[n]]++] = static_cast<uint8_t>(n);
+    int32_t aheadCount = 0;
+    constexpr int32_t FewWalls = 16;
+    if (widerCount <= FewWalls) {
+        // A few walls: each one's place is the number of walls before it
+        // by bucket, then by place in the list (keys bucket * 256 + n, all
+        // different), the walls not entered last.
+        alignas(16) int16_t keys[FewWalls];
+        for (int32_t n = 0; n < FewWalls; ++n) {
+            keys[n] = n < widerCount ? static_cast<int16_t>(bucket[n] * 256 + n) : INT16_MAX;
+        }
+#if defined(__SSE2__)
+        const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(keys));
+        const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + 8));
+        const auto before = [&](int32_t key) {
+            const __m128i bound = _mm_set1_epi16(static_cast<int16_t>(key));
+            // A byte of 1 for each key below, summed.
+            const __m128i less = _mm_packs_epi16(_mm_cmplt_epi16(low, bound), _mm_cmplt_epi16(high, bound));
+            const __m128i sums = _mm_sad_epu8(_mm_and_si128(less, _mm_set1_epi8(1)), _mm_setzero_si128());
+            return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2))));
+        };
+#else
+        const auto before = [&](int32_t key) {
+            int32_t count = 0;
+            for (const int16_t other : keys) count += other < key;
+            return count;
+        };
+#endif
+        for (int32_t n = 0; n < widerCount; ++n) order[before(keys[n])] = static_cast<uint8_t>(n);
+        aheadCount = before(NoBucket * 256);
+    } else {
+        // Counting sort by bucket, the walls not entered last. Two counts
+        // of each bucket, by the last bit of the place in the list, so that
+        // walls in a row of one bucket do not wait for each other's count.
+        constexpr int32_t Ways = 2;
+        int32_t bucketSize[Ways][BucketCount + 1] = {};
+        for (int32_t n = 0; n < widerCount; ++n) ++bucketSize[n % Ways][bucket[n]];
+        int32_t bucketStart[Ways][BucketCount + 1];
+        int32_t next = 0;
+        for (int32_t k = 0; k <= BucketCount; ++k) {
+            for (int32_t way = 0; way < Ways; ++way) {
+                bucketStart[way][k] = next;
+                next += bucketSize[way][k];
+            }
+        }
+        aheadCount = bucketStart[0][NoBucket];
+        for (int32_t n = 0; n < widerCount; ++n) order[bucketStart[n % Ways][bucket[n]]++] = static_cast<uint8_t>(n);
+    }
 
     for (int32_t m = 0; m < aheadCount; ++m) {
         const int32_t n = order[m];
