@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "common/numbers.h"
 
@@ -360,9 +363,71 @@ uint32_t BlocksNotNearer(const ColumnLanes& lanes, float depth) {
     return blocks;
 }
 
+#if defined(__x86_64__) && defined(__SSE2__)
+// The same depths and entries as WallDepths and EnterWall, four columns at
+// a time in 256-bit lanes of doubles (each lane the same operations in the
+// same order, so the same bits), entered as each four are worked out.
+[[gnu::target("avx2")]] void EnterColumnsWide(ColumnLanes& lanes, const WallRecord& wall, const SceneState& scene,
+                                              int32_t from, int32_t to, int16_t w) {
+    const int32_t start = from & ~3;
+    const bool constantX = wall.lineSlope == SentinelSlope;
+    const double focal = scene.focalLength;
+    // Constant X: offset + a / (c + 0.001), with a the reach; a line wall:
+    // (a - c aStep) / (focal - c slope + 0.001).
+    const __m256d a = _mm256_set1_pd(constantX ? focal * (static_cast<double>(wall.viewX2) - scene.playerX)
+                                               : static_cast<double>(wall.depthBase));
+    const __m256d aStep = _mm256_set1_pd(wall.depthStep);
+    const __m256d b = _mm256_set1_pd(focal);
+    const __m256d slope = _mm256_set1_pd(wall.lineSlope);
+    const __m256d offset = _mm256_set1_pd(scene.playerY);
+    const __m256d nudge = _mm256_set1_pd(0.001);
+
+    const __m128i first = _mm_set1_epi32(from - 1);
+    const __m128i end = _mm_set1_epi32(to);
+    const __m128i wallIndex = _mm_set1_epi32(w);
+    const __m128 viewer = _mm_set1_ps(scene.playerY);
+    __m128i column = _mm_add_epi32(_mm_set1_epi32(start), _mm_set_epi32(3, 2, 1, 0));
+    const __m128i centre = _mm_set1_epi32(CentreColumn);
+    for (int32_t x = start; x < to; x += 4) {
+        const __m256d c = _mm256_cvtepi32_pd(_mm_sub_epi32(column, centre));
+        const __m256d exact = constantX
+                                  ? _mm256_add_pd(offset, _mm256_div_pd(a, _mm256_add_pd(c, nudge)))
+                                  : _mm256_div_pd(_mm256_sub_pd(a, _mm256_mul_pd(c, aStep)),
+                                                  _mm256_add_pd(_mm256_sub_pd(b, _mm256_mul_pd(c, slope)), nudge));
+        const __m128 depth = _mm256_cvtpd_ps(exact);
+        const __m128 entry = _mm_load_ps(lanes.depth + x);
+        const __m128i entryWall = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.wall + x));
+        const __m128 inSpan =
+            _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(column, first), _mm_cmplt_epi32(column, end)));
+        const __m128 tie =
+            _mm_and_ps(_mm_cmpeq_ps(depth, entry), _mm_castsi128_ps(_mm_cmplt_epi32(wallIndex, entryWall)));
+        const __m128 before = _mm_or_ps(_mm_cmplt_ps(depth, entry), tie);
+        const __m128 taken = _mm_and_ps(_mm_and_ps(before, _mm_cmpgt_ps(depth, viewer)), inSpan);
+        _mm_store_ps(lanes.depth + x, _mm_blendv_ps(entry, depth, taken));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes.wall + x),
+                        _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(entryWall), _mm_castsi128_ps(wallIndex), taken)));
+        column = _mm_add_epi32(column, _mm_set1_epi32(4));
+    }
+}
+
+// Whether this machine has the 256-bit lanes EnterColumnsWide works in.
+const bool HasWideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // Works out wall w's depths over columns from .. to - 1 and enters them.
 void EnterColumns(ColumnLanes& lanes, const WallRecord& wall, const SceneState& scene, int32_t from, int32_t to,
-                  int16_t w) {
+                  int16_t w, bool wide) {
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (wide) {
+        EnterColumnsWide(lanes, wall, scene, from, to, w);
+        return;
+    }
+#else
+    (void)wide;
+#endif
     alignas(16) float depths[ScreenWidth + 4];
     const int32_t start = from & ~3;
     const int32_t end = (to + 3) & ~3;
@@ -399,16 +464,33 @@ void EnterColumns(ColumnLanes& lanes, const WallRecord& wall, const SceneState& 
 // with one test). Walls of one column (mostly walls not drawn this frame,
 // on the span 0 .. 0) come last, their depths worked out two at a time
 // too.
-void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene) {
+void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, DepthLanes choice) {
+#if defined(__x86_64__) && defined(__SSE2__)
+    const bool wide = choice == DepthLanes::Widest && HasWideLanes;
+#else
+    (void)choice;
+    const bool wide = false;
+#endif
     if (world.wallCount <= 0) {
         ClearDepthBuffer(DepthBuffer);
         return;
     }
     ColumnLanes lanes;
+#if defined(__SSE2__)
+    // In 16-byte stores: the zeros are hidden from the compiler, which
+    // would otherwise make a string store of them, slow to start.
+    __m128i zero = _mm_setzero_si128();
+    asm("" : "+x"(zero));
+    for (int32_t x = 0; x < ScreenWidth; x += 4) {
+        _mm_store_ps(lanes.depth + x, _mm_set1_ps(EmptyDepth));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes.wall + x), zero);
+    }
+#else
     for (int32_t x = 0; x < ScreenWidth; ++x) {
         lanes.depth[x] = EmptyDepth;
         lanes.wall[x] = 0;
     }
+#endif
     for (float& deepest : lanes.blockDeepest) deepest = EmptyDepth;
     const float viewerDepth = scene.playerY;
     const int16_t wallCount = std::min(world.wallCount, MaxWalls);
@@ -468,7 +550,9 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
 
     // The bounds of the wider walls' depths and their buckets, NoBucket for
     // a wall wholly at or behind the viewer.
-    alignas(16) DepthRange ranges[MaxWalls + 1];
+    // Left unset (a wall's pair is written before it is read): least at
+    // 2 n, greatest at 2 n + 1.
+    alignas(16) float bounds[2 * (MaxWalls + 1)];
     uint8_t bucket[MaxWalls + 1];
     for (int32_t n = 0; n < widerCount; n += 2) {
         const int16_t p = wider[n];
@@ -479,8 +563,7 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         const __m128d first = ColumnsOf(spanFrom[p] - CentreColumn, spanFrom[q] - CentreColumn);
         const __m128d last = ColumnsOf(spanTo[p] - 1 - CentreColumn, spanTo[q] - 1 - CentreColumn);
         const EndPair ends = EndsOf(wallP, wallQ, first, last, scene);
-        static_assert(sizeof(DepthRange) == 8 && offsetof(DepthRange, greatest) == 4);
-        _mm_storeu_ps(&ranges[n].least, _mm_unpacklo_ps(_mm_cvtpd_ps(ends.least), _mm_cvtpd_ps(ends.greatest)));
+        _mm_storeu_ps(bounds + 2 * n, _mm_unpacklo_ps(_mm_cvtpd_ps(ends.least), _mm_cvtpd_ps(ends.greatest)));
         // The bucket from the exponent and two leading fraction bits of
         // the distance, brought within 1 .. 2^16 first.
         const __m128d viewer = _mm_set1_pd(viewerDepth);
@@ -502,7 +585,8 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
             const WallRecord& wall = world.WallTable[walls[i]];
             const DepthRange range =
                 RangeOver(wall, spanFrom[walls[i]] - CentreColumn, spanTo[walls[i]] - 1 - CentreColumn, scene);
-            ranges[n + i] = range;
+            bounds[2 * (n + i)] = range.least;
+            bounds[2 * (n + i) + 1] = range.greatest;
             const float least = range.least == range.least ? range.least : std::min(wall.viewY1, wall.viewY2);
             const double beyond = static_cast<double>(least) - viewerDepth;
             const double distance = beyond > 1.0 ? std::min(beyond, 65535.0) : 1.0;
@@ -514,27 +598,58 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
 #endif
     }
 
-    // Counting sort by bucket, the walls not entered last. Four counts of
-    // each bucket, by the last two bits of the place in the list, so that
-    // walls in a row of one bucket do not wait for each other's count.
-    constexpr int32_t Ways = 2;
-    int32_t bucketSize[Ways][BucketCount + 1] = {};
-    for (int32_t n = 0; n < widerCount; ++n) ++bucketSize[n % Ways][bucket[n]];
-    int32_t bucketStart[Ways][BucketCount + 1];
-    int32_t next = 0;
-    for (int32_t k = 0; k <= BucketCount; ++k) {
-        for (int32_t way = 0; way < Ways; ++way) {
-            bucketStart[way][k] = next;
-            next += bucketSize[way][k];
-        }
-    }
-    const int32_t aheadCount = bucketStart[0][NoBucket];
     uint8_t order[MaxWalls];
-    for (int32_t n = 0; n < widerCount; ++n) order[bucketStart[n % Ways][bucket[n]]++] = static_cast<uint8_t>(n);
+    int32_t aheadCount = 0;
+    constexpr int32_t FewWalls = 16;
+    if (widerCount <= FewWalls) {
+        // A few walls: each one's place is the number of walls before it
+        // by bucket, then by place in the list (keys bucket * 256 + n, all
+        // different), the walls not entered last.
+        alignas(16) int16_t keys[FewWalls];
+        for (int32_t n = 0; n < FewWalls; ++n) {
+            keys[n] = n < widerCount ? static_cast<int16_t>(bucket[n] * 256 + n) : INT16_MAX;
+        }
+#if defined(__SSE2__)
+        const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(keys));
+        const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + 8));
+        const auto before = [&](int32_t key) {
+            const __m128i bound = _mm_set1_epi16(static_cast<int16_t>(key));
+            // A byte of 1 for each key below, summed.
+            const __m128i less = _mm_packs_epi16(_mm_cmplt_epi16(low, bound), _mm_cmplt_epi16(high, bound));
+            const __m128i sums = _mm_sad_epu8(_mm_and_si128(less, _mm_set1_epi8(1)), _mm_setzero_si128());
+            return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2))));
+        };
+#else
+        const auto before = [&](int32_t key) {
+            int32_t count = 0;
+            for (const int16_t other : keys) count += other < key;
+            return count;
+        };
+#endif
+        for (int32_t n = 0; n < widerCount; ++n) order[before(keys[n])] = static_cast<uint8_t>(n);
+        aheadCount = before(NoBucket * 256);
+    } else {
+        // Counting sort by bucket, the walls not entered last. Two counts
+        // of each bucket, by the last bit of the place in the list, so that
+        // walls in a row of one bucket do not wait for each other's count.
+        constexpr int32_t Ways = 2;
+        int32_t bucketSize[Ways][BucketCount + 1] = {};
+        for (int32_t n = 0; n < widerCount; ++n) ++bucketSize[n % Ways][bucket[n]];
+        int32_t bucketStart[Ways][BucketCount + 1];
+        int32_t next = 0;
+        for (int32_t k = 0; k <= BucketCount; ++k) {
+            for (int32_t way = 0; way < Ways; ++way) {
+                bucketStart[way][k] = next;
+                next += bucketSize[way][k];
+            }
+        }
+        aheadCount = bucketStart[0][NoBucket];
+        for (int32_t n = 0; n < widerCount; ++n) order[bucketStart[n % Ways][bucket[n]]++] = static_cast<uint8_t>(n);
+    }
 
     for (int32_t m = 0; m < aheadCount; ++m) {
         const int32_t n = order[m];
-        const float least = ranges[n].least;
+        const float least = bounds[2 * n];
         // Deeper than every entry: nothing to do.
         if (least > lanes.deepest) continue;
         const int16_t w = wider[n];
@@ -566,7 +681,7 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
             const int32_t k0 = std::countr_zero(entered);
             const int32_t k1 = k0 + std::countr_one(entered >> k0);
             EnterColumns(lanes, wall, scene, std::max<int32_t>(spanStart, k0 * BlockColumns),
-                         std::min<int32_t>(spanEnd, k1 * BlockColumns), w);
+                         std::min<int32_t>(spanEnd, k1 * BlockColumns), w, wide);
             for (int32_t k = k0; k < k1; ++k) UpdateBlock(lanes, k);
             entered &= ~((2u << (k1 - 1)) - (1u << k0));
         }

@@ -25,9 +25,14 @@ struct DepthBuffer {
 void ClearDepthBuffer(DepthBuffer& DepthBuffer);
 // Enters wall w (prepared this frame or not) over the span it projects to.
 void FillDepthForWall(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, int16_t w);
+// The vector lanes FillDepthBuffer works in: the widest this machine has,
+// or the 128-bit ones every machine it runs on has. Both give the same
+// entries.
+enum class DepthLanes { Widest, Narrow };
 // The same entries as ClearDepthBuffer and then FillDepthForWall for
 // w = 1 .. wallCount, worked out nearest walls first.
-void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene);
+void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
+                     DepthLanes choice = DepthLanes::Widest);
 
 // The depth in view Y at which relative columns c0 .. c0 + count - 1 meet
 // the wall: on the constant-X line through viewX2 when constantX, else on

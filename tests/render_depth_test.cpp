@@ -420,13 +420,17 @@ TEST_F(DepthTest, WholeFillSameAsThePlainFill) {
         DepthEntry expected[320];
         for (DepthEntry& entry : expected) entry = DepthEntry{EmptyDepth, 0};
         for (int16_t i = 1; i <= wallCount; ++i) PlainFill(program, i, expected);
-        // Leftovers of another frame must not show.
-        for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
-        FillDepthBuffer(DepthBuffer, world, program.scene);
-        for (int c = 0; c < 320; ++c) {
-            ASSERT_EQ(std::memcmp(&DepthBuffer[c].depth, &expected[c].depth, sizeof(float)), 0)
-                << "column " << c - 160 << ": " << DepthBuffer[c].depth << " " << expected[c].depth;
-            ASSERT_EQ(DepthBuffer[c].wall, expected[c].wall) << "column " << c - 160;
+        // Both kinds of lanes (the same where the machine has no wider
+        // ones). Leftovers of another frame must not show.
+        for (const DepthLanes lanes : {DepthLanes::Widest, DepthLanes::Narrow}) {
+            for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
+            FillDepthBuffer(DepthBuffer, world, program.scene, lanes);
+            for (int c = 0; c < 320; ++c) {
+                ASSERT_EQ(std::memcmp(&DepthBuffer[c].depth, &expected[c].depth, sizeof(float)), 0)
+                    << "column " << c - 160 << ": " << DepthBuffer[c].depth << " " << expected[c].depth
+                    << (lanes == DepthLanes::Narrow ? " (narrow lanes)" : "");
+                ASSERT_EQ(DepthBuffer[c].wall, expected[c].wall) << "column " << c - 160;
+            }
         }
     }
 }
