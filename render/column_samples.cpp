@@ -335,58 +335,86 @@ __attribute__((target("avx2"))) void SampleWideColumn(uint8_t* tile, int32_t row
 // Sixteen rows of column k in columns[k], to eight pairs of rows of eight
 // columns: pair p holds row 2p in its low eight bytes and row 2p + 1 in its
 // high eight. The 32-byte form does the same in each half.
-__attribute__((target("avx2"), always_inline)) inline void PairsOfRows(const __m128i* columns, __m128i* pairs) {
-    const __m128i a0 = _mm_unpacklo_epi8(columns[0], columns[1]);
-    const __m128i a1 = _mm_unpackhi_epi8(columns[0], columns[1]);
-    const __m128i a2 = _mm_unpacklo_epi8(columns[2], columns[3]);
-    const __m128i a3 = _mm_unpackhi_epi8(columns[2], columns[3]);
-    const __m128i a4 = _mm_unpacklo_epi8(columns[4], columns[5]);
-    const __m128i a5 = _mm_unpackhi_epi8(columns[4], columns[5]);
-    const __m128i a6 = _mm_unpacklo_epi8(columns[6], columns[7]);
-    const __m128i a7 = _mm_unpackhi_epi8(columns[6], columns[7]);
-    const __m128i b0 = _mm_unpacklo_epi16(a0, a2);
-    const __m128i b1 = _mm_unpackhi_epi16(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi16(a1, a3);
-    const __m128i b3 = _mm_unpackhi_epi16(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi16(a4, a6);
-    const __m128i b5 = _mm_unpackhi_epi16(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi16(a5, a7);
-    const __m128i b7 = _mm_unpackhi_epi16(a5, a7);
-    pairs[0] = _mm_unpacklo_epi32(b0, b4);
-    pairs[1] = _mm_unpackhi_epi32(b0, b4);
-    pairs[2] = _mm_unpacklo_epi32(b1, b5);
-    pairs[3] = _mm_unpackhi_epi32(b1, b5);
-    pairs[4] = _mm_unpacklo_epi32(b2, b6);
-    pairs[5] = _mm_unpackhi_epi32(b2, b6);
-    pairs[6] = _mm_unpacklo_epi32(b3, b7);
-    pairs[7] = _mm_unpackhi_epi32(b3, b7);
+// The byte, 16-bit and 32-bit interleaves of 16-byte and 32-byte
+// registers, for the one transpose of both widths.
+struct Interleave16 {
+    using Register = __m128i;
+    __attribute__((target("avx2"), always_inline)) static Register Low8(Register a, Register b) {
+        return _mm_unpacklo_epi8(a, b);
+    }
+    __attribute__((target("avx2"), always_inline)) static Register High8(Register a, Register b) {
+        return _mm_unpackhi_epi8(a, b);
+    }
+    __attribute__((target("avx2"), always_inline)) static Register Low16(Register a, Register b) {
+        return _mm_unpacklo_epi16(a, b);
+    }
+    __attribute__((target("avx2"), always_inline)) static Register High16(Register a, Register b) {
+        return _mm_unpackhi_epi16(a, b);
+    }
+    __attribute__((target("avx2"), always_inline)) static Register Low32(Register a, Register b) {
+        return _mm_unpacklo_epi32(a, b);
+    }
+    __attribute__((target("avx2"), always_inline)) static Register High32(Register a, Register b) {
+        return _mm_unpackhi_epi32(a, b);
+    }
+};
+struct Interleave32 {
+    using Register = __m256i;
+    __attribute__((target("avx2"), always_inline)) static Register Low8(Register a, Register b) {
+        return _mm256_unpacklo_epi8(a, b);
+    }
+    __attribute__((target("avx2"), always_inline)) static Register High8(Register a, Register b) {
+        return _mm256_unpackhi_epi8(a, b);
+    }
+    __attribute__((target("avx2"), always_inline)) static Register Low16(Register a, Register b) {
+        return _mm256_unpacklo_epi16(a, b);
+    }
+    __attribute__((target("avx2"), always_inline)) static Register High16(Register a, Register b) {
+        return _mm256_unpackhi_epi16(a, b);
+    }
+    __attribute__((target("avx2"), always_inline)) static Register Low32(Register a, Register b) {
+        return _mm256_unpacklo_epi32(a, b);
+    }
+    __attribute__((target("avx2"), always_inline)) static Register High32(Register a, Register b) {
+        return _mm256_unpackhi_epi32(a, b);
+    }
+};
+
+template <class I>
+__attribute__((target("avx2"), always_inline)) inline void PairsOfRowsBy(const typename I::Register* columns,
+                                                                         typename I::Register* pairs) {
+    using R = typename I::Register;
+    const R a0 = I::Low8(columns[0], columns[1]);
+    const R a1 = I::High8(columns[0], columns[1]);
+    const R a2 = I::Low8(columns[2], columns[3]);
+    const R a3 = I::High8(columns[2], columns[3]);
+    const R a4 = I::Low8(columns[4], columns[5]);
+    const R a5 = I::High8(columns[4], columns[5]);
+    const R a6 = I::Low8(columns[6], columns[7]);
+    const R a7 = I::High8(columns[6], columns[7]);
+    const R b0 = I::Low16(a0, a2);
+    const R b1 = I::High16(a0, a2);
+    const R b2 = I::Low16(a1, a3);
+    const R b3 = I::High16(a1, a3);
+    const R b4 = I::Low16(a4, a6);
+    const R b5 = I::High16(a4, a6);
+    const R b6 = I::Low16(a5, a7);
+    const R b7 = I::High16(a5, a7);
+    pairs[0] = I::Low32(b0, b4);
+    pairs[1] = I::High32(b0, b4);
+    pairs[2] = I::Low32(b1, b5);
+    pairs[3] = I::High32(b1, b5);
+    pairs[4] = I::Low32(b2, b6);
+    pairs[5] = I::High32(b2, b6);
+    pairs[6] = I::Low32(b3, b7);
+    pairs[7] = I::High32(b3, b7);
 }
 
+__attribute__((target("avx2"), always_inline)) inline void PairsOfRows(const __m128i* columns, __m128i* pairs) {
+    PairsOfRowsBy<Interleave16>(columns, pairs);
+}
 __attribute__((target("avx2"), always_inline)) inline void PairsOfRows(const __m256i* columns, __m256i* pairs) {
-    const __m256i a0 = _mm256_unpacklo_epi8(columns[0], columns[1]);
-    const __m256i a1 = _mm256_unpackhi_epi8(columns[0], columns[1]);
-    const __m256i a2 = _mm256_unpacklo_epi8(columns[2], columns[3]);
-    const __m256i a3 = _mm256_unpackhi_epi8(columns[2], columns[3]);
-    const __m256i a4 = _mm256_unpacklo_epi8(columns[4], columns[5]);
-    const __m256i a5 = _mm256_unpackhi_epi8(columns[4], columns[5]);
-    const __m256i a6 = _mm256_unpacklo_epi8(columns[6], columns[7]);
-    const __m256i a7 = _mm256_unpackhi_epi8(columns[6], columns[7]);
-    const __m256i b0 = _mm256_unpacklo_epi16(a0, a2);
-    const __m256i b1 = _mm256_unpackhi_epi16(a0, a2);
-    const __m256i b2 = _mm256_unpacklo_epi16(a1, a3);
-    const __m256i b3 = _mm256_unpackhi_epi16(a1, a3);
-    const __m256i b4 = _mm256_unpacklo_epi16(a4, a6);
-    const __m256i b5 = _mm256_unpackhi_epi16(a4, a6);
-    const __m256i b6 = _mm256_unpacklo_epi16(a5, a7);
-    const __m256i b7 = _mm256_unpackhi_epi16(a5, a7);
-    pairs[0] = _mm256_unpacklo_epi32(b0, b4);
-    pairs[1] = _mm256_unpackhi_epi32(b0, b4);
-    pairs[2] = _mm256_unpacklo_epi32(b1, b5);
-    pairs[3] = _mm256_unpackhi_epi32(b1, b5);
-    pairs[4] = _mm256_unpacklo_epi32(b2, b6);
-    pairs[5] = _mm256_unpackhi_epi32(b2, b6);
-    pairs[6] = _mm256_unpacklo_epi32(b3, b7);
-    pairs[7] = _mm256_unpackhi_epi32(b3, b7);
+    PairsOfRowsBy<Interleave32>(columns, pairs);
 }
 
 // Rows y0 .. end of the block (at most sixteen) from pairs of rows, as
