@@ -42,68 +42,46 @@ void FillColumnSpan(uint8_t* FrameBuffer, int16_t c, int16_t first, int16_t last
 
 namespace {
 
-// The floating-point set-up of columns c0 .. c0 + count - 1, all owned by
-// wall w, whose first texture rows are tops[0 .. count - 1]: per column the
-// texture column before rounding, the start of the vertical coordinate and
-// its step, both times 512 before rounding. Each loop does the same double
-// operations in the same order as the single-column formulas and rounds to
-// float where they store a float, so every lane gives the bits that column
-// would get on its own; written as plain loops over arrays, they run as
-// vector code (IEEE division and rounding are exact there too).
-constexpr int32_t MaxRun = 320;
-struct RunValues {
-    double u[MaxRun];
-    double v[MaxRun];
-    double step[MaxRun];
+// The set-up of column c of wall w on its own, whose first texture row is
+// top: the texture column, the vertical coordinate's start and its step
+// (both times 512), rounded. DrawColumns sets columns up many at a time with
+// the same operations in the same order.
+struct ColumnValues {
+    int32_t u = 0;
+    uint16_t v = 0;
+    uint16_t step = 0;
 };
 
-void SetUpRun(const World& world, const SceneState& scene, int32_t c0, int32_t count, int16_t w,
-              const int16_t* tops, const SlotSampling& slot, RunValues& out) {
+ColumnValues SetUpColumn(const World& world, const SceneState& scene, int16_t c, int16_t top, int16_t w,
+                         const SlotSampling& slot) {
     const WallRecord& wall = world.WallTable[w];
     const double viewerX = scene.playerX;
     const double viewerY = scene.playerY;
     const double focal = scene.focalLength;
     const double eye = scene.eyeHeight;
-    const double texScale = slot.texScale;
 
-    // The depth of the wall on each column: the constant-X line through
+    // The depth of the wall on the column: the constant-X line through
     // viewX2 when the clipped ends lie closer than 0.001 in view X,
     // otherwise the wall's line.
-    float depth[MaxRun];
-    WallDepths(wall, scene, std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001, c0, count, depth);
+    float depth;
+    WallDepths(wall, scene, std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001, c, 1, &depth);
 
     // m, the size of one screen pixel at the hit point, and from it the
     // vertical coordinate's start and step and the view X of the hit.
-    float hitX[MaxRun];
-    for (int32_t n = 0; n < count; ++n) {
-        const float m = Store((static_cast<double>(depth[n]) - viewerY) / focal);
-        hitX[n] = Store(viewerX + (c0 + n) * static_cast<double>(m));
-        const float vStart =
-            Store((tops[n] - HorizonRow) * static_cast<double>(m) + eye - TextureWallHeight + TextureEyeBias);
-        out.v[n] = static_cast<double>(vStart) * 512;
-        out.step[n] = static_cast<double>(m) * texScale * 512;
-    }
+    const float m = Store((static_cast<double>(depth) - viewerY) / focal);
+    const float hitX = Store(viewerX + c * static_cast<double>(m));
+    const float vStart = Store((top - HorizonRow) * static_cast<double>(m) + eye - TextureWallHeight + TextureEyeBias);
+    ColumnValues values;
+    values.v = static_cast<uint16_t>(Low16(RoundToInt32(static_cast<double>(vStart) * 512)));
+    values.step = static_cast<uint16_t>(Low16(RoundToInt32(static_cast<double>(m) * slot.texScale * 512)));
 
     // Texture column 0 lies at the wall's first endpoint and column W at its
     // second, measured on the whole wall even when it was clipped.
-    if (std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001) {
-        for (int32_t n = 0; n < count; ++n) out.u[n] = 0.0;
-    } else {
-        const double width = slot.width;
-        const double start = wall.fullX1;
-        const double span = static_cast<double>(wall.fullX2) - wall.fullX1;
-        for (int32_t n = 0; n < count; ++n) out.u[n] = width * (static_cast<double>(hitX[n]) - start) / span;
+    if (!(std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001)) {
+        values.u = RoundToInt32(slot.width * (static_cast<double>(hitX) - wall.fullX1) /
+                                (static_cast<double>(wall.fullX2) - wall.fullX1));
     }
-}
-
-
-// The rounded texture column, vertical start and step of one set-up column.
-void SampleSetUpColumn(uint8_t* FrameBuffer, int16_t c, int16_t top, int32_t rows, const SlotSampling& slot,
-                       const RunValues& run, int32_t n) {
-    const int32_t u = RoundToInt32(run.u[n]);
-    const uint16_t v = static_cast<uint16_t>(Low16(RoundToInt32(run.v[n])));
-    const uint16_t step = static_cast<uint16_t>(Low16(RoundToInt32(run.step[n])));
-    SampleColumn(FrameBuffer, c, top, rows, slot, u, v, step);
+    return values;
 }
 
 int SlotOfWall(int16_t w) { return w % 6 + 1; }
@@ -114,9 +92,8 @@ void DrawWallSpan(uint8_t* FrameBuffer, const World& world, const SceneState& sc
                   int16_t c, int16_t top, int16_t bottom, int16_t w) {
     SlotSampling slot;
     PrepareSlot(textures, SlotOfWall(w), slot);
-    RunValues run;
-    SetUpRun(world, scene, c, 1, w, &top, slot, run);
-    SampleSetUpColumn(FrameBuffer, c, top, bottom - top + 1, slot, run, 0);
+    const ColumnValues values = SetUpColumn(world, scene, c, top, w, slot);
+    SampleColumn(FrameBuffer, c, top, bottom - top + 1, slot, values.u, values.v, values.step);
 }
 
 namespace {
@@ -134,20 +111,9 @@ namespace {
 #define WIDER_WHERE_THE_PROCESSOR_ALLOWS
 #endif
 
-// RoundToInt32 held to low .. high, as a double: inside the int32 limits
-// the same sum of 1.5 x 2^52 and its removal; beyond them the sum still lies
-// beyond the limit it passed, as rounding keeps the order of values, and is
-// held there. NaN gives 0. Written without branches, for vector lanes.
-inline double HeldRounded(double value, double low, double high) {
-    constexpr double Shifter = 6755399441055744.0;
-    double rounded = (value + Shifter) - Shifter;
-    rounded = rounded > low ? rounded : low;
-    rounded = rounded < high ? rounded : high;
-    return value == value ? rounded : 0.0;
-}
-
+// RoundToInt32, without a branch.
 inline int32_t Rounded(double value) {
-    return static_cast<int32_t>(HeldRounded(value, -2147483648.0, 2147483647.0));
+    return static_cast<int32_t>(HeldRound(value, -2147483648.0, 2147483647.0));
 }
 
 // A run's sweeps set up its columns four at a time (the count rounded up),
@@ -222,8 +188,8 @@ void SetUpEdgesAndDepths(const World& world, const SceneState& scene, const Slot
             slot.imageFits ? static_cast<int32_t>(std::min<int64_t>(slot.width, slot.imageEnd - ImageHeaderBytes)) : 0;
         for (int32_t x = x0; x < end; ++x) {
             const double c = x - CentreColumn;
-            const double top = HeldRounded(c * topSlope + topOffset, -HorizonRow, LastRow - HorizonRow);
-            const double bottom = HeldRounded(c * bottomSlope + bottomOffset, -HorizonRow, LastRow - HorizonRow);
+            const double top = HeldRound(c * topSlope + topOffset, -HorizonRow, LastRow - HorizonRow);
+            const double bottom = HeldRound(c * bottomSlope + bottomOffset, -HorizonRow, LastRow - HorizonRow);
             out.top[x] = static_cast<int32_t>(std::min(top, bottom) + HorizonRow);
             out.bottom[x] = static_cast<int32_t>(std::max(top, bottom) + HorizonRow);
         }

@@ -34,16 +34,13 @@ struct TopDownEnds {
 
 #if defined(__SSE2__)
 // With no branch, as the ends of random walls fall on either side of every
-// limit as they like: NaN becomes 0; anything beyond 2^16 either way lands
-// past the 16-bit limit once the centre is added, just as its rounding
-// would, so it is held there first; the rounding adds and takes away
-// 1.5 x 2^52 as RoundToInt32 does.
+// limit as they like (HeldRound2): NaN becomes 0; anything beyond 2^16
+// either way lands past the 16-bit limit once the centre is added, just as
+// its rounding would, so it is held there first.
 constexpr double Beyond = 65536.0;
-constexpr double Shifter = 6755399441055744.0;
 
 // Both x offsets in one register and both y offsets in another; the
-// maximum and minimum keep a NaN (their second operand), the ordered
-// comparison then clears it, and the packing saturates to 16 bits.
+// packing saturates to 16 bits.
 static_assert(offsetof(WallRecord, viewX2) == offsetof(WallRecord, viewX1) + 4 &&
                   offsetof(WallRecord, viewY1) == offsetof(WallRecord, viewX1) + 8 &&
                   offsetof(WallRecord, viewY2) == offsetof(WallRecord, viewX1) + 12,
@@ -56,12 +53,7 @@ TopDownEnds TopDownCoordinates(const WallRecord& wall, const SceneState& scene) 
     const __m128d ys = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(view, view)),
                                   _mm_set1_pd(static_cast<double>(scene.playerY)));
     auto round = [](__m128d offset, double scale) {
-        __m128d value = _mm_mul_pd(offset, _mm_set1_pd(scale));
-        value = _mm_max_pd(_mm_set1_pd(-Beyond), value);
-        value = _mm_min_pd(_mm_set1_pd(Beyond), value);
-        value = _mm_and_pd(value, _mm_cmpord_pd(value, value));
-        const __m128d shifter = _mm_set1_pd(Shifter);
-        return _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(value, shifter), shifter));
+        return _mm_cvttpd_epi32(HeldRound2(_mm_mul_pd(offset, _mm_set1_pd(scale)), -Beyond, Beyond));
     };
     // x1, x2, y1, y2 in the low 32 bits of each lane, then in 16 bits.
     const __m128i rounded = _mm_unpacklo_epi64(round(xs, TopDownScaleX), round(ys, TopDownScaleY));
