@@ -546,7 +546,7 @@ __attribute__((target("avx2"))) void SampleWideTiles(uint8_t* FrameBuffer, int32
 
 // RowsOfBlock of the blocks at x0 and x0 + 8, side by side: each 16-byte
 // half of the lanes is one block, reduced to its least and greatest value.
-__attribute__((target("avx2"))) void RowsOfPair(int32_t x0, const ColumnLanes& lanes, BlockRows& left,
+__attribute__((target("avx2"), always_inline)) inline void RowsOfPair(int32_t x0, const ColumnLanes& lanes, BlockRows& left,
                                                   BlockRows& right) {
     const __m256i tops = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.top + x0));
     const __m256i bottoms = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.bottom + x0));
@@ -800,7 +800,7 @@ __attribute__((target("avx2"))) void SamplePairWindows(uint8_t* FrameBuffer, int
 // has TextureColumns: the specialised form for the group count all their
 // sampled columns share, or the one that takes each column's own count.
 // False when a column has none.
-__attribute__((target("avx2"))) bool SamplePair(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
+__attribute__((target("avx2"), always_inline)) inline bool SamplePair(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
                                                 const PairSlots& pairSlots, const BlockRows& left,
                                                 const BlockRows& right) {
     const __m256i slots = LoadPairLanes(lanes.slot, x0);
@@ -829,6 +829,24 @@ __attribute__((target("avx2"))) bool SamplePair(uint8_t* FrameBuffer, int32_t x0
     default: SamplePairWindows<0>(FrameBuffer, x0, lanes, pairSlots, first, last, sharedFirst, sharedLast); break;
     }
     return true;
+}
+
+// Every pair of blocks of the screen by SamplePair where it can take them,
+// and block by block where a block shows no row or a column has no
+// TextureColumns.
+__attribute__((target("avx2"))) void SampleWidePairs(uint8_t* FrameBuffer, const ColumnLanes& lanes,
+                                                       const SlotSampling* slots) {
+    PairSlots pairSlots;
+    PreparePairSlots(slots, pairSlots);
+    for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
+        BlockRows left, right;
+        RowsOfPair(x0, lanes, left, right);
+        if (left.first > left.last || right.first > right.last ||
+            !SamplePair(FrameBuffer, x0, lanes, pairSlots, left, right)) {
+            SampleBlock(FrameBuffer, x0, lanes, slots);
+            SampleBlock(FrameBuffer, x0 + BlockColumns, lanes, slots);
+        }
+    }
 }
 
 // The block row by row, the eight coordinates side by side and the samples
@@ -945,19 +963,7 @@ void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, con
 void SampleBlocks(uint8_t* FrameBuffer, const ColumnLanes& lanes, const SlotSampling* slots) {
 #if defined(__SSE2__) && defined(__x86_64__)
     if (HasWideShuffle()) {
-        PairSlots pairSlots;
-        PreparePairSlots(slots, pairSlots);
-        for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
-            const int32_t x1 = x0 + BlockColumns;
-            BlockRows left, right;
-            RowsOfPair(x0, lanes, left, right);
-            if (left.first > left.last || right.first > right.last ||
-                !SamplePair(FrameBuffer, x0, lanes, pairSlots, left, right)) {
-                SampleBlock(FrameBuffer, x0, lanes, slots);
-                SampleBlock(FrameBuffer, x1, lanes, slots);
-            }
-        }
-        return;
+        return SampleWidePairs(FrameBuffer, lanes, slots);
     }
 #endif
     for (int32_t x0 = 0; x0 < ScreenWidth; x0 += BlockColumns) SampleBlock(FrameBuffer, x0, lanes, slots);
