@@ -544,34 +544,34 @@ __attribute__((target("avx2"))) void SampleWideTiles(uint8_t* FrameBuffer, int32
     }
 }
 
-// RowsOfBlock of the blocks at x0 and x0 + 8, side by side: each 16-byte
-// half of the lanes is one block, reduced to its least and greatest value.
-__attribute__((target("avx2"), always_inline)) inline void RowsOfPair(int32_t x0, const ColumnLanes& lanes, BlockRows& left,
-                                                  BlockRows& right) {
+// The rows the sixteen columns of the blocks at x0 and x0 + 8 show: any of
+// them (first .. last) and all of them (sharedFirst .. sharedLast); false
+// when every column of a block has its first row after its last. First rows are 0 .. 199 or NoRow, last rows -1 .. 199,
+// so each bound is the least of sixteen unsigned 16-bit values.
+struct PairRows {
+    int32_t first = NoRow;
+    int32_t last = -1;
+    int32_t sharedFirst = 0;
+    int32_t sharedLast = LastRow;
+};
+
+__attribute__((target("avx2"), always_inline)) inline int32_t LeastOfLanes(__m256i lanes) {
+    const __m128i least = _mm_min_epu16(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+    return _mm_cvtsi128_si32(_mm_minpos_epu16(least)) & 0xFFFF;
+}
+
+__attribute__((target("avx2"), always_inline)) inline bool RowsOfPair(int32_t x0, const ColumnLanes& lanes,
+                                                                     PairRows& rows) {
     const __m256i tops = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.top + x0));
     const __m256i bottoms = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.bottom + x0));
-    __m256i topsLeast = _mm256_min_epi16(tops, _mm256_shuffle_epi32(tops, 0x4E));
-    __m256i topsMost = _mm256_max_epi16(tops, _mm256_shuffle_epi32(tops, 0x4E));
-    __m256i bottomsLeast = _mm256_min_epi16(bottoms, _mm256_shuffle_epi32(bottoms, 0x4E));
-    __m256i bottomsMost = _mm256_max_epi16(bottoms, _mm256_shuffle_epi32(bottoms, 0x4E));
-    topsLeast = _mm256_min_epi16(topsLeast, _mm256_shuffle_epi32(topsLeast, 0xB1));
-    topsMost = _mm256_max_epi16(topsMost, _mm256_shuffle_epi32(topsMost, 0xB1));
-    bottomsLeast = _mm256_min_epi16(bottomsLeast, _mm256_shuffle_epi32(bottomsLeast, 0xB1));
-    bottomsMost = _mm256_max_epi16(bottomsMost, _mm256_shuffle_epi32(bottomsMost, 0xB1));
-    // The low 16 bits of each 32-bit lane now hold the reduction of its
-    // half's two words.
-    topsLeast = _mm256_min_epi16(topsLeast, _mm256_srli_epi32(topsLeast, 16));
-    topsMost = _mm256_max_epi16(topsMost, _mm256_srli_epi32(topsMost, 16));
-    bottomsLeast = _mm256_min_epi16(bottomsLeast, _mm256_srli_epi32(bottomsLeast, 16));
-    bottomsMost = _mm256_max_epi16(bottomsMost, _mm256_srli_epi32(bottomsMost, 16));
-    left.first = std::min<int32_t>(NoRow, static_cast<int16_t>(_mm256_extract_epi16(topsLeast, 0)));
-    left.last = std::max<int32_t>(-1, static_cast<int16_t>(_mm256_extract_epi16(bottomsMost, 0)));
-    left.sharedFirst = std::max<int32_t>(0, static_cast<int16_t>(_mm256_extract_epi16(topsMost, 0)));
-    left.sharedLast = std::min<int32_t>(LastRow, static_cast<int16_t>(_mm256_extract_epi16(bottomsLeast, 0)));
-    right.first = std::min<int32_t>(NoRow, static_cast<int16_t>(_mm256_extract_epi16(topsLeast, 8)));
-    right.last = std::max<int32_t>(-1, static_cast<int16_t>(_mm256_extract_epi16(bottomsMost, 8)));
-    right.sharedFirst = std::max<int32_t>(0, static_cast<int16_t>(_mm256_extract_epi16(topsMost, 8)));
-    right.sharedLast = std::min<int32_t>(LastRow, static_cast<int16_t>(_mm256_extract_epi16(bottomsLeast, 8)));
+    const uint32_t empty = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(tops, bottoms)));
+    if ((empty & 0xFFFF) == 0xFFFF || (empty >> 16) == 0xFFFF) return false;
+    const __m256i most = _mm256_set1_epi16(INT16_MAX);
+    rows.first = LeastOfLanes(tops);
+    rows.last = INT16_MAX - LeastOfLanes(_mm256_sub_epi16(most, bottoms));
+    rows.sharedFirst = INT16_MAX - LeastOfLanes(_mm256_sub_epi16(most, tops));
+    rows.sharedLast = LeastOfLanes(_mm256_sub_epi16(bottoms, _mm256_set1_epi16(-1))) - 1;
+    return true;
 }
 
 // What the pair path needs of the slots, once per SampleBlocks: where each
@@ -800,9 +800,10 @@ __attribute__((target("avx2"))) void SamplePairWindows(uint8_t* FrameBuffer, int
 // has TextureColumns: the specialised form for the group count all their
 // sampled columns share, or the one that takes each column's own count.
 // False when a column has none.
-__attribute__((target("avx2"), always_inline)) inline bool SamplePair(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
-                                                const PairSlots& pairSlots, const BlockRows& left,
-                                                const BlockRows& right) {
+__attribute__((target("avx2"), always_inline)) inline bool SamplePair(uint8_t* FrameBuffer, int32_t x0,
+                                                                     const ColumnLanes& lanes,
+                                                                     const PairSlots& pairSlots,
+                                                                     const PairRows& rows) {
     const __m256i slots = LoadPairLanes(lanes.slot, x0);
     const __m128i slotBytes = _mm_packus_epi16(_mm256_castsi256_si128(slots), _mm256_extracti128_si256(slots, 1));
     const __m128i groups =
@@ -817,10 +818,10 @@ __attribute__((target("avx2"), always_inline)) inline bool SamplePair(uint8_t* F
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(groups, most), _mm_cmpeq_epi8(groups, _mm_setzero_si128()))) ==
         0xFFFF;
     const int32_t count = shared ? _mm_cvtsi128_si32(most) & 0xFF : 0;
-    const int32_t first = std::min(left.first, right.first);
-    const int32_t last = std::max(left.last, right.last);
-    const int32_t sharedFirst = std::max(left.sharedFirst, right.sharedFirst);
-    const int32_t sharedLast = std::min(left.sharedLast, right.sharedLast);
+    const int32_t first = rows.first;
+    const int32_t last = rows.last;
+    const int32_t sharedFirst = rows.sharedFirst;
+    const int32_t sharedLast = rows.sharedLast;
     switch (count) {
     case 1: SamplePairWindows<1>(FrameBuffer, x0, lanes, pairSlots, first, last, sharedFirst, sharedLast); break;
     case 2: SamplePairWindows<2>(FrameBuffer, x0, lanes, pairSlots, first, last, sharedFirst, sharedLast); break;
@@ -839,10 +840,8 @@ __attribute__((target("avx2"))) void SampleWidePairs(uint8_t* FrameBuffer, const
     PairSlots pairSlots;
     PreparePairSlots(slots, pairSlots);
     for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
-        BlockRows left, right;
-        RowsOfPair(x0, lanes, left, right);
-        if (left.first > left.last || right.first > right.last ||
-            !SamplePair(FrameBuffer, x0, lanes, pairSlots, left, right)) {
+        PairRows rows;
+        if (!RowsOfPair(x0, lanes, rows) || !SamplePair(FrameBuffer, x0, lanes, pairSlots, rows)) {
             SampleBlock(FrameBuffer, x0, lanes, slots);
             SampleBlock(FrameBuffer, x0 + BlockColumns, lanes, slots);
         }
