@@ -661,32 +661,107 @@ __attribute__((target("avx2"), always_inline)) inline __m256i LoadPairLanes(cons
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + x0));
 }
 
-// Row r of a window of 32 rows in each byte of the low half, r + 16 in
-// each of the high half, by r.
+// By n, the row of a window that the low half of the n-th register of rows
+// holds, in each of its bytes, and the row its high half holds, in each of
+// those: rows n and n + 16 of a window of 32 rows (Apart 16), or rows 2n
+// and 2n + 1 of one of sixteen rows (Apart 1).
+template <int Apart>
 struct WindowRowTable {
     alignas(32) int8_t rows[GroupBytes][WideRows];
     constexpr WindowRowTable() : rows{} {
-        for (int32_t r = 0; r < GroupBytes; ++r) {
-            for (int32_t b = 0; b < WideRows; ++b) rows[r][b] = static_cast<int8_t>(b < GroupBytes ? r : r + GroupBytes);
+        for (int32_t n = 0; n < GroupBytes; ++n) {
+            const int32_t row = Apart == 1 ? 2 * n : n;
+            for (int32_t b = 0; b < WideRows; ++b) rows[n][b] = static_cast<int8_t>(b < GroupBytes ? row : row + Apart);
         }
     }
 };
-constexpr WindowRowTable WindowRows;
+constexpr WindowRowTable<GroupBytes> WindowRows;
+constexpr WindowRowTable<1> HalfWindowRows;
 
-// Rows r (from row on) and r + 16 of sixteen columns, in the low and high
-// half of samples, merged with the frame's bytes: each byte written where
-// its column shows its row, and kept elsewhere. The columns' first rows
-// (tops) and their last rows plus one (ends) are relative to the window,
-// as are the rows.
-__attribute__((target("avx2"), always_inline)) inline void MergeRows(uint8_t* row, __m256i samples, int32_t r,
-                                                                    __m256i tops, __m256i ends) {
-    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(WindowRows.rows[r]));
-    const __m256i shown = _mm256_andnot_si256(_mm256_cmpgt_epi8(tops, at), _mm256_cmpgt_epi8(ends, at));
-    uint8_t* const below = row + GroupBytes * ScreenWidth;
+// Two rows of sixteen columns, in the low and high half of samples, merged
+// with the frame's bytes from row and below on: each byte written where its
+// column shows its row, and kept elsewhere. At holds the rows in each half,
+// tops the columns' first rows and ends their last rows plus one, all
+// relative to the same row.
+__attribute__((target("avx2"), always_inline)) inline void MergeRows(uint8_t* row, uint8_t* below, __m256i samples,
+                                                                    const int8_t* at, __m256i tops, __m256i ends) {
+    const __m256i rows = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i shown = _mm256_andnot_si256(_mm256_cmpgt_epi8(tops, rows), _mm256_cmpgt_epi8(ends, rows));
     const __m256i bytes =
         _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(below), reinterpret_cast<const __m128i*>(row));
     _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(below), reinterpret_cast<__m128i*>(row),
                          _mm256_blendv_epi8(bytes, samples, shown));
+}
+
+// The first rows and the last rows plus one of sixteen columns, relative to
+// row y0, as bytes held to -128 .. 127 in both halves of a register: a last
+// row of 127 or more becomes 127, still past every row 0 .. 31 from y0.
+__attribute__((target("avx2"), always_inline)) inline void WindowBounds(__m256i tops, __m256i bottoms, int32_t y0,
+                                                                       __m256i& topBytes, __m256i& endBytes) {
+    const __m256i from = _mm256_set1_epi16(static_cast<int16_t>(y0));
+    const __m256i windowTops = _mm256_sub_epi16(tops, from);
+    const __m256i windowBottoms = _mm256_sub_epi16(bottoms, from);
+    topBytes = _mm256_broadcastsi128_si256(
+        _mm_packs_epi16(_mm256_castsi256_si128(windowTops), _mm256_extracti128_si256(windowTops, 1)));
+    endBytes = _mm256_adds_epi8(
+        _mm256_broadcastsi128_si256(
+            _mm_packs_epi16(_mm256_castsi256_si128(windowBottoms), _mm256_extracti128_si256(windowBottoms, 1))),
+        _mm256_set1_epi8(1));
+}
+
+// The 32-bit words of columns k and k + 8, each in every word of its half.
+__attribute__((target("avx2"), always_inline)) inline __m256i BothHalves(const int32_t* words, int32_t k) {
+    return _mm256_setr_m128i(_mm_set1_epi32(words[k]), _mm_set1_epi32(words[k + BlockColumns]));
+}
+
+// Rows y0 .. y0 + 15 of the sixteen columns from x0 on, two columns to a
+// register (column k in the low half, k + 8 in the high half, looked up as
+// SamplesOfRows looks them up), turned into rows of sixteen bytes, two
+// neighbouring rows to a register, and written as the windows of 32 rows
+// are. Groups is the count every column has.
+template <int Groups>
+__attribute__((target("avx2"), always_inline)) inline void SampleHalfWindow(
+    uint8_t* FrameBuffer, int32_t x0, int32_t y0, const uint8_t* const* columns, const int32_t* startWords,
+    const int32_t* stepWords, const int32_t* eightStepWords, __m256i tops, __m256i bottoms, bool shared) {
+    static_assert(Groups != 0);
+    __m256i samples[BlockColumns];
+    for (int32_t k = 0; k < BlockColumns; ++k) {
+        const __m256i vLow = _mm256_add_epi16(
+            BothHalves(startWords, k),
+            _mm256_mullo_epi16(BothHalves(stepWords, k), _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8)));
+        const __m256i vHigh = _mm256_add_epi16(vLow, BothHalves(eightStepWords, k));
+        __m256i textureRows = _mm256_packus_epi16(_mm256_srli_epi16(vLow, 9), _mm256_srli_epi16(vHigh, 9));
+        if (Groups < 8) textureRows = _mm256_min_epu8(textureRows, _mm256_set1_epi8(static_cast<char>(Groups * 16 - 1)));
+        const __m128i* const low = reinterpret_cast<const __m128i*>(columns[k]);
+        const __m128i* const high = reinterpret_cast<const __m128i*>(columns[k + BlockColumns]);
+        __m256i sample = _mm256_shuffle_epi8(_mm256_loadu2_m128i(high, low), textureRows);
+        for (int32_t g = 1; g < Groups; ++g) {
+            textureRows = _mm256_sub_epi8(textureRows, _mm256_set1_epi8(GroupBytes));
+            sample = _mm256_xor_si256(sample, _mm256_shuffle_epi8(_mm256_loadu2_m128i(high + g, low + g), textureRows));
+        }
+        samples[k] = sample;
+    }
+    // Pair p: rows 2p and 2p + 1 of columns 0 .. 7 in the low half, of
+    // columns 8 .. 15 in the high half; then row 2p in the low half and
+    // 2p + 1 in the high half.
+    __m256i pairs[8];
+    PairsOfRows(samples, pairs);
+    uint8_t* const pixel = PixelAt(FrameBuffer, x0, y0);
+    if (shared) {
+        for (int32_t pair = 0; pair < 8; ++pair) {
+            const __m256i rows = _mm256_permute4x64_epi64(pairs[pair], 0xD8);
+            uint8_t* const at = pixel + 2 * pair * ScreenWidth;
+            _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(at + ScreenWidth), reinterpret_cast<__m128i*>(at), rows);
+        }
+        return;
+    }
+    __m256i topBytes, endBytes;
+    WindowBounds(tops, bottoms, y0, topBytes, endBytes);
+    for (int32_t pair = 0; pair < 8; ++pair) {
+        uint8_t* const at = pixel + 2 * pair * ScreenWidth;
+        MergeRows(at, at + ScreenWidth, _mm256_permute4x64_epi64(pairs[pair], 0xD8), HalfWindowRows.rows[pair],
+                  topBytes, endBytes);
+    }
 }
 
 // Two neighbouring blocks whose columns all have TextureColumns, Groups
@@ -712,7 +787,11 @@ __attribute__((target("avx2"))) void SamplePairWindows(uint8_t* FrameBuffer, int
     const __m256i tops = LoadPairLanes(lanes.top, x0);
     const __m256i bottoms = LoadPairLanes(lanes.bottom, x0);
     const int32_t count = (last - first) / WideRows + 1;
-    const int32_t lastY0 = std::max(0, last - (WideRows - 1));
+    // A last window of at most sixteen rows takes half the registers, where
+    // every column has the same group count.
+    const bool halfLast = Groups != 0 && last - first - (count - 1) * WideRows < GroupBytes;
+    const int32_t fullWindows = halfLast ? count - 1 : count;
+    const int32_t lastY0 = std::max(0, last - ((halfLast ? GroupBytes : WideRows) - 1));
     // Where each column's groups begin; a column not sampled reads the
     // first of its slot's.
     const uint8_t* columns[PairColumns];
@@ -745,13 +824,15 @@ __attribute__((target("avx2"))) void SamplePairWindows(uint8_t* FrameBuffer, int
         }
     }
     StoreDoubled(lastStartWords, startAt(lastY0));
-    for (int32_t k = 0; k < PairColumns; ++k) {
-        const __m256i vLow = LowCoordinates(lastStartWords[k], stepWords[k]);
-        const __m256i vHigh = _mm256_add_epi16(vLow, _mm256_set1_epi32(eightStepWords[k]));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(windows[k][count - 1]),
-                           SamplesOfRows<Groups>(vLow, vHigh, columns[k], groups[k]));
+    if (!halfLast) {
+        for (int32_t k = 0; k < PairColumns; ++k) {
+            const __m256i vLow = LowCoordinates(lastStartWords[k], stepWords[k]);
+            const __m256i vHigh = _mm256_add_epi16(vLow, _mm256_set1_epi32(eightStepWords[k]));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(windows[k][count - 1]),
+                               SamplesOfRows<Groups>(vLow, vHigh, columns[k], groups[k]));
+        }
     }
-    for (int32_t w = 0; w < count; ++w) {
+    for (int32_t w = 0; w < fullWindows; ++w) {
         const int32_t y0 = w == count - 1 ? lastY0 : first + w * WideRows;
         __m256i samples[PairColumns];
         for (int32_t k = 0; k < PairColumns; ++k) {
@@ -776,22 +857,21 @@ __attribute__((target("avx2"))) void SamplePairWindows(uint8_t* FrameBuffer, int
             }
             continue;
         }
-        const __m256i from = _mm256_set1_epi16(static_cast<int16_t>(y0));
-        const __m256i windowTops = _mm256_sub_epi16(tops, from);
-        const __m256i windowBottoms = _mm256_sub_epi16(bottoms, from);
-        const __m256i topBytes = _mm256_broadcastsi128_si256(
-            _mm_packs_epi16(_mm256_castsi256_si128(windowTops), _mm256_extracti128_si256(windowTops, 1)));
-        // The last rows plus one, as bytes held to -128 .. 127: a last row
-        // of 127 or more becomes 127, still past every row 0 .. 31.
-        const __m256i endBytes = _mm256_adds_epi8(
-            _mm256_broadcastsi128_si256(
-                _mm_packs_epi16(_mm256_castsi256_si128(windowBottoms), _mm256_extracti128_si256(windowBottoms, 1))),
-            _mm256_set1_epi8(1));
+        __m256i topBytes, endBytes;
+        WindowBounds(tops, bottoms, y0, topBytes, endBytes);
         for (int32_t pair = 0; pair < 8; ++pair) {
             uint8_t* const row = pixel + 2 * pair * ScreenWidth;
-            MergeRows(row, _mm256_unpacklo_epi64(pairs[0][pair], pairs[1][pair]), 2 * pair, topBytes, endBytes);
-            MergeRows(row + ScreenWidth, _mm256_unpackhi_epi64(pairs[0][pair], pairs[1][pair]), 2 * pair + 1,
-                      topBytes, endBytes);
+            MergeRows(row, row + GroupBytes * ScreenWidth, _mm256_unpacklo_epi64(pairs[0][pair], pairs[1][pair]),
+                      WindowRows.rows[2 * pair], topBytes, endBytes);
+            MergeRows(row + ScreenWidth, row + (GroupBytes + 1) * ScreenWidth,
+                      _mm256_unpackhi_epi64(pairs[0][pair], pairs[1][pair]), WindowRows.rows[2 * pair + 1], topBytes,
+                      endBytes);
+        }
+    }
+    if constexpr (Groups != 0) {
+        if (halfLast) {
+            SampleHalfWindow<Groups>(FrameBuffer, x0, lastY0, columns, lastStartWords, stepWords, eightStepWords, tops,
+                                     bottoms, lastY0 >= sharedFirst && lastY0 + GroupBytes - 1 <= sharedLast);
         }
     }
 }

@@ -43,7 +43,7 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
     TextureSet textures;
     std::vector<uint8_t> buffers[7];
     int sharedCount = 0, mixedCount = 0, oneWindow = 0, twoWindows = 0, moreWindows = 0, atTop = 0, atBottom = 0;
-    int notSampled = 0, wrapped = 0;
+    int notSampled = 0, wrapped = 0, shortLastWindow = 0, longLastWindow = 0;
     for (int round = 0; round < 600; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         const int groups = below(10);  // 0: any height; 9: over 128 rows
@@ -123,6 +123,8 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
             if (last < 0) continue;
             const int span = last - first + 1;
             (span <= 32 ? oneWindow : span <= 64 ? twoWindows : moreWindows) += 1;
+            // The rows left after the whole windows of 32 rows.
+            ((span - 1) % 32 < 16 ? shortLastWindow : longLastWindow) += 1;
             atTop += first < 31 && span <= 32;
             atBottom += last == 199;
         }
@@ -148,6 +150,8 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
     EXPECT_GT(moreWindows, 1000);
     EXPECT_GT(atTop, 100);
     EXPECT_GT(atBottom, 1000);
+    EXPECT_GT(shortLastWindow, 1000);
+    EXPECT_GT(longLastWindow, 1000);
     EXPECT_GT(notSampled, 1000);
     EXPECT_GT(wrapped, 10000);
 }
