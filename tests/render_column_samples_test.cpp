@@ -164,9 +164,10 @@ TEST(ColumnPairsTest, PairsThePairPathCannotTake) {
     TextureSet textures;
     std::vector<uint8_t> buffers[7];
     for (int slot = 1; slot <= 6; ++slot) {
-        // Slot 6 is too wide for TextureColumns.
+        // Slot 6 is too wide for TextureColumns, its image still inside
+        // its buffer.
         const uint32_t width = slot == 6 ? 300 : 40;
-        const uint32_t height = 48;
+        const uint32_t height = slot == 6 ? 30 : 48;
         buffers[slot].assign(TextureCapacity(slot), 0);
         for (uint8_t& byte : buffers[slot]) byte = static_cast<uint8_t>(random());
         textures.TextureTable[slot] = TextureSlot{buffers[slot].data(), static_cast<uint16_t>(width),
@@ -176,6 +177,7 @@ TEST(ColumnPairsTest, PairsThePairPathCannotTake) {
     SlotSampling slots[7];
     PrepareNoSlot(slots[NoSlot]);
     for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
+    ASSERT_TRUE(slots[6].imageFits);
     ASSERT_EQ(slots[6].columns, nullptr);
     for (int round = 0; round < 50; ++round) {
         ColumnLanes lanes;
