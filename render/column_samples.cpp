@@ -544,128 +544,386 @@ __attribute__((target("avx2"))) void SampleWideTiles(uint8_t* FrameBuffer, int32
     }
 }
 
-// Rows y0 .. end (at most 32) of two neighbouring blocks from their tiles,
-// whose row 0 is the frame's row first, when not all sixteen columns show
-// all of them: the run is turned into rows of sixteen bytes, and each row
-// merged with the frame's bytes, kept where the column does not show the
-// row. The columns' first and last rows are taken relative to y0 as bytes,
-// held to -128 .. 127, which keeps every comparison with a row 0 .. 31 of
-// the run as it was.
-__attribute__((target("avx2"), always_inline)) inline void WritePairRun(uint8_t* FrameBuffer, int32_t x0,
-                                                                       const WideTile* tiles, int32_t first,
-                                                                       int32_t y0, int32_t end,
-                                                                       const ColumnLanes& lanes) {
-    const int32_t n = y0 - first;
-    alignas(32) uint8_t rows[WideRows][2 * BlockColumns];
-    {
-        __m256i columns[BlockColumns];
-        __m256i pairs[2][8];
-        for (int32_t side = 0; side < 2; ++side) {
-            for (int32_t k = 0; k < BlockColumns; ++k) {
-                columns[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tiles[side][k] + n));
-            }
-            PairsOfRows(columns, pairs[side]);
-        }
-        for (int32_t pair = 0; pair < 8; ++pair) {
-            // Rows 2p and 16 + 2p, and 2p + 1 and 17 + 2p, of both blocks.
-            const __m256i even = _mm256_unpacklo_epi64(pairs[0][pair], pairs[1][pair]);
-            const __m256i odd = _mm256_unpackhi_epi64(pairs[0][pair], pairs[1][pair]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(rows[2 * pair]), _mm256_castsi256_si128(even));
-            _mm_store_si128(reinterpret_cast<__m128i*>(rows[2 * pair + 1]), _mm256_castsi256_si128(odd));
-            _mm_store_si128(reinterpret_cast<__m128i*>(rows[GroupBytes + 2 * pair]), _mm256_extracti128_si256(even, 1));
-            _mm_store_si128(reinterpret_cast<__m128i*>(rows[GroupBytes + 2 * pair + 1]),
-                            _mm256_extracti128_si256(odd, 1));
-        }
-    }
-    const __m256i from = _mm256_set1_epi16(static_cast<int16_t>(y0));
-    const __m256i tops = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.top + x0)), from);
-    const __m256i bottoms =
-        _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.bottom + x0)), from);
-    const __m128i topBytes = _mm_packs_epi16(_mm256_castsi256_si128(tops), _mm256_extracti128_si256(tops, 1));
-    const __m128i bottomBytes =
-        _mm_packs_epi16(_mm256_castsi256_si128(bottoms), _mm256_extracti128_si256(bottoms, 1));
-    const __m128i one = _mm_set1_epi8(1);
-    __m128i at = _mm_setzero_si128();
-    uint8_t* pixel = PixelAt(FrameBuffer, x0, y0);
-    for (int32_t r = 0; r <= end - y0; ++r, pixel += ScreenWidth) {
-        const __m128i keep = _mm_or_si128(_mm_cmpgt_epi8(topBytes, at), _mm_cmpgt_epi8(at, bottomBytes));
-        at = _mm_add_epi8(at, one);
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel),
-                         _mm_blendv_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[r])), bytes, keep));
-    }
+// The rows the sixteen columns of the blocks at x0 and x0 + 8 show: any of
+// them (first .. last) and all of them (sharedFirst .. sharedLast); false
+// when every column of a block has its first row after its last. First rows are 0 .. 199 or NoRow, last rows -1 .. 199,
+// so each bound is the least of sixteen unsigned 16-bit values.
+struct PairRows {
+    int32_t first = NoRow;
+    int32_t last = -1;
+    int32_t sharedFirst = 0;
+    int32_t sharedLast = LastRow;
+};
+
+__attribute__((target("avx2"), always_inline)) inline int32_t LeastOfLanes(__m256i lanes) {
+    const __m128i least = _mm_min_epu16(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+    return _mm_cvtsi128_si32(_mm_minpos_epu16(least)) & 0xFFFF;
 }
 
-// RowsOfBlock of the blocks at x0 and x0 + 8, side by side: each 16-byte
-// half of the lanes is one block, reduced to its least and greatest value.
-__attribute__((target("avx2"))) void RowsOfPair(int32_t x0, const ColumnLanes& lanes, BlockRows& left,
-                                                  BlockRows& right) {
+__attribute__((target("avx2"), always_inline)) inline bool RowsOfPair(int32_t x0, const ColumnLanes& lanes,
+                                                                     PairRows& rows) {
     const __m256i tops = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.top + x0));
     const __m256i bottoms = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.bottom + x0));
-    __m256i topsLeast = _mm256_min_epi16(tops, _mm256_shuffle_epi32(tops, 0x4E));
-    __m256i topsMost = _mm256_max_epi16(tops, _mm256_shuffle_epi32(tops, 0x4E));
-    __m256i bottomsLeast = _mm256_min_epi16(bottoms, _mm256_shuffle_epi32(bottoms, 0x4E));
-    __m256i bottomsMost = _mm256_max_epi16(bottoms, _mm256_shuffle_epi32(bottoms, 0x4E));
-    topsLeast = _mm256_min_epi16(topsLeast, _mm256_shuffle_epi32(topsLeast, 0xB1));
-    topsMost = _mm256_max_epi16(topsMost, _mm256_shuffle_epi32(topsMost, 0xB1));
-    bottomsLeast = _mm256_min_epi16(bottomsLeast, _mm256_shuffle_epi32(bottomsLeast, 0xB1));
-    bottomsMost = _mm256_max_epi16(bottomsMost, _mm256_shuffle_epi32(bottomsMost, 0xB1));
-    // The low 16 bits of each 32-bit lane now hold the reduction of its
-    // half's two words.
-    topsLeast = _mm256_min_epi16(topsLeast, _mm256_srli_epi32(topsLeast, 16));
-    topsMost = _mm256_max_epi16(topsMost, _mm256_srli_epi32(topsMost, 16));
-    bottomsLeast = _mm256_min_epi16(bottomsLeast, _mm256_srli_epi32(bottomsLeast, 16));
-    bottomsMost = _mm256_max_epi16(bottomsMost, _mm256_srli_epi32(bottomsMost, 16));
-    left.first = std::min<int32_t>(NoRow, static_cast<int16_t>(_mm256_extract_epi16(topsLeast, 0)));
-    left.last = std::max<int32_t>(-1, static_cast<int16_t>(_mm256_extract_epi16(bottomsMost, 0)));
-    left.sharedFirst = std::max<int32_t>(0, static_cast<int16_t>(_mm256_extract_epi16(topsMost, 0)));
-    left.sharedLast = std::min<int32_t>(LastRow, static_cast<int16_t>(_mm256_extract_epi16(bottomsLeast, 0)));
-    right.first = std::min<int32_t>(NoRow, static_cast<int16_t>(_mm256_extract_epi16(topsLeast, 8)));
-    right.last = std::max<int32_t>(-1, static_cast<int16_t>(_mm256_extract_epi16(bottomsMost, 8)));
-    right.sharedFirst = std::max<int32_t>(0, static_cast<int16_t>(_mm256_extract_epi16(topsMost, 8)));
-    right.sharedLast = std::min<int32_t>(LastRow, static_cast<int16_t>(_mm256_extract_epi16(bottomsLeast, 8)));
+    const uint32_t empty = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(tops, bottoms)));
+    if ((empty & 0xFFFF) == 0xFFFF || (empty >> 16) == 0xFFFF) return false;
+    const __m256i most = _mm256_set1_epi16(INT16_MAX);
+    rows.first = LeastOfLanes(tops);
+    rows.last = INT16_MAX - LeastOfLanes(_mm256_sub_epi16(most, bottoms));
+    rows.sharedFirst = INT16_MAX - LeastOfLanes(_mm256_sub_epi16(most, tops));
+    rows.sharedLast = LeastOfLanes(_mm256_sub_epi16(bottoms, _mm256_set1_epi16(-1))) - 1;
+    return true;
 }
 
-// Two neighbouring blocks by the wide path, from the first row either shows
-// to the last: where all sixteen columns show all 32 rows of a run, each
-// row is written at once, sixteen bytes (the two blocks' rows of eight side
-// by side); other runs are written block by block, as SampleWideTiles
-// writes them (rows a block's columns do not show are kept as they are).
-__attribute__((target("avx2"))) void SampleWidePair(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
-                                                      const SlotSampling* slots, const BlockRows& left,
-                                                      const BlockRows& right) {
-    const int32_t first = std::min(left.first, right.first);
-    const int32_t last = std::max(left.last, right.last);
-    const int32_t sharedFirst = std::max(left.sharedFirst, right.sharedFirst);
-    const int32_t sharedLast = std::min(left.sharedLast, right.sharedLast);
-    alignas(32) WideTile tiles[2];
-    FillWideTile(tiles[0], x0, lanes, slots, first, last - first + 1);
-    FillWideTile(tiles[1], x0 + BlockColumns, lanes, slots, first, last - first + 1);
-    for (int32_t y0 = first; y0 <= last; y0 += WideRows) {
-        if (y0 < sharedFirst || y0 + WideRows - 1 > sharedLast) {
-            WritePairRun(FrameBuffer, x0, tiles, first, y0, std::min(last, y0 + WideRows - 1), lanes);
+// What the pair path needs of the slots, once per SampleBlocks: where each
+// slot's TextureColumns begin, and by slot its group count (1 .. 8), or
+// NoColumns for a slot without them; the slot of columns not sampled counts
+// 0 groups, as its zero pixels may be read with any count up to 8.
+constexpr uint8_t NoColumns = 0x80;
+struct PairSlots {
+    const uint8_t* columns[8] = {};
+    uint32_t groups[8] = {};
+    alignas(16) uint8_t groupsBySlot[16] = {};
+};
+
+void PreparePairSlots(const SlotSampling* slots, PairSlots& pairSlots) {
+    for (int32_t s = 0; s <= 6; ++s) {
+        pairSlots.columns[s] = slots[s].columns;
+        pairSlots.groups[s] = slots[s].groups;
+        pairSlots.groupsBySlot[s] = slots[s].columns == nullptr ? NoColumns : static_cast<uint8_t>(slots[s].groups);
+    }
+    pairSlots.groupsBySlot[NoSlot] = 0;
+}
+
+// Texture rows to samples, 32 of one column at a time, as SampleWideColumn
+// looks them up: vLow holds the coordinates of rows 0 .. 7 and 16 .. 23,
+// vHigh those of rows 8 .. 15 and 24 .. 31. Every texture row from the
+// image's last one to the end of the column's groups holds the last row's
+// pixels in TextureColumns, so holding the rows to the last of the groups
+// (groups * 16 - 1) gives the samples of the image's last row.
+template <int Groups>
+__attribute__((target("avx2"), always_inline)) inline __m256i SamplesOfRows(__m256i vLow, __m256i vHigh,
+                                                                           const uint8_t* column, int32_t groups) {
+    const int32_t count = Groups != 0 ? Groups : groups;
+    __m256i textureRows = _mm256_packus_epi16(_mm256_srli_epi16(vLow, 9), _mm256_srli_epi16(vHigh, 9));
+    if (count < 8) textureRows = _mm256_min_epu8(textureRows, _mm256_set1_epi8(static_cast<char>(count * 16 - 1)));
+    const __m128i* const groupRows = reinterpret_cast<const __m128i*>(column);
+    __m256i samples = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows)), textureRows);
+    for (int32_t g = 1; g < count; ++g) {
+        textureRows = _mm256_sub_epi8(textureRows, _mm256_set1_epi8(GroupBytes));
+        samples = _mm256_xor_si256(
+            samples, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows + g)), textureRows));
+    }
+    return samples;
+}
+
+// The coordinates of rows 1 .. 8 and 17 .. 24 after start, with step and
+// eight steps, which come as 32-bit words holding the 16-bit value twice.
+__attribute__((target("avx2"), always_inline)) inline __m256i LowCoordinates(const int32_t& start,
+                                                                            const int32_t& step) {
+    return _mm256_add_epi16(
+        _mm256_set1_epi32(start),
+        _mm256_mullo_epi16(_mm256_set1_epi32(step),
+                           _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20, 21, 22, 23, 24)));
+}
+
+// Windows 0 .. count - 1 of 32 rows of one column, one after the other
+// from the coordinate before the first window's first row, into window[]:
+// rows y .. y + 15 in the low half, y + 16 .. y + 31 in the high half.
+constexpr int32_t MostWindows = (ScreenHeight + WideRows - 1) / WideRows;
+using ColumnWindows = uint8_t[MostWindows][WideRows];
+
+template <int Groups>
+__attribute__((target("avx2"), always_inline)) inline void SampleColumnWindows(ColumnWindows& window, int32_t count,
+                                                                              const uint8_t* column, int32_t groups,
+                                                                              const int32_t& start,
+                                                                              const int32_t& step,
+                                                                              const int32_t& eightSteps) {
+    const __m256i eight = _mm256_set1_epi32(eightSteps);
+    const __m256i windowSteps = _mm256_slli_epi16(eight, 2);
+    __m256i vLow = LowCoordinates(start, step);
+    __m256i vHigh = _mm256_add_epi16(vLow, eight);
+    for (int32_t w = 0; w < count; ++w) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(window[w]), SamplesOfRows<Groups>(vLow, vHigh, column, groups));
+        vLow = _mm256_add_epi16(vLow, windowSteps);
+        vHigh = _mm256_add_epi16(vHigh, windowSteps);
+    }
+}
+
+// Sixteen 16-bit lanes as 32-bit words holding each lane twice, in order.
+__attribute__((target("avx2"), always_inline)) inline void StoreDoubled(int32_t* words, __m256i lanes) {
+    const __m256i low = _mm256_unpacklo_epi16(lanes, lanes);
+    const __m256i high = _mm256_unpackhi_epi16(lanes, lanes);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(words), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(words + 8), _mm256_permute2x128_si256(low, high, 0x31));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i LoadPairLanes(const int16_t* lanes, int32_t x0) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + x0));
+}
+
+// By n, the row of a window that the low half of the n-th register of rows
+// holds, in each of its bytes, and the row its high half holds, in each of
+// those: rows n and n + 16 of a window of 32 rows (Apart 16), or rows 2n
+// and 2n + 1 of one of sixteen rows (Apart 1).
+template <int Apart>
+struct WindowRowTable {
+    alignas(32) int8_t rows[GroupBytes][WideRows];
+    constexpr WindowRowTable() : rows{} {
+        for (int32_t n = 0; n < GroupBytes; ++n) {
+            const int32_t row = Apart == 1 ? 2 * n : n;
+            for (int32_t b = 0; b < WideRows; ++b) rows[n][b] = static_cast<int8_t>(b < GroupBytes ? row : row + Apart);
+        }
+    }
+};
+constexpr WindowRowTable<GroupBytes> WindowRows;
+constexpr WindowRowTable<1> HalfWindowRows;
+
+// Two rows of sixteen columns, in the low and high half of samples, merged
+// with the frame's bytes from row and below on: each byte written where its
+// column shows its row, and kept elsewhere. At holds the rows in each half,
+// tops the columns' first rows and ends their last rows plus one, all
+// relative to the same row.
+__attribute__((target("avx2"), always_inline)) inline void MergeRows(uint8_t* row, uint8_t* below, __m256i samples,
+                                                                    const int8_t* at, __m256i tops, __m256i ends) {
+    const __m256i rows = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i shown = _mm256_andnot_si256(_mm256_cmpgt_epi8(tops, rows), _mm256_cmpgt_epi8(ends, rows));
+    const __m256i bytes =
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(below), reinterpret_cast<const __m128i*>(row));
+    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(below), reinterpret_cast<__m128i*>(row),
+                         _mm256_blendv_epi8(bytes, samples, shown));
+}
+
+// The first rows and the last rows plus one of sixteen columns, relative to
+// row y0, as bytes held to -128 .. 127 in both halves of a register: a last
+// row of 127 or more becomes 127, still past every row 0 .. 31 from y0.
+__attribute__((target("avx2"), always_inline)) inline void WindowBounds(__m256i tops, __m256i bottoms, int32_t y0,
+                                                                       __m256i& topBytes, __m256i& endBytes) {
+    const __m256i from = _mm256_set1_epi16(static_cast<int16_t>(y0));
+    const __m256i windowTops = _mm256_sub_epi16(tops, from);
+    const __m256i windowBottoms = _mm256_sub_epi16(bottoms, from);
+    topBytes = _mm256_broadcastsi128_si256(
+        _mm_packs_epi16(_mm256_castsi256_si128(windowTops), _mm256_extracti128_si256(windowTops, 1)));
+    endBytes = _mm256_adds_epi8(
+        _mm256_broadcastsi128_si256(
+            _mm_packs_epi16(_mm256_castsi256_si128(windowBottoms), _mm256_extracti128_si256(windowBottoms, 1))),
+        _mm256_set1_epi8(1));
+}
+
+// The 32-bit words of columns k and k + 8, each in every word of its half.
+__attribute__((target("avx2"), always_inline)) inline __m256i BothHalves(const int32_t* words, int32_t k) {
+    return _mm256_setr_m128i(_mm_set1_epi32(words[k]), _mm_set1_epi32(words[k + BlockColumns]));
+}
+
+// Rows y0 .. y0 + 15 of the sixteen columns from x0 on, two columns to a
+// register (column k in the low half, k + 8 in the high half, looked up as
+// SamplesOfRows looks them up), turned into rows of sixteen bytes, two
+// neighbouring rows to a register, and written as the windows of 32 rows
+// are. Groups is the count every column has.
+template <int Groups>
+__attribute__((target("avx2"), always_inline)) inline void SampleHalfWindow(
+    uint8_t* FrameBuffer, int32_t x0, int32_t y0, const uint8_t* const* columns, const int32_t* startWords,
+    const int32_t* stepWords, const int32_t* eightStepWords, __m256i tops, __m256i bottoms, bool shared) {
+    static_assert(Groups != 0);
+    __m256i samples[BlockColumns];
+    for (int32_t k = 0; k < BlockColumns; ++k) {
+        const __m256i vLow = _mm256_add_epi16(
+            BothHalves(startWords, k),
+            _mm256_mullo_epi16(BothHalves(stepWords, k), _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8)));
+        const __m256i vHigh = _mm256_add_epi16(vLow, BothHalves(eightStepWords, k));
+        __m256i textureRows = _mm256_packus_epi16(_mm256_srli_epi16(vLow, 9), _mm256_srli_epi16(vHigh, 9));
+        if (Groups < 8) textureRows = _mm256_min_epu8(textureRows, _mm256_set1_epi8(static_cast<char>(Groups * 16 - 1)));
+        const __m128i* const low = reinterpret_cast<const __m128i*>(columns[k]);
+        const __m128i* const high = reinterpret_cast<const __m128i*>(columns[k + BlockColumns]);
+        __m256i sample = _mm256_shuffle_epi8(_mm256_loadu2_m128i(high, low), textureRows);
+        for (int32_t g = 1; g < Groups; ++g) {
+            textureRows = _mm256_sub_epi8(textureRows, _mm256_set1_epi8(GroupBytes));
+            sample = _mm256_xor_si256(sample, _mm256_shuffle_epi8(_mm256_loadu2_m128i(high + g, low + g), textureRows));
+        }
+        samples[k] = sample;
+    }
+    // Pair p: rows 2p and 2p + 1 of columns 0 .. 7 in the low half, of
+    // columns 8 .. 15 in the high half; then row 2p in the low half and
+    // 2p + 1 in the high half.
+    __m256i pairs[8];
+    PairsOfRows(samples, pairs);
+    uint8_t* const pixel = PixelAt(FrameBuffer, x0, y0);
+    if (shared) {
+        for (int32_t pair = 0; pair < 8; ++pair) {
+            const __m256i rows = _mm256_permute4x64_epi64(pairs[pair], 0xD8);
+            uint8_t* const at = pixel + 2 * pair * ScreenWidth;
+            _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(at + ScreenWidth), reinterpret_cast<__m128i*>(at), rows);
+        }
+        return;
+    }
+    __m256i topBytes, endBytes;
+    WindowBounds(tops, bottoms, y0, topBytes, endBytes);
+    for (int32_t pair = 0; pair < 8; ++pair) {
+        uint8_t* const at = pixel + 2 * pair * ScreenWidth;
+        MergeRows(at, at + ScreenWidth, _mm256_permute4x64_epi64(pairs[pair], 0xD8), HalfWindowRows.rows[pair],
+                  topBytes, endBytes);
+    }
+}
+
+// Two neighbouring blocks whose columns all have TextureColumns, Groups
+// groups each (0: each its own count), in windows of 32 rows from the first
+// row either block shows to the last, the last window moved up to end at
+// the last row, or to start at row 0 (a row of two windows is written
+// twice, the same bytes; a window's rows that no column shows are kept as
+// they are). The windows' samples are looked up column by column, then
+// each window is turned into 32 rows of sixteen bytes and written: at once
+// where all sixteen columns show all 32 rows, otherwise merged with the
+// frame's bytes, kept where a column does not show the row. The columns'
+// first and last rows are taken relative to the window as bytes, held to
+// -128 .. 127, which keeps every comparison with a row 0 .. 31 of it as it
+// was. Each column's coordinate before a window's row y0 is
+// v + (y0 - top) step modulo 2^16, as its steps one a row give.
+template <int Groups>
+__attribute__((target("avx2"))) void SamplePairWindows(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
+                                                         const PairSlots& pairSlots, int32_t first, int32_t last,
+                                                         int32_t sharedFirst, int32_t sharedLast) {
+    constexpr int32_t PairColumns = 2 * BlockColumns;
+    const __m256i vs = LoadPairLanes(lanes.v, x0);
+    const __m256i steps = LoadPairLanes(lanes.step, x0);
+    const __m256i tops = LoadPairLanes(lanes.top, x0);
+    const __m256i bottoms = LoadPairLanes(lanes.bottom, x0);
+    const int32_t count = (last - first) / WideRows + 1;
+    // A last window of at most sixteen rows takes half the registers, where
+    // every column has the same group count.
+    const bool halfLast = Groups != 0 && last - first - (count - 1) * WideRows < GroupBytes;
+    const int32_t fullWindows = halfLast ? count - 1 : count;
+    const int32_t lastY0 = std::max(0, last - ((halfLast ? GroupBytes : WideRows) - 1));
+    // Where each column's groups begin; a column not sampled reads the
+    // first of its slot's.
+    const uint8_t* columns[PairColumns];
+    int32_t groups[PairColumns];
+    {
+        const __m256i slots = LoadPairLanes(lanes.slot, x0);
+        const __m256i sampled = _mm256_xor_si256(_mm256_cmpeq_epi16(slots, _mm256_setzero_si256()),
+                                                 _mm256_set1_epi16(-1));
+        alignas(32) int16_t us[PairColumns];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(us), _mm256_and_si256(LoadPairLanes(lanes.u, x0), sampled));
+        for (int32_t k = 0; k < PairColumns; ++k) {
+            const int16_t slot = lanes.slot[x0 + k];
+            groups[k] = Groups != 0 ? Groups : static_cast<int32_t>(std::max<uint32_t>(pairSlots.groups[slot], 1));
+            columns[k] = pairSlots.columns[slot] + static_cast<uint16_t>(us[k]) * GroupBytes * groups[k];
+        }
+    }
+    alignas(32) int32_t stepWords[PairColumns], eightStepWords[PairColumns];
+    alignas(32) int32_t startWords[PairColumns], lastStartWords[PairColumns];
+    StoreDoubled(stepWords, steps);
+    StoreDoubled(eightStepWords, _mm256_slli_epi16(steps, 3));
+    const auto startAt = [&](int32_t y0) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_add_epi16(vs, _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(y0), tops), steps));
+    };
+    alignas(32) ColumnWindows windows[PairColumns];
+    if (count > 1) {
+        StoreDoubled(startWords, startAt(first));
+        for (int32_t k = 0; k < PairColumns; ++k) {
+            SampleColumnWindows<Groups>(windows[k], count - 1, columns[k], groups[k], startWords[k], stepWords[k],
+                                        eightStepWords[k]);
+        }
+    }
+    StoreDoubled(lastStartWords, startAt(lastY0));
+    if (!halfLast) {
+        for (int32_t k = 0; k < PairColumns; ++k) {
+            const __m256i vLow = LowCoordinates(lastStartWords[k], stepWords[k]);
+            const __m256i vHigh = _mm256_add_epi16(vLow, _mm256_set1_epi32(eightStepWords[k]));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(windows[k][count - 1]),
+                               SamplesOfRows<Groups>(vLow, vHigh, columns[k], groups[k]));
+        }
+    }
+    for (int32_t w = 0; w < fullWindows; ++w) {
+        const int32_t y0 = w == count - 1 ? lastY0 : first + w * WideRows;
+        __m256i samples[PairColumns];
+        for (int32_t k = 0; k < PairColumns; ++k) {
+            samples[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(windows[k][w]));
+        }
+        __m256i pairs[2][8];
+        PairsOfRows(samples, pairs[0]);
+        PairsOfRows(samples + BlockColumns, pairs[1]);
+        uint8_t* const pixel = PixelAt(FrameBuffer, x0, y0);
+        if (y0 >= sharedFirst && y0 + WideRows - 1 <= sharedLast) {
+            for (int32_t pair = 0; pair < 8; ++pair) {
+                // Rows 2p and 16 + 2p, and 2p + 1 and 17 + 2p, of both blocks.
+                const __m256i even = _mm256_unpacklo_epi64(pairs[0][pair], pairs[1][pair]);
+                const __m256i odd = _mm256_unpackhi_epi64(pairs[0][pair], pairs[1][pair]);
+                uint8_t* const at = pixel + 2 * pair * ScreenWidth;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(even));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + ScreenWidth), _mm256_castsi256_si128(odd));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + GroupBytes * ScreenWidth),
+                                 _mm256_extracti128_si256(even, 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + (GroupBytes + 1) * ScreenWidth),
+                                 _mm256_extracti128_si256(odd, 1));
+            }
             continue;
         }
-        const int32_t n = y0 - first;
-        __m256i columns[BlockColumns];
-        __m256i pairs[2][8];
-        for (int32_t side = 0; side < 2; ++side) {
-            for (int32_t k = 0; k < BlockColumns; ++k) {
-                columns[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tiles[side][k] + n));
-            }
-            PairsOfRows(columns, pairs[side]);
-        }
-        uint8_t* const pixel = PixelAt(FrameBuffer, x0, y0);
+        __m256i topBytes, endBytes;
+        WindowBounds(tops, bottoms, y0, topBytes, endBytes);
         for (int32_t pair = 0; pair < 8; ++pair) {
-            // Rows 2p and 16 + 2p, and 2p + 1 and 17 + 2p, of both blocks.
-            const __m256i even = _mm256_unpacklo_epi64(pairs[0][pair], pairs[1][pair]);
-            const __m256i odd = _mm256_unpackhi_epi64(pairs[0][pair], pairs[1][pair]);
-            uint8_t* const at = pixel + 2 * pair * ScreenWidth;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(even));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + ScreenWidth), _mm256_castsi256_si128(odd));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + GroupBytes * ScreenWidth), _mm256_extracti128_si256(even, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + (GroupBytes + 1) * ScreenWidth),
-                             _mm256_extracti128_si256(odd, 1));
+            uint8_t* const row = pixel + 2 * pair * ScreenWidth;
+            MergeRows(row, row + GroupBytes * ScreenWidth, _mm256_unpacklo_epi64(pairs[0][pair], pairs[1][pair]),
+                      WindowRows.rows[2 * pair], topBytes, endBytes);
+            MergeRows(row + ScreenWidth, row + (GroupBytes + 1) * ScreenWidth,
+                      _mm256_unpackhi_epi64(pairs[0][pair], pairs[1][pair]), WindowRows.rows[2 * pair + 1], topBytes,
+                      endBytes);
+        }
+    }
+    if constexpr (Groups != 0) {
+        if (halfLast) {
+            SampleHalfWindow<Groups>(FrameBuffer, x0, lastY0, columns, lastStartWords, stepWords, eightStepWords, tops,
+                                     bottoms, lastY0 >= sharedFirst && lastY0 + GroupBytes - 1 <= sharedLast);
+        }
+    }
+}
+
+// The pair of blocks at x0 by SamplePairWindows, when every column of both
+// has TextureColumns: the specialised form for the group count all their
+// sampled columns share, or the one that takes each column's own count.
+// False when a column has none.
+__attribute__((target("avx2"), always_inline)) inline bool SamplePair(uint8_t* FrameBuffer, int32_t x0,
+                                                                     const ColumnLanes& lanes,
+                                                                     const PairSlots& pairSlots,
+                                                                     const PairRows& rows) {
+    const __m256i slots = LoadPairLanes(lanes.slot, x0);
+    const __m128i slotBytes = _mm_packus_epi16(_mm256_castsi256_si128(slots), _mm256_extracti128_si256(slots, 1));
+    const __m128i groups =
+        _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(pairSlots.groupsBySlot)), slotBytes);
+    if (_mm_movemask_epi8(groups) != 0) return false;
+    __m128i most = _mm_max_epu8(groups, _mm_shuffle_epi32(groups, 0x4E));
+    most = _mm_max_epu8(most, _mm_shuffle_epi32(most, 0xB1));
+    most = _mm_max_epu8(most, _mm_srli_epi32(most, 16));
+    most = _mm_max_epu8(most, _mm_srli_epi16(most, 8));
+    most = _mm_shuffle_epi8(most, _mm_setzero_si128());
+    const bool shared =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(groups, most), _mm_cmpeq_epi8(groups, _mm_setzero_si128()))) ==
+        0xFFFF;
+    const int32_t count = shared ? _mm_cvtsi128_si32(most) & 0xFF : 0;
+    const int32_t first = rows.first;
+    const int32_t last = rows.last;
+    const int32_t sharedFirst = rows.sharedFirst;
+    const int32_t sharedLast = rows.sharedLast;
+    switch (count) {
+    case 1: SamplePairWindows<1>(FrameBuffer, x0, lanes, pairSlots, first, last, sharedFirst, sharedLast); break;
+    case 2: SamplePairWindows<2>(FrameBuffer, x0, lanes, pairSlots, first, last, sharedFirst, sharedLast); break;
+    case 3: SamplePairWindows<3>(FrameBuffer, x0, lanes, pairSlots, first, last, sharedFirst, sharedLast); break;
+    case 4: SamplePairWindows<4>(FrameBuffer, x0, lanes, pairSlots, first, last, sharedFirst, sharedLast); break;
+    default: SamplePairWindows<0>(FrameBuffer, x0, lanes, pairSlots, first, last, sharedFirst, sharedLast); break;
+    }
+    return true;
+}
+
+// Every pair of blocks of the screen by SamplePair where it can take them,
+// and block by block where a block shows no row or a column has no
+// TextureColumns.
+__attribute__((target("avx2"))) void SampleWidePairs(uint8_t* FrameBuffer, const ColumnLanes& lanes,
+                                                       const SlotSampling* slots) {
+    PairSlots pairSlots;
+    PreparePairSlots(slots, pairSlots);
+    for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
+        PairRows rows;
+        if (!RowsOfPair(x0, lanes, rows) || !SamplePair(FrameBuffer, x0, lanes, pairSlots, rows)) {
+            SampleBlock(FrameBuffer, x0, lanes, slots);
+            SampleBlock(FrameBuffer, x0 + BlockColumns, lanes, slots);
         }
     }
 }
@@ -784,19 +1042,7 @@ void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, con
 void SampleBlocks(uint8_t* FrameBuffer, const ColumnLanes& lanes, const SlotSampling* slots) {
 #if defined(__SSE2__) && defined(__x86_64__)
     if (HasWideShuffle()) {
-        for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
-            const int32_t x1 = x0 + BlockColumns;
-            BlockRows left, right;
-            RowsOfPair(x0, lanes, left, right);
-            if (left.first <= left.last && right.first <= right.last && ByColumns(x0, lanes, slots) &&
-                ByColumns(x1, lanes, slots)) {
-                SampleWidePair(FrameBuffer, x0, lanes, slots, left, right);
-            } else {
-                SampleBlock(FrameBuffer, x0, lanes, slots);
-                SampleBlock(FrameBuffer, x1, lanes, slots);
-            }
-        }
-        return;
+        return SampleWidePairs(FrameBuffer, lanes, slots);
     }
 #endif
     for (int32_t x0 = 0; x0 < ScreenWidth; x0 += BlockColumns) SampleBlock(FrameBuffer, x0, lanes, slots);

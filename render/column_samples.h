@@ -73,9 +73,11 @@ constexpr int32_t BlockColumns = 8;
 // its rows reads a sample it does not show, always from within its image.
 void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots);
 
-// Every block of the screen (x0 = 0, 8, .. 312), as SampleBlock samples
-// each; where two neighbouring blocks both go by 32-byte shuffles, the rows
-// all their sixteen columns show are written sixteen bytes at a time.
+// Every block of the screen (x0 = 0, 8, .. 312), the bytes SampleBlock
+// gives each; where the processor has AVX2 and every column of two
+// neighbouring blocks has its TextureColumns, the two are sampled together
+// in windows of 32 rows (16 for at most sixteen last rows), each row of the
+// pair written sixteen bytes at a time.
 static_assert(ScreenWidth % (2 * BlockColumns) == 0);
 void SampleBlocks(uint8_t* FrameBuffer, const ColumnLanes& lanes, const SlotSampling* slots);
 

@@ -1,0 +1,206 @@
+// The column pass's sampling of neighbouring blocks in pairs, against the
+// plain column-by-column form: short columns whose rows start and end
+// anywhere in a window of 32 rows, columns reaching the top or bottom row of
+// the screen, pairs whose columns span one, two or more windows, pairs whose
+// columns all share one group count or mix several, and columns not
+// sampled among the others.
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "render/column_samples.h"
+#include "world/textures.h"
+
+namespace {
+
+using namespace column_samples;
+
+// The frame's bytes after every block has been sampled one column after the
+// other, one pixel at a time.
+std::vector<uint8_t> PlainSamples(const std::vector<uint8_t>& frame, const ColumnLanes& lanes,
+                                  const SlotSampling* slots) {
+    std::vector<uint8_t> expected = frame;
+    for (int32_t x0 = 0; x0 < ScreenWidth; x0 += BlockColumns) {
+        SampleBlockBy(SamplingPath::Plain, expected.data(), x0, lanes, slots);
+    }
+    return expected;
+}
+
+// Random textures whose heights all fall in one group count (1 .. 8 groups of
+// 16 rows, or over 128 rows) or in any of them, and random lanes laid out as
+// a room seen from inside (tops and bottoms drifting a row or so from column
+// to column), as short columns anywhere, as columns of one row, or as tall
+// ones reaching the top and bottom rows: every frame SampleBlocks gives is
+// the plain form's, byte for byte, the bytes no column shows kept as they
+// were.
+TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
+    std::mt19937 random(41);
+    auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
+    TextureSet textures;
+    std::vector<uint8_t> buffers[7];
+    int sharedCount = 0, mixedCount = 0, oneWindow = 0, twoWindows = 0, moreWindows = 0, atTop = 0, atBottom = 0;
+    int notSampled = 0, wrapped = 0, shortLastWindow = 0, longLastWindow = 0;
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int groups = below(10);  // 0: any height; 9: over 128 rows
+        for (int slot = 1; slot <= 6; ++slot) {
+            uint32_t height;
+            if (groups == 0) {
+                height = 1 + below(200);
+            } else if (groups == 9) {
+                height = 129 + below(40);
+            } else {
+                height = 16 * (groups - 1) + 1 + below(16);
+            }
+            const uint32_t most = std::min<uint32_t>(256, (TextureCapacity(slot) - 4) / height);
+            const uint32_t width = 1 + below(most);
+            std::vector<uint8_t>& buffer = buffers[slot];
+            buffer.assign(TextureCapacity(slot), 0);
+            for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(random());
+            textures.TextureTable[slot] =
+                TextureSlot{buffer.data(), static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
+        }
+        MakeTextureColumns(textures);
+        SlotSampling slots[7];
+        PrepareNoSlot(slots[NoSlot]);
+        for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
+        (groups == 0 ? mixedCount : sharedCount) += 1;
+
+        ColumnLanes lanes;
+        ClearLanes(lanes);
+        const int layout = below(4);  // 0: a room, 1: short columns, 2: one row each, 3: tall columns
+        const int wallSlot = 1 + below(6);
+        // A room's walls show from 20 to 45 rows, anywhere on the screen.
+        const auto wall = [&below](int& top, int& bottom) {
+            top = below(200);
+            bottom = std::min(199, top + 19 + below(26));
+        };
+        int top, bottom;
+        wall(top, bottom);
+        for (int32_t x = 0; x < ScreenWidth; ++x) {
+            if (below(layout == 0 ? 50 : 10) == 0) {
+                ++notSampled;
+                continue;
+            }
+            if (layout == 0) {
+                // Ends drift by up to a row a column, the wall now and
+                // then meeting the next one.
+                if (below(40) == 0) wall(top, bottom);
+                top = std::clamp(top + below(3) - 1, 0, 199);
+                bottom = std::clamp(bottom + below(3) - 1, top, 199);
+            } else if (layout == 1) {
+                top = below(200);
+                bottom = std::min(199, top + below(48));
+            } else if (layout == 2) {
+                top = bottom = below(200);
+            } else {
+                top = below(4) == 0 ? 0 : below(40);
+                bottom = below(4) == 0 ? 199 : 160 + below(40);
+            }
+            const int16_t slot = static_cast<int16_t>(layout == 0 && below(8) != 0 ? wallSlot : 1 + below(6));
+            const int stepKind = below(4);
+            const int step = stepKind == 0 ? below(65536) : stepKind == 1 ? 300 + below(800) : below(70);
+            const uint16_t v = static_cast<uint16_t>(random());
+            wrapped += static_cast<uint32_t>(v) + static_cast<uint32_t>(step) * (bottom - top + 1) >= 65536;
+            lanes.top[x] = static_cast<int16_t>(top);
+            lanes.bottom[x] = static_cast<int16_t>(bottom);
+            lanes.v[x] = static_cast<int16_t>(v);
+            lanes.step[x] = static_cast<int16_t>(step);
+            lanes.u[x] = static_cast<int16_t>(below(slots[slot].width));
+            lanes.slot[x] = slot;
+        }
+        for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
+            int first = 200, last = -1;
+            for (int32_t x = x0; x < x0 + 2 * BlockColumns; ++x) {
+                if (lanes.slot[x] == NoSlot) continue;
+                first = std::min<int>(first, lanes.top[x]);
+                last = std::max<int>(last, lanes.bottom[x]);
+            }
+            if (last < 0) continue;
+            const int span = last - first + 1;
+            (span <= 32 ? oneWindow : span <= 64 ? twoWindows : moreWindows) += 1;
+            // The rows left after the whole windows of 32 rows.
+            ((span - 1) % 32 < 16 ? shortLastWindow : longLastWindow) += 1;
+            atTop += first < 31 && span <= 32;
+            atBottom += last == 199;
+        }
+
+        std::vector<uint8_t> frame(64000);
+        for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
+        const std::vector<uint8_t> expected = PlainSamples(frame, lanes, slots);
+        SampleBlocks(frame.data(), lanes, slots);
+        int differing = 0, firstDiffering = -1;
+        for (int i = 0; i < 64000; ++i) {
+            if (frame[i] != expected[i]) {
+                if (firstDiffering < 0) firstDiffering = i;
+                ++differing;
+            }
+        }
+        ASSERT_EQ(differing, 0) << "layout " << layout << ", groups " << groups << ", first at ("
+                                << firstDiffering % 320 << ", " << firstDiffering / 320 << ")";
+    }
+    EXPECT_GT(sharedCount, 400);
+    EXPECT_GT(mixedCount, 30);
+    EXPECT_GT(oneWindow, 1000);
+    EXPECT_GT(twoWindows, 1000);
+    EXPECT_GT(moreWindows, 1000);
+    EXPECT_GT(atTop, 100);
+    EXPECT_GT(atBottom, 1000);
+    EXPECT_GT(shortLastWindow, 1000);
+    EXPECT_GT(longLastWindow, 1000);
+    EXPECT_GT(notSampled, 1000);
+    EXPECT_GT(wrapped, 10000);
+}
+
+// A pair where one block has no column sampled, or one column whose image
+// has no TextureColumns, is sampled block by block, the same bytes.
+TEST(ColumnPairsTest, PairsThePairPathCannotTake) {
+    std::mt19937 random(43);
+    auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
+    TextureSet textures;
+    std::vector<uint8_t> buffers[7];
+    for (int slot = 1; slot <= 6; ++slot) {
+        // Slot 6 is too wide for TextureColumns, its image still inside
+        // its buffer.
+        const uint32_t width = slot == 6 ? 300 : 40;
+        const uint32_t height = slot == 6 ? 30 : 48;
+        buffers[slot].assign(TextureCapacity(slot), 0);
+        for (uint8_t& byte : buffers[slot]) byte = static_cast<uint8_t>(random());
+        textures.TextureTable[slot] = TextureSlot{buffers[slot].data(), static_cast<uint16_t>(width),
+                                                  static_cast<uint16_t>(height)};
+    }
+    MakeTextureColumns(textures);
+    SlotSampling slots[7];
+    PrepareNoSlot(slots[NoSlot]);
+    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
+    ASSERT_TRUE(slots[6].imageFits);
+    ASSERT_EQ(slots[6].columns, nullptr);
+    for (int round = 0; round < 50; ++round) {
+        ColumnLanes lanes;
+        ClearLanes(lanes);
+        for (int32_t x = 0; x < ScreenWidth; ++x) {
+            const int32_t pair = x / (2 * BlockColumns);
+            // Pairs 0, 3, 6 ..: the right block not sampled; 1, 4, 7 ..:
+            // one column of slot 6; the others as usual.
+            if (pair % 3 == 0 && x % (2 * BlockColumns) >= BlockColumns) continue;
+            const int16_t slot = pair % 3 == 1 && below(16) == 0 ? 6 : static_cast<int16_t>(1 + below(5));
+            lanes.top[x] = static_cast<int16_t>(80 + below(20));
+            lanes.bottom[x] = static_cast<int16_t>(lanes.top[x] + below(40));
+            lanes.v[x] = static_cast<int16_t>(random());
+            lanes.step[x] = static_cast<int16_t>(400 + below(600));
+            lanes.u[x] = static_cast<int16_t>(below(slots[slot].width));
+            lanes.slot[x] = slot;
+        }
+        std::vector<uint8_t> frame(64000);
+        for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
+        const std::vector<uint8_t> expected = PlainSamples(frame, lanes, slots);
+        SampleBlocks(frame.data(), lanes, slots);
+        ASSERT_TRUE(frame == expected) << "round " << round;
+    }
+}
+
+}  // namespace
