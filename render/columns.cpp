@@ -10,10 +10,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "common/numbers.h"
@@ -98,230 +99,325 @@ void DrawWallSpan(uint8_t* FrameBuffer, const World& world, const SceneState& sc
 
 namespace {
 
-// The set-up runs as plain loops over neighbouring columns that do not wait
-// on each other, which the compiler turns into vector code (and, where the
-// processor has AVX2, a second copy with lanes of four, picked when the
-// program runs). Every lane does the double operations of the
-// single-column formulas in their order and rounds to float where they
-// store a float; IEEE arithmetic, division and conversion give each lane
-// the bits its column gets on its own.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define WIDER_WHERE_THE_PROCESSOR_ALLOWS __attribute__((target_clones("avx2", "default")))
-#else
-#define WIDER_WHERE_THE_PROCESSOR_ALLOWS
-#endif
-
-// RoundToInt32, without a branch.
-inline int32_t Rounded(double value) {
-    return static_cast<int32_t>(HeldRound(value, -2147483648.0, 2147483647.0));
-}
-
-// A run's sweeps set up its columns four at a time (the count rounded up),
-// so up to three columns past the run; the run that owns them is set up
-// after it in the same sweep, and past the screen's last column lie spare
-// ones.
-constexpr int32_t SweepColumns = 4;
-inline int32_t SweepEnd(int32_t x0, int32_t count) { return x0 + ((count + SweepColumns - 1) & -SweepColumns); }
-
-// The set-up of every column, by screen column: the first texture row and
-// the row after the last (the edge rows, the lesser first), the texture
-// column, the vertical coordinate and its step (rounded, as 32-bit values),
-// the end of the texture columns that are sampled in blocks and the slot;
-// on the way the wall's depth, the view X of the hit and the slot's texture
-// rows per unit of height. A column without a wall holds zeros.
-struct ColumnSetUp {
-    static constexpr int32_t Columns = ScreenWidth + SweepColumns;
-    alignas(32) int32_t top[Columns];
-    alignas(32) int32_t bottom[Columns];
-    alignas(32) int32_t u[Columns];
-    alignas(32) int32_t v[Columns];
-    alignas(32) int32_t step[Columns];
-    alignas(32) int32_t usualEnd[Columns];
-    alignas(32) int16_t slot[Columns];
-    alignas(32) float depth[Columns];
-    alignas(32) float hitX[Columns];
-    alignas(32) double texScale[Columns];
-};
-
-// Neighbouring columns of one wall.
+// Neighbouring columns that show one wall w, or none (w = 0: no wall, or
+// one behind the viewer). A run ends where the next one starts; the last
+// is followed by an end mark at ScreenWidth.
 struct WallRun {
     int32_t x0;
-    int32_t count;
     int16_t w;
 };
 
-void ClearSetUp(int32_t x0, int32_t count, ColumnSetUp& out) {
-    for (int32_t x = x0; x < x0 + count; ++x) {
-        out.top[x] = out.bottom[x] = out.u[x] = out.v[x] = out.step[x] = out.usualEnd[x] = 0;
-        out.slot[x] = NoSlot;
-        out.depth[x] = out.hitX[x] = 0.0f;
-        out.texScale[x] = 0.0;
-    }
-}
+struct ColumnRuns {
+    WallRun runs[ScreenWidth + 1];
+    int32_t count = 0;
+    bool anyWall = false;
+};
 
-// The set-up is done in three sweeps: the edge rows and the depth per wall
-// run, then the vertical coordinate over every column (it needs only the
-// viewer), then the texture column per wall run.
-//
-// The edge rows (RoundToInt32(edge) + 100 held to rows 0 .. 199) and the
-// depth (as WallDepths gives it: on the constant-X line through viewX2 when
-// the clipped ends lie closer than 0.001 in view X, else on the wall's
-// line) of every run's columns.
-WIDER_WHERE_THE_PROCESSOR_ALLOWS
-void SetUpEdgesAndDepths(const World& world, const SceneState& scene, const SlotSampling* slots,
-                         const WallRun* runs, int32_t runCount, ColumnSetUp& out) {
-    const double viewerX = scene.playerX;
-    const double viewerY = scene.playerY;
-    const double focal = scene.focalLength;
-    for (int32_t r = 0; r < runCount; ++r) {
-        const WallRecord& wall = world.WallTable[runs[r].w];
-        const int16_t slotNumber = static_cast<int16_t>(SlotOfWall(runs[r].w));
-        const SlotSampling& slot = slots[slotNumber];
-        const int32_t x0 = runs[r].x0;
-        const int32_t end = SweepEnd(x0, runs[r].count);
-        const double topSlope = wall.topSlope;
-        const double topOffset = wall.topOffset;
-        const double bottomSlope = wall.bottomSlope;
-        const double bottomOffset = wall.bottomOffset;
-        const double texScale = slot.texScale;
-        const int32_t usualEnd =
-            slot.imageFits ? static_cast<int32_t>(std::min<int64_t>(slot.width, slot.imageEnd - ImageHeaderBytes)) : 0;
-        for (int32_t x = x0; x < end; ++x) {
-            const double c = x - CentreColumn;
-            const double top = HeldRound(c * topSlope + topOffset, -HorizonRow, LastRow - HorizonRow);
-            const double bottom = HeldRound(c * bottomSlope + bottomOffset, -HorizonRow, LastRow - HorizonRow);
-            out.top[x] = static_cast<int32_t>(std::min(top, bottom) + HorizonRow);
-            out.bottom[x] = static_cast<int32_t>(std::max(top, bottom) + HorizonRow);
-        }
-        for (int32_t x = x0; x < end; ++x) out.texScale[x] = texScale;
-        for (int32_t x = x0; x < end; ++x) out.usualEnd[x] = usualEnd;
-        for (int32_t x = x0; x < end; ++x) out.slot[x] = slotNumber;
-        if (std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001) {
-            const double reach = focal * (static_cast<double>(wall.viewX2) - viewerX);
-            for (int32_t x = x0; x < end; ++x) out.depth[x] = Store(viewerY + reach / ((x - CentreColumn) + 0.001));
-        } else {
-            const double base = wall.depthBase;
-            const double step = wall.depthStep;
-            const double slope = wall.lineSlope;
-            for (int32_t x = x0; x < end; ++x) {
-                const double c = x - CentreColumn;
-                out.depth[x] = Store((base - c * step) / (focal - c * slope + 0.001));
-            }
-        }
-    }
-}
-
-// Over every column: m, the size of one screen pixel at the hit point, and
-// from it the view X of the hit and the vertical coordinate's start and
-// step.
-WIDER_WHERE_THE_PROCESSOR_ALLOWS
-void SetUpVertical(const SceneState& scene, ColumnSetUp& out) {
-    const double viewerX = scene.playerX;
-    const double viewerY = scene.playerY;
-    const double focal = scene.focalLength;
-    const double eye = scene.eyeHeight;
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
-        const double c = x - CentreColumn;
-        const float m = Store((static_cast<double>(out.depth[x]) - viewerY) / focal);
-        out.hitX[x] = Store(viewerX + c * static_cast<double>(m));
-        const float vStart =
-            Store((out.top[x] - HorizonRow) * static_cast<double>(m) + eye - TextureWallHeight + TextureEyeBias);
-        out.v[x] = Rounded(static_cast<double>(vStart) * 512);
-        out.step[x] = Rounded(static_cast<double>(m) * out.texScale[x] * 512);
-    }
-}
-
-// The texture columns of every run's columns: column 0 lies at the wall's
-// first endpoint and column W at its second, measured on the whole wall
-// even when it was clipped.
-WIDER_WHERE_THE_PROCESSOR_ALLOWS
-void SetUpTextureColumns(const World& world, const SlotSampling* slots, const WallRun* runs, int32_t runCount,
-                         ColumnSetUp& out) {
-    for (int32_t r = 0; r < runCount; ++r) {
-        const WallRecord& wall = world.WallTable[runs[r].w];
-        const int32_t x0 = runs[r].x0;
-        const int32_t end = SweepEnd(x0, runs[r].count);
-        if (std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001) {
-            for (int32_t x = x0; x < end; ++x) out.u[x] = 0;
-            continue;
-        }
-        const double width = slots[SlotOfWall(runs[r].w)].width;
-        const double start = wall.fullX1;
-        const double span = static_cast<double>(wall.fullX2) - wall.fullX1;
-        for (int32_t x = x0; x < end; ++x) out.u[x] = Rounded(width * (static_cast<double>(out.hitX[x]) - start) / span);
-    }
-}
-
-// Each column's lanes for the block pass. A column inside its image is
-// usual; the others (no wall, no rows, or a texture column beside the
-// image) are left out of the blocks. Bit k of others[x / 8] is set where
-// column x = 8 (x / 8) + k is a wall column that is not usual or shows
-// ceiling or floor across the horizon; true when any is.
-constexpr int32_t MaskColumns = 8;
-bool FillLanes(const int16_t* walls, const ColumnSetUp& setUp, ColumnLanes& lanes,
-               uint8_t (&others)[ScreenWidth / MaskColumns]) {
-    int32_t x = 0;
-    bool anyOther = false;
+// The runs of the buffer's walls, neighbouring runs of no wall joined.
+void FindRuns(const DepthBuffer& DepthBuffer, const WallRecord* WallTable, ColumnRuns& out) {
+    // The entry walls from index 8 on; the one before them differs from
+    // every wall, so that column 0 starts a run.
+    alignas(16) int16_t walls[8 + ScreenWidth];
+    int16_t* const entryWall = walls + 8;
+    walls[7] = -1;
+    out.count = 0;
+    out.anyWall = false;
+    const auto startRun = [&](int32_t x) {
+        const int16_t entry = entryWall[x];
+        const int16_t w = WallTable[entry].behind ? 0 : entry;
+        if (out.count > 0 && out.runs[out.count - 1].w == w) return;
+        out.runs[out.count++] = WallRun{x, w};
+        out.anyWall |= w != 0;
+    };
 #if defined(__SSE2__) && defined(__x86_64__)
-    {
-        const auto load = [](const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); };
-        const auto store = [](int16_t* to, __m128i lanes) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), lanes); };
-        // Eight int32 as eight int16: saturated, or the low 16 bits.
-        const auto saturated = [&](const int32_t* from) { return _mm_packs_epi32(load(from), load(from + 4)); };
-        const auto low16 = [&](const int32_t* from) {
-            return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(load(from), 16), 16),
-                                   _mm_srai_epi32(_mm_slli_epi32(load(from + 4), 16), 16));
-        };
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i horizon = _mm_set1_epi16(HorizonRow);
-        static_assert(ScreenWidth % MaskColumns == 0);
-        for (; x < ScreenWidth; x += MaskColumns) {
-            const __m128i wall = _mm_andnot_si128(_mm_cmpeq_epi16(load(walls + x), zero), _mm_set1_epi16(-1));
-            const __m128i top = saturated(setUp.top + x);
-            const __m128i bottom = saturated(setUp.bottom + x);
-            const __m128i uLow = load(setUp.u + x);
-            const __m128i uHigh = load(setUp.u + x + 4);
-            const __m128i insideLow = _mm_andnot_si128(_mm_cmplt_epi32(uLow, zero), _mm_cmplt_epi32(uLow, load(setUp.usualEnd + x)));
-            const __m128i insideHigh =
-                _mm_andnot_si128(_mm_cmplt_epi32(uHigh, zero), _mm_cmplt_epi32(uHigh, load(setUp.usualEnd + x + 4)));
-            const __m128i usual =
-                _mm_and_si128(_mm_and_si128(wall, _mm_cmpgt_epi16(bottom, top)), _mm_packs_epi32(insideLow, insideHigh));
-            store(lanes.top + x, _mm_or_si128(_mm_and_si128(usual, top), _mm_andnot_si128(usual, _mm_set1_epi16(NoRow))));
-            store(lanes.bottom + x,
-                  _mm_or_si128(_mm_and_si128(usual, _mm_sub_epi16(bottom, _mm_set1_epi16(1))), _mm_andnot_si128(usual, _mm_set1_epi16(-1))));
-            store(lanes.v + x, _mm_and_si128(wall, low16(setUp.v + x)));
-            store(lanes.step + x, _mm_and_si128(wall, low16(setUp.step + x)));
-            // Texture columns of usual columns are below 2^15 and saturate
-            // to themselves.
-            store(lanes.u + x, _mm_and_si128(usual, _mm_packs_epi32(uLow, uHigh)));
-            store(lanes.slot + x, _mm_and_si128(usual, load(setUp.slot + x)));
-            const __m128i across = _mm_or_si128(_mm_cmpgt_epi16(top, horizon), _mm_cmplt_epi16(bottom, horizon));
-            const __m128i other = _mm_and_si128(wall, _mm_or_si128(_mm_andnot_si128(usual, wall), across));
-            others[x / MaskColumns] = static_cast<uint8_t>(_mm_movemask_epi8(_mm_packs_epi16(other, zero)));
-            anyOther |= others[x / MaskColumns] != 0;
+    static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, wall) == 4);
+    static_assert(ScreenWidth % 8 == 0);
+    const auto entryWalls = [](const DepthEntry* entries) {
+        // The wall of entries 0 .. 3 in the low half of each 32-bit lane,
+        // sign-extended over the padding above it.
+        const float* const from = reinterpret_cast<const float*>(entries);
+        const __m128i halves =
+            _mm_castps_si128(_mm_shuffle_ps(_mm_loadu_ps(from), _mm_loadu_ps(from + 4), _MM_SHUFFLE(3, 1, 3, 1)));
+        return _mm_srai_epi32(_mm_slli_epi32(halves, 16), 16);
+    };
+    for (int32_t x = 0; x < ScreenWidth; x += 8) {
+        const __m128i eight =
+            _mm_packs_epi32(entryWalls(DepthBuffer.entries + x), entryWalls(DepthBuffer.entries + x + 4));
+        _mm_store_si128(reinterpret_cast<__m128i*>(entryWall + x), eight);
+    }
+    for (int32_t x = 0; x < ScreenWidth; x += 8) {
+        const __m128i here = _mm_load_si128(reinterpret_cast<const __m128i*>(entryWall + x));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entryWall + x - 1));
+        const __m128i same = _mm_cmpeq_epi16(here, before);
+        for (uint32_t starts = ~_mm_movemask_epi8(_mm_packs_epi16(same, same)) & 0xFFu; starts != 0;
+             starts &= starts - 1) {
+            startRun(x + std::countr_zero(starts));
         }
     }
 #else
-    for (uint8_t& mask : others) mask = 0;
-    for (; x < ScreenWidth; ++x) {
-        const bool wall = walls[x] != 0;
-        const int32_t top = setUp.top[x];
-        const int32_t bottom = setUp.bottom[x];
-        const int32_t u = setUp.u[x];
-        const bool usual = wall && bottom > top && u >= 0 && u < setUp.usualEnd[x];
-        lanes.top[x] = static_cast<int16_t>(usual ? top : NoRow);
-        lanes.bottom[x] = static_cast<int16_t>(usual ? bottom - 1 : -1);
-        lanes.v[x] = wall ? Low16(setUp.v[x]) : 0;
-        lanes.step[x] = wall ? Low16(setUp.step[x]) : 0;
-        lanes.u[x] = static_cast<int16_t>(usual ? u : 0);
-        lanes.slot[x] = usual ? setUp.slot[x] : NoSlot;
-        const bool other = wall && (!usual || top > HorizonRow || bottom < HorizonRow);
-        others[x / MaskColumns] = static_cast<uint8_t>(others[x / MaskColumns] | other << (x % MaskColumns));
-        anyOther |= other;
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
+        entryWall[x] = DepthBuffer[x].wall;
+        if (entryWall[x] != entryWall[x - 1]) startRun(x);
     }
 #endif
-    return anyOther;
+    out.runs[out.count] = WallRun{ScreenWidth, 0};
 }
+
+// What the set-up leaves beside the lanes for the wall columns that are
+// sampled one by one or filled across the horizon: the first texture row
+// and the row after the last (the edge rows, the lesser first) and the
+// texture column of each column, and bit x % 64 of others[x / 64] set
+// where column x is a wall column that is not usual or shows ceiling or
+// floor across the horizon.
+struct ColumnSetUp {
+    alignas(16) int16_t top[ScreenWidth];
+    alignas(16) int16_t bottom[ScreenWidth];
+    alignas(16) int32_t u[ScreenWidth];
+    uint64_t others[ScreenWidth / 64] = {};
+};
+static_assert(ScreenWidth % 64 == 0);
+
+// A column inside its image is usual; the others (no wall, no rows, or a
+// texture column beside the image) are left out of the blocks.
+int32_t UsualEnd(const SlotSampling& slot) {
+    return slot.imageFits ? static_cast<int32_t>(std::min<int64_t>(slot.width, slot.imageEnd - ImageHeaderBytes)) : 0;
+}
+
+// The set-up of each column on its own, with the single-column formulas.
+void SetUpRunPlain(const World& world, const SceneState& scene, const SlotSampling* slots, const WallRun& run,
+                   int32_t end, ColumnLanes& lanes, ColumnSetUp& out) {
+    for (int32_t x = run.x0; x < end; ++x) {
+        if (run.w == 0) {
+            lanes.top[x] = NoRow;
+            lanes.bottom[x] = -1;
+            lanes.v[x] = lanes.step[x] = lanes.u[x] = 0;
+            lanes.slot[x] = NoSlot;
+            out.top[x] = out.bottom[x] = 0;
+            out.u[x] = 0;
+            continue;
+        }
+        const WallRecord& wall = world.WallTable[run.w];
+        const int16_t slotNumber = static_cast<int16_t>(SlotOfWall(run.w));
+        const SlotSampling& slot = slots[slotNumber];
+        const int16_t c = static_cast<int16_t>(x - CentreColumn);
+        int64_t top = static_cast<int64_t>(RoundToInt32(c * static_cast<double>(wall.topSlope) + wall.topOffset));
+        int64_t bottom =
+            static_cast<int64_t>(RoundToInt32(c * static_cast<double>(wall.bottomSlope) + wall.bottomOffset));
+        if (top > bottom) std::swap(top, bottom);
+        top = std::clamp<int64_t>(top + HorizonRow, 0, LastRow);
+        bottom = std::clamp<int64_t>(bottom + HorizonRow, 0, LastRow);
+        const ColumnValues values = SetUpColumn(world, scene, c, static_cast<int16_t>(top), run.w, slot);
+        const bool usual = bottom > top && values.u >= 0 && values.u < UsualEnd(slot);
+        lanes.top[x] = static_cast<int16_t>(usual ? top : NoRow);
+        lanes.bottom[x] = static_cast<int16_t>(usual ? bottom - 1 : -1);
+        lanes.v[x] = static_cast<int16_t>(values.v);
+        lanes.step[x] = static_cast<int16_t>(values.step);
+        lanes.u[x] = static_cast<int16_t>(usual ? values.u : 0);
+        lanes.slot[x] = usual ? slotNumber : NoSlot;
+        out.top[x] = static_cast<int16_t>(top);
+        out.bottom[x] = static_cast<int16_t>(bottom);
+        out.u[x] = values.u;
+        const bool other = !usual || top > HorizonRow || bottom < HorizonRow;
+        out.others[x / 64] |= static_cast<uint64_t>(other) << (x % 64);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WIDE_SET_UP 1
+
+bool HasWideSetUp() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#define WIDE __attribute__((target("avx2"), always_inline)) inline
+
+// A double rounded to the float it is stored as, and back.
+WIDE __m256d Stored(__m256d value) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(value)); }
+// An edge row relative to the horizon: RoundToInt32(edge) held to -100 ..
+// 99.
+WIDE __m256d EdgeRow(__m256d edge) {
+    edge = _mm256_and_pd(edge, _mm256_cmp_pd(edge, edge, _CMP_ORD_Q));
+    edge = _mm256_min_pd(_mm256_max_pd(edge, _mm256_set1_pd(-HorizonRow)), _mm256_set1_pd(LastRow - HorizonRow));
+    return _mm256_round_pd(edge, _MM_FROUND_CUR_DIRECTION);
+}
+// RoundToInt32 of values other than NaN; NaN gives INT32_MIN.
+WIDE __m128i Whole(__m256d value) { return _mm256_cvtpd_epi32(_mm256_min_pd(_mm256_set1_pd(2147483647.0), value)); }
+// Four 32-bit values as four 16-bit ones, saturated, in the low half.
+WIDE __m128i OfColumns(__m128i values) { return _mm_packs_epi32(values, values); }
+// Their low 16 bits.
+WIDE __m128i Low16Of(__m128i values) {
+    return _mm_shuffle_epi8(values, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1));
+}
+WIDE __m128i Merged(__m128i fresh, const int16_t* lane, __m128i keep) {
+    return _mm_blendv_epi8(fresh, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lane)), keep);
+}
+
+// Four neighbouring columns' lanes and set-up, the 16-bit values in the
+// low halves.
+struct GroupLanes {
+    __m128i top, bottom, v, step, u, slot;
+    __m128i edgeTop, edgeBottom, edgeU;
+    uint32_t others;
+};
+
+// The group of columns x .. x + 3 written from column first on (first - x
+// = 0 .. 3 columns of the group are kept as they are), and its others bits
+// up to column end.
+WIDE void StoreGroup(int32_t x, int32_t first, int32_t end, GroupLanes group, ColumnLanes& lanes, ColumnSetUp& out) {
+    const int32_t kept = std::max(first - x, 0);
+    if (kept > 0) {
+        const __m128i keep32 = _mm_cmpgt_epi32(_mm_set1_epi32(kept), _mm_setr_epi32(0, 1, 2, 3));
+        const __m128i keep16 = _mm_packs_epi32(keep32, keep32);
+        group.top = Merged(group.top, lanes.top + x, keep16);
+        group.bottom = Merged(group.bottom, lanes.bottom + x, keep16);
+        group.v = Merged(group.v, lanes.v + x, keep16);
+        group.step = Merged(group.step, lanes.step + x, keep16);
+        group.u = Merged(group.u, lanes.u + x, keep16);
+        group.slot = Merged(group.slot, lanes.slot + x, keep16);
+        group.edgeTop = Merged(group.edgeTop, out.top + x, keep16);
+        group.edgeBottom = Merged(group.edgeBottom, out.bottom + x, keep16);
+        group.edgeU =
+            _mm_blendv_epi8(group.edgeU, _mm_load_si128(reinterpret_cast<const __m128i*>(out.u + x)), keep32);
+    }
+    const auto at = [x](int16_t* lane) { return reinterpret_cast<__m128i*>(lane + x); };
+    _mm_storel_epi64(at(lanes.top), group.top);
+    _mm_storel_epi64(at(lanes.bottom), group.bottom);
+    _mm_storel_epi64(at(lanes.v), group.v);
+    _mm_storel_epi64(at(lanes.step), group.step);
+    _mm_storel_epi64(at(lanes.u), group.u);
+    _mm_storel_epi64(at(lanes.slot), group.slot);
+    _mm_storel_epi64(at(out.top), group.edgeTop);
+    _mm_storel_epi64(at(out.bottom), group.edgeBottom);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.u + x), group.edgeU);
+    const uint32_t shown = (0xFu << kept) & (end - x >= 4 ? 0xFu : (1u << (end - x)) - 1);
+    out.others[x / 64] |= static_cast<uint64_t>(group.others & shown) << (x % 64);
+}
+
+// The columns of every run four at a time, each group of four the aligned
+// one that holds them: a run's first group keeps the columns before the
+// run, and its last group's columns past the run are written again by the
+// next run. Every lane does the double operations of the single-column
+// formulas in their order and rounds to float where they store a float;
+// IEEE arithmetic, division and conversion give each lane the bits its
+// column gets on its own. Two roundings are done in fewer steps:
+// - an edge row: RoundToInt32(e) held to -100 .. 99 is e held there first
+//   (NaN as 0) and then rounded, as whole numbers round to themselves;
+// - the 32-bit value of v, the step and u: converting with the current
+//   rounding gives RoundToInt32 for values inside the int32 range and
+//   INT32_MIN (the value it gives for every other) below it; values from
+//   2147483647 on are first brought to 2147483647, with a NaN kept a NaN
+//   (the lesser of 2147483647 and NaN is taken as NaN) so that it too
+//   converts to INT32_MIN, whose low 16 bits are those of 0, what
+//   RoundToInt32 gives NaN. Where the whole 32-bit value counts (u) a NaN
+//   is made 0 before.
+// With depths from the buffer, a run whose wall's two ways of choosing the
+// depth formula agree reads the depth entered there for the wall: the same
+// formula on the same column, so the same bits.
+__attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const SceneState& scene,
+                                                   const DepthBuffer& DepthBuffer, bool depthsFromBuffer,
+                                                   const SlotSampling* slots, const ColumnRuns& runs,
+                                                   ColumnLanes& lanes, ColumnSetUp& out) {
+    const __m256d viewerX = _mm256_set1_pd(scene.playerX);
+    const __m256d viewerY = _mm256_set1_pd(scene.playerY);
+    const __m256d focal = _mm256_set1_pd(scene.focalLength);
+    const __m256d eye = _mm256_set1_pd(scene.eyeHeight);
+    const __m256d wallHeight = _mm256_set1_pd(TextureWallHeight);
+    const __m256d eyeBias = _mm256_set1_pd(TextureEyeBias);
+    const __m256d thousandth = _mm256_set1_pd(0.001);
+    const __m256d scale = _mm256_set1_pd(512.0);
+    const __m128i horizon = _mm_set1_epi32(HorizonRow);
+    const __m128i zero = _mm_setzero_si128();
+    const float* const entryDepths = reinterpret_cast<const float*>(DepthBuffer.entries);
+
+    GroupLanes gap;
+    gap.top = _mm_set1_epi16(NoRow);
+    gap.bottom = _mm_set1_epi16(-1);
+    gap.v = gap.step = gap.u = gap.slot = gap.edgeTop = gap.edgeBottom = gap.edgeU = zero;
+    gap.others = 0;
+
+    for (int32_t r = 0; r < runs.count; ++r) {
+        const WallRun& run = runs.runs[r];
+        const int32_t end = runs.runs[r + 1].x0;
+        const int32_t x0 = run.x0 & -4;
+        if (run.w == 0) {
+            for (int32_t x = x0; x < end; x += 4) StoreGroup(x, run.x0, end, gap, lanes, out);
+            continue;
+        }
+        const WallRecord& wall = world.WallTable[run.w];
+        const int16_t slotNumber = static_cast<int16_t>(SlotOfWall(run.w));
+        const SlotSampling& slot = slots[slotNumber];
+        const __m256d topSlope = _mm256_set1_pd(wall.topSlope);
+        const __m256d topOffset = _mm256_set1_pd(wall.topOffset);
+        const __m256d bottomSlope = _mm256_set1_pd(wall.bottomSlope);
+        const __m256d bottomOffset = _mm256_set1_pd(wall.bottomOffset);
+        const bool constantX = std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001;
+        const bool depthEntered = depthsFromBuffer && constantX == (wall.lineSlope == SentinelSlope);
+        const __m256d reach = _mm256_set1_pd(scene.focalLength * (static_cast<double>(wall.viewX2) - scene.playerX));
+        const __m256d depthBase = _mm256_set1_pd(wall.depthBase);
+        const __m256d depthStep = _mm256_set1_pd(wall.depthStep);
+        const __m256d lineSlope = _mm256_set1_pd(wall.lineSlope);
+        const __m256d texScale = _mm256_set1_pd(slot.texScale);
+        const bool textureColumns = !(std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001);
+        const __m256d width = _mm256_set1_pd(slot.width);
+        const __m256d start = _mm256_set1_pd(wall.fullX1);
+        const __m256d span = _mm256_set1_pd(static_cast<double>(wall.fullX2) - wall.fullX1);
+        const __m128i usualEnd = _mm_set1_epi32(UsualEnd(slot));
+        const __m128i slotLanes = _mm_set1_epi16(slotNumber);
+        __m256d c = _mm256_add_pd(_mm256_set1_pd(x0 - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
+        for (int32_t x = x0; x < end; x += 4, c = _mm256_add_pd(c, _mm256_set1_pd(4))) {
+            // The edge rows, relative to the horizon.
+            const __m256d top = EdgeRow(_mm256_add_pd(_mm256_mul_pd(c, topSlope), topOffset));
+            const __m256d bottom = EdgeRow(_mm256_add_pd(_mm256_mul_pd(c, bottomSlope), bottomOffset));
+            const __m256d topRow = _mm256_min_pd(top, bottom);
+            const __m128i edgeTop = _mm_add_epi32(_mm256_cvttpd_epi32(topRow), horizon);
+            const __m128i edgeBottom = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_max_pd(top, bottom)), horizon);
+
+            __m256d depth;
+            if (depthEntered) {
+                depth = _mm256_cvtps_pd(_mm_shuffle_ps(_mm_loadu_ps(entryDepths + 2 * x),
+                                                       _mm_loadu_ps(entryDepths + 2 * x + 4), _MM_SHUFFLE(2, 0, 2, 0)));
+            } else if (constantX) {
+                depth = Stored(_mm256_add_pd(viewerY, _mm256_div_pd(reach, _mm256_add_pd(c, thousandth))));
+            } else {
+                depth = Stored(_mm256_div_pd(_mm256_sub_pd(depthBase, _mm256_mul_pd(c, depthStep)),
+                                             _mm256_add_pd(_mm256_sub_pd(focal, _mm256_mul_pd(c, lineSlope)), thousandth)));
+            }
+            const __m256d m = Stored(_mm256_div_pd(_mm256_sub_pd(depth, viewerY), focal));
+            const __m256d vStart = Stored(_mm256_add_pd(
+                _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(topRow, m), eye), wallHeight), eyeBias));
+            const __m128i v = Whole(_mm256_mul_pd(vStart, scale));
+            const __m128i step = Whole(_mm256_mul_pd(_mm256_mul_pd(m, texScale), scale));
+            __m128i u = zero;
+            if (textureColumns) {
+                const __m256d hitX = Stored(_mm256_add_pd(viewerX, _mm256_mul_pd(c, m)));
+                __m256d along = _mm256_div_pd(_mm256_mul_pd(width, _mm256_sub_pd(hitX, start)), span);
+                along = _mm256_and_pd(along, _mm256_cmp_pd(along, along, _CMP_ORD_Q));
+                u = Whole(along);
+            }
+
+            const __m128i usual = _mm_and_si128(_mm_andnot_si128(_mm_cmplt_epi32(u, zero), _mm_cmplt_epi32(u, usualEnd)),
+                                                _mm_cmpgt_epi32(edgeBottom, edgeTop));
+            const __m128i usual16 = OfColumns(usual);
+            const __m128i across = _mm_or_si128(_mm_cmpgt_epi32(edgeTop, horizon), _mm_cmplt_epi32(edgeBottom, horizon));
+            GroupLanes group;
+            group.edgeTop = OfColumns(edgeTop);
+            group.edgeBottom = OfColumns(edgeBottom);
+            group.edgeU = u;
+            group.top = _mm_blendv_epi8(_mm_set1_epi16(NoRow), group.edgeTop, usual16);
+            group.bottom = _mm_blendv_epi8(_mm_set1_epi16(-1), _mm_sub_epi16(group.edgeBottom, _mm_set1_epi16(1)), usual16);
+            group.v = Low16Of(v);
+            group.step = Low16Of(step);
+            // Texture columns of usual columns are below 2^15 and saturate
+            // to themselves.
+            group.u = _mm_and_si128(usual16, OfColumns(u));
+            group.slot = _mm_and_si128(usual16, slotLanes);
+            group.others = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_andnot_si128(usual, _mm_set1_epi32(-1)), across))));
+            StoreGroup(x, run.x0, end, group, lanes, out);
+        }
+    }
+}
+#endif
 
 }  // namespace
 
@@ -335,80 +431,51 @@ bool FillLanes(const int16_t* walls, const ColumnSetUp& setUp, ColumnLanes& lane
 // the wall starts below the horizon, floor on rows bottom .. 99 when it ends
 // above it, and the texture on rows top .. bottom - 1. The texture sample
 // that the plain order writes on row bottom is covered by the floor there,
-// so it is never written. The set-up is done in sweeps over the runs of
-// neighbouring columns of one wall and over the whole screen (see
-// SetUpEdgesAndDepths); the columns inside their images are sampled last,
-// in blocks of eight (SampleBlocks).
+// so it is never written. The columns are set up by runs of neighbouring
+// columns of one wall; the columns inside their images are sampled last, in
+// blocks of eight (SampleBlocks).
 void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
-                 const TextureSet& textures) {
-    const WallRecord* const WallTable = world.WallTable;
+                 const TextureSet& textures, ColumnOptions options) {
     std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
     std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
 
-    // Per screen column the wall shown (0 for none: no wall, or one behind
-    // the viewer; WallTable[0] names no wall). A picture without walls is
-    // the background alone.
-    int16_t anyEntry = 0;
-    for (const DepthEntry& entry : DepthBuffer.entries) anyEntry |= entry.wall;
-    if (anyEntry == 0) return;
-    // The runs of neighbouring columns that show the same wall, or none,
-    // found on the way.
-    int16_t walls[ScreenWidth];
-    WallRun runs[ScreenWidth];
-    int32_t runCount = 0;
-    int16_t anyWall = 0;
-    int16_t shown = -1;
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
-        const int16_t entry = DepthBuffer[x].wall;
-        const int16_t w = WallTable[entry].behind ? 0 : entry;
-        walls[x] = w;
-        anyWall |= w;
-        if (w != shown) {
-            runs[runCount++] = WallRun{x, 0, w};
-            shown = w;
-        }
-    }
-    if (anyWall == 0) return;
+    // A picture without walls is the background alone.
+    ColumnRuns runs;
+    FindRuns(DepthBuffer, world.WallTable, runs);
+    if (!runs.anyWall) return;
 
     SlotSampling slots[7];
     PrepareNoSlot(slots[NoSlot]);
     for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
 
-    // The gaps between walls hold zeros; the wall runs are set up in sweeps.
+    ColumnLanes lanes;
     ColumnSetUp setUp;
-    int32_t wallRuns = 0;
-    for (int32_t r = 0; r < runCount; ++r) {
-        WallRun run = runs[r];
-        run.count = (r + 1 < runCount ? runs[r + 1].x0 : ScreenWidth) - run.x0;
-        if (run.w == 0) {
-            ClearSetUp(run.x0, run.count, setUp);
-        } else {
-            runs[wallRuns++] = run;
+#if defined(WIDE_SET_UP)
+    if (options.lanes == SetUpLanes::Widest && HasWideSetUp()) {
+        SetUpRunsWide(world, scene, DepthBuffer, options.depths == ColumnDepths::FromBuffer, slots, runs, lanes,
+                      setUp);
+    } else
+#endif
+    {
+        for (int32_t r = 0; r < runs.count; ++r) {
+            SetUpRunPlain(world, scene, slots, runs.runs[r], runs.runs[r + 1].x0, lanes, setUp);
         }
     }
-    runCount = wallRuns;
-    SetUpEdgesAndDepths(world, scene, slots, runs, runCount, setUp);
-    SetUpVertical(scene, setUp);
-    SetUpTextureColumns(world, slots, runs, runCount, setUp);
 
     // The wall columns left out of the blocks are sampled one by one, and
     // the ceiling or floor rows a wall column shows across the horizon are
     // filled in.
-    ColumnLanes lanes;
-    uint8_t others[ScreenWidth / MaskColumns];
-    if (FillLanes(walls, setUp, lanes, others)) {
-        for (int32_t block = 0; block < ScreenWidth / MaskColumns; ++block) {
-            for (uint32_t bits = others[block]; bits != 0; bits &= bits - 1) {
-                const int32_t x = block * MaskColumns + std::countr_zero(bits);
-                const int16_t c = static_cast<int16_t>(x - CentreColumn);
-                const int16_t top = static_cast<int16_t>(setUp.top[x]);
-                const int16_t bottom = static_cast<int16_t>(setUp.bottom[x]);
-                if (top > HorizonRow) FillColumnSpan(FrameBuffer, c, HorizonRow, top - 1, CeilingColour);
-                if (bottom < HorizonRow) FillColumnSpan(FrameBuffer, c, bottom, HorizonRow - 1, FloorColour);
-                if (bottom > top && lanes.slot[x] == NoSlot) {
-                    SampleColumn(FrameBuffer, c, top, bottom - top, slots[SlotOfWall(walls[x])], setUp.u[x],
-                                 static_cast<uint16_t>(setUp.v[x]), static_cast<uint16_t>(setUp.step[x]));
-                }
+    for (int32_t word = 0; word < ScreenWidth / 64; ++word) {
+        for (uint64_t bits = setUp.others[word]; bits != 0; bits &= bits - 1) {
+            const int32_t x = word * 64 + std::countr_zero(bits);
+            const int16_t c = static_cast<int16_t>(x - CentreColumn);
+            const int16_t top = setUp.top[x];
+            const int16_t bottom = setUp.bottom[x];
+            if (top > HorizonRow) FillColumnSpan(FrameBuffer, c, HorizonRow, top - 1, CeilingColour);
+            if (bottom < HorizonRow) FillColumnSpan(FrameBuffer, c, bottom, HorizonRow - 1, FloorColour);
+            if (bottom > top && lanes.slot[x] == NoSlot) {
+                SampleColumn(FrameBuffer, c, top, bottom - top, slots[SlotOfWall(DepthBuffer[x].wall)], setUp.u[x],
+                             static_cast<uint16_t>(lanes.v[x]), static_cast<uint16_t>(lanes.step[x]));
             }
         }
     }
