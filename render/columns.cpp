@@ -166,24 +166,25 @@ void FindRuns(const DepthBuffer& DepthBuffer, const WallRecord* WallTable, Colum
 // What the set-up leaves beside the lanes for the wall columns that are
 // sampled one by one or filled across the horizon: the first texture row
 // and the row after the last (the edge rows, the lesser first) and the
-// texture column of each column, and bit x % 64 of others[x / 64] set
-// where column x is a wall column that is not usual or shows ceiling or
-// floor across the horizon.
+// texture column of each column, and bit x % 8 of others[x / 8] set where
+// column x is a wall column that is not usual or shows ceiling or floor
+// across the horizon.
 struct ColumnSetUp {
     alignas(16) int16_t top[ScreenWidth];
     alignas(16) int16_t bottom[ScreenWidth];
     alignas(16) int32_t u[ScreenWidth];
-    uint64_t others[ScreenWidth / 64] = {};
+    uint8_t others[ScreenWidth / 8] = {};
 };
-static_assert(ScreenWidth % 64 == 0);
 
 // A column inside its image is usual; the others (no wall, no rows, or a
-// texture column beside the image) are left out of the blocks.
+// texture column beside the image) are left out of the blocks. The end of
+// the usual texture columns lies within the slot's buffer, so below 2^15.
 int32_t UsualEnd(const SlotSampling& slot) {
     return slot.imageFits ? static_cast<int32_t>(std::min<int64_t>(slot.width, slot.imageEnd - ImageHeaderBytes)) : 0;
 }
 
-// The set-up of each column on its own, with the single-column formulas.
+// The set-up of each column of a run on its own, with the single-column
+// formulas.
 void SetUpRunPlain(const World& world, const SceneState& scene, const SlotSampling* slots, const WallRun& run,
                    int32_t end, ColumnLanes& lanes, ColumnSetUp& out) {
     for (int32_t x = run.x0; x < end; ++x) {
@@ -218,7 +219,7 @@ void SetUpRunPlain(const World& world, const SceneState& scene, const SlotSampli
         out.bottom[x] = static_cast<int16_t>(bottom);
         out.u[x] = values.u;
         const bool other = !usual || top > HorizonRow || bottom < HorizonRow;
-        out.others[x / 64] |= static_cast<uint64_t>(other) << (x % 64);
+        out.others[x / 8] = static_cast<uint8_t>(out.others[x / 8] | other << (x % 8));
     }
 }
 
@@ -234,41 +235,126 @@ bool HasWideSetUp() {
 
 // A double rounded to the float it is stored as, and back.
 WIDE __m256d Stored(__m256d value) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(value)); }
-// An edge row relative to the horizon: RoundToInt32(edge) held to -100 ..
-// 99.
-WIDE __m256d EdgeRow(__m256d edge) {
-    edge = _mm256_and_pd(edge, _mm256_cmp_pd(edge, edge, _CMP_ORD_Q));
-    edge = _mm256_min_pd(_mm256_max_pd(edge, _mm256_set1_pd(-HorizonRow)), _mm256_set1_pd(LastRow - HorizonRow));
-    return _mm256_round_pd(edge, _MM_FROUND_CUR_DIRECTION);
-}
 // RoundToInt32 of values other than NaN; NaN gives INT32_MIN.
 WIDE __m128i Whole(__m256d value) { return _mm256_cvtpd_epi32(_mm256_min_pd(_mm256_set1_pd(2147483647.0), value)); }
-// Four 32-bit values as four 16-bit ones, saturated, in the low half.
-WIDE __m128i OfColumns(__m128i values) { return _mm_packs_epi32(values, values); }
-// Their low 16 bits.
-WIDE __m128i Low16Of(__m128i values) {
-    return _mm_shuffle_epi8(values, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1));
-}
-WIDE __m128i Merged(__m128i fresh, const int16_t* lane, __m128i keep) {
-    return _mm_blendv_epi8(fresh, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lane)), keep);
+// The low 16 bits of eight 32-bit values.
+WIDE __m128i Low16Of(__m128i low, __m128i high) {
+    const __m128i mask = _mm_set1_epi32(0xFFFF);
+    return _mm_packus_epi32(_mm_and_si128(low, mask), _mm_and_si128(high, mask));
 }
 
-// Four neighbouring columns' lanes and set-up, the 16-bit values in the
-// low halves.
+// The viewer's values in every lane.
+struct ViewLanes {
+    __m256d viewerX, viewerY, focal, eye;
+};
+
+// One wall's values in every lane, and how its columns are set up.
+struct WallLanes {
+    __m256d topSlope, topOffset, bottomSlope, bottomOffset;
+    __m256d reach, depthBase, depthStep, lineSlope;
+    __m256d texScale512, width, start, span;
+    bool depthEntered, constantX, textureColumns;
+};
+
+// The set-up of four neighbouring columns c .. c + 3 in two steps: first
+// m (the size of one screen pixel at the hit point, from the depth) and the
+// texture column, then the edge rows, the vertical coordinate and its step.
+// The first holds the divisions and the second none, so that a run's
+// columns go through the first all before the second: the divisions of
+// many columns then overlap, which in one step they would not, each
+// waiting on the one before it. Every lane does the double operations of
+// the single-column formulas in their order and rounds to float where they
+// store a float; IEEE arithmetic, division and conversion give each lane
+// the bits its column gets on its own. Some roundings take fewer steps:
+// - an edge row: RoundToInt32(e) held to -100 .. 99 is e held there first
+//   and then rounded, as whole numbers round to themselves (e is never NaN
+//   here, from finite edge lines);
+// - the 32-bit value of v, the step and u: converting with the current
+//   rounding gives RoundToInt32 for values inside the int32 range and
+//   INT32_MIN (the value it gives for every other) below it; values from
+//   2147483647 on are first brought to 2147483647, with a NaN kept a NaN
+//   (the lesser of 2147483647 and NaN is taken as NaN) so that it too
+//   converts to INT32_MIN, whose low 16 bits are those of 0, what
+//   RoundToInt32 gives NaN. For u, whose whole 32-bit value counts, a NaN
+//   is made 0 before;
+// - the step: m times texScale is exact in double (two floats), so times
+//   512 it equals m times texScale x 512.
+// The depth of column c comes from entryDepths when the depths are taken
+// from the buffer.
+WIDE __m256d SizeAtHit(__m256d c, const float* entryDepths, const ViewLanes& view, const WallLanes& wall) {
+    __m256d depth;
+    if (wall.depthEntered) {
+        depth = _mm256_cvtps_pd(
+            _mm_shuffle_ps(_mm_loadu_ps(entryDepths), _mm_loadu_ps(entryDepths + 4), _MM_SHUFFLE(2, 0, 2, 0)));
+    } else if (wall.constantX) {
+        depth = Stored(_mm256_add_pd(view.viewerY, _mm256_div_pd(wall.reach, _mm256_add_pd(c, _mm256_set1_pd(0.001)))));
+    } else {
+        depth = Stored(_mm256_div_pd(
+            _mm256_sub_pd(wall.depthBase, _mm256_mul_pd(c, wall.depthStep)),
+            _mm256_add_pd(_mm256_sub_pd(view.focal, _mm256_mul_pd(c, wall.lineSlope)), _mm256_set1_pd(0.001))));
+    }
+    return Stored(_mm256_div_pd(_mm256_sub_pd(depth, view.viewerY), view.focal));
+}
+
+WIDE __m128i TextureColumn(__m256d c, __m256d m, const ViewLanes& view, const WallLanes& wall) {
+    if (!wall.textureColumns) return _mm_setzero_si128();
+    const __m256d hitX = Stored(_mm256_add_pd(view.viewerX, _mm256_mul_pd(c, m)));
+    __m256d along = _mm256_div_pd(_mm256_mul_pd(wall.width, _mm256_sub_pd(hitX, wall.start)), wall.span);
+    along = _mm256_and_pd(along, _mm256_cmp_pd(along, along, _CMP_ORD_Q));
+    return Whole(along);
+}
+
+// The edge rows (top the lesser), the vertical coordinate and its step as
+// 32-bit values.
+struct FourColumns {
+    __m128i top, bottom, v, step;
+};
+
+WIDE FourColumns RowsOfFour(__m256d c, __m256d m, const ViewLanes& view, const WallLanes& wall) {
+    const __m256d rowLow = _mm256_set1_pd(-HorizonRow);
+    const __m256d rowHigh = _mm256_set1_pd(LastRow - HorizonRow);
+    const __m256d top = _mm256_round_pd(
+        _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(_mm256_mul_pd(c, wall.topSlope), wall.topOffset), rowLow), rowHigh),
+        _MM_FROUND_CUR_DIRECTION);
+    const __m256d bottom = _mm256_round_pd(
+        _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(_mm256_mul_pd(c, wall.bottomSlope), wall.bottomOffset), rowLow),
+                      rowHigh),
+        _MM_FROUND_CUR_DIRECTION);
+    const __m256d topRow = _mm256_min_pd(top, bottom);
+    FourColumns four;
+    four.top = _mm_add_epi32(_mm256_cvttpd_epi32(topRow), _mm_set1_epi32(HorizonRow));
+    four.bottom = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_max_pd(top, bottom)), _mm_set1_epi32(HorizonRow));
+    const __m256d vStart = Stored(_mm256_add_pd(
+        _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(topRow, m), view.eye), _mm256_set1_pd(TextureWallHeight)),
+        _mm256_set1_pd(TextureEyeBias)));
+    four.v = Whole(_mm256_mul_pd(vStart, _mm256_set1_pd(512.0)));
+    four.step = Whole(_mm256_mul_pd(m, wall.texScale512));
+    return four;
+}
+
+// Eight neighbouring columns' lanes and set-up.
 struct GroupLanes {
     __m128i top, bottom, v, step, u, slot;
-    __m128i edgeTop, edgeBottom, edgeU;
+    __m128i edgeTop, edgeBottom, edgeULow, edgeUHigh;
     uint32_t others;
 };
 
-// The group of columns x .. x + 3 written from column first on (first - x
-// = 0 .. 3 columns of the group are kept as they are), and its others bits
+WIDE __m128i Merged(__m128i fresh, const int16_t* lane, __m128i keep) {
+    return _mm_blendv_epi8(fresh, _mm_load_si128(reinterpret_cast<const __m128i*>(lane)), keep);
+}
+WIDE __m128i Merged(__m128i fresh, const int32_t* lane, __m128i keep) {
+    return _mm_blendv_epi8(fresh, _mm_load_si128(reinterpret_cast<const __m128i*>(lane)), keep);
+}
+WIDE void Store(int16_t* lane, __m128i values) { _mm_store_si128(reinterpret_cast<__m128i*>(lane), values); }
+WIDE void Store(int32_t* lane, __m128i values) { _mm_store_si128(reinterpret_cast<__m128i*>(lane), values); }
+
+// The group of columns x .. x + 7 written from column first on (first - x
+// = 0 .. 7 columns of the group are kept as they are), and its others bits
 // up to column end.
 WIDE void StoreGroup(int32_t x, int32_t first, int32_t end, GroupLanes group, ColumnLanes& lanes, ColumnSetUp& out) {
     const int32_t kept = std::max(first - x, 0);
     if (kept > 0) {
-        const __m128i keep32 = _mm_cmpgt_epi32(_mm_set1_epi32(kept), _mm_setr_epi32(0, 1, 2, 3));
-        const __m128i keep16 = _mm_packs_epi32(keep32, keep32);
+        const __m128i keep16 = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<int16_t>(kept)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
         group.top = Merged(group.top, lanes.top + x, keep16);
         group.bottom = Merged(group.bottom, lanes.bottom + x, keep16);
         group.v = Merged(group.v, lanes.v + x, keep16);
@@ -277,142 +363,120 @@ WIDE void StoreGroup(int32_t x, int32_t first, int32_t end, GroupLanes group, Co
         group.slot = Merged(group.slot, lanes.slot + x, keep16);
         group.edgeTop = Merged(group.edgeTop, out.top + x, keep16);
         group.edgeBottom = Merged(group.edgeBottom, out.bottom + x, keep16);
-        group.edgeU =
-            _mm_blendv_epi8(group.edgeU, _mm_load_si128(reinterpret_cast<const __m128i*>(out.u + x)), keep32);
+        group.edgeULow = Merged(group.edgeULow, out.u + x, _mm_unpacklo_epi16(keep16, keep16));
+        group.edgeUHigh = Merged(group.edgeUHigh, out.u + x + 4, _mm_unpackhi_epi16(keep16, keep16));
     }
-    const auto at = [x](int16_t* lane) { return reinterpret_cast<__m128i*>(lane + x); };
-    _mm_storel_epi64(at(lanes.top), group.top);
-    _mm_storel_epi64(at(lanes.bottom), group.bottom);
-    _mm_storel_epi64(at(lanes.v), group.v);
-    _mm_storel_epi64(at(lanes.step), group.step);
-    _mm_storel_epi64(at(lanes.u), group.u);
-    _mm_storel_epi64(at(lanes.slot), group.slot);
-    _mm_storel_epi64(at(out.top), group.edgeTop);
-    _mm_storel_epi64(at(out.bottom), group.edgeBottom);
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.u + x), group.edgeU);
-    const uint32_t shown = (0xFu << kept) & (end - x >= 4 ? 0xFu : (1u << (end - x)) - 1);
-    out.others[x / 64] |= static_cast<uint64_t>(group.others & shown) << (x % 64);
+    Store(lanes.top + x, group.top);
+    Store(lanes.bottom + x, group.bottom);
+    Store(lanes.v + x, group.v);
+    Store(lanes.step + x, group.step);
+    Store(lanes.u + x, group.u);
+    Store(lanes.slot + x, group.slot);
+    Store(out.top + x, group.edgeTop);
+    Store(out.bottom + x, group.edgeBottom);
+    Store(out.u + x, group.edgeULow);
+    Store(out.u + x + 4, group.edgeUHigh);
+    const uint32_t shown = (0xFFu << kept) & (end - x >= 8 ? 0xFFu : (1u << (end - x)) - 1);
+    out.others[x / 8] = static_cast<uint8_t>(out.others[x / 8] | (group.others & shown));
 }
 
-// The columns of every run four at a time, each group of four the aligned
-// one that holds them: a run's first group keeps the columns before the
-// run, and its last group's columns past the run are written again by the
-// next run. Every lane does the double operations of the single-column
-// formulas in their order and rounds to float where they store a float;
-// IEEE arithmetic, division and conversion give each lane the bits its
-// column gets on its own. Two roundings are done in fewer steps:
-// - an edge row: RoundToInt32(e) held to -100 .. 99 is e held there first
-//   (NaN as 0) and then rounded, as whole numbers round to themselves;
-// - the 32-bit value of v, the step and u: converting with the current
-//   rounding gives RoundToInt32 for values inside the int32 range and
-//   INT32_MIN (the value it gives for every other) below it; values from
-//   2147483647 on are first brought to 2147483647, with a NaN kept a NaN
-//   (the lesser of 2147483647 and NaN is taken as NaN) so that it too
-//   converts to INT32_MIN, whose low 16 bits are those of 0, what
-//   RoundToInt32 gives NaN. Where the whole 32-bit value counts (u) a NaN
-//   is made 0 before.
-// With depths from the buffer, a run whose wall's two ways of choosing the
-// depth formula agree reads the depth entered there for the wall: the same
-// formula on the same column, so the same bits.
+// The columns of every run eight at a time, each group of eight the
+// aligned one that holds them: a run's first group keeps the columns before
+// the run, and its last group's columns past the run are written again by
+// the next run. Runs whose edge lines are not finite are set up one column
+// at a time. With depths from the buffer, a run whose wall's two ways of
+// choosing the depth formula agree reads the depth entered there for the
+// wall: the same formula on the same column, so the same bits.
 __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const SceneState& scene,
                                                    const DepthBuffer& DepthBuffer, bool depthsFromBuffer,
                                                    const SlotSampling* slots, const ColumnRuns& runs,
                                                    ColumnLanes& lanes, ColumnSetUp& out) {
-    const __m256d viewerX = _mm256_set1_pd(scene.playerX);
-    const __m256d viewerY = _mm256_set1_pd(scene.playerY);
-    const __m256d focal = _mm256_set1_pd(scene.focalLength);
-    const __m256d eye = _mm256_set1_pd(scene.eyeHeight);
-    const __m256d wallHeight = _mm256_set1_pd(TextureWallHeight);
-    const __m256d eyeBias = _mm256_set1_pd(TextureEyeBias);
-    const __m256d thousandth = _mm256_set1_pd(0.001);
-    const __m256d scale = _mm256_set1_pd(512.0);
-    const __m128i horizon = _mm_set1_epi32(HorizonRow);
+    ViewLanes view;
+    view.viewerX = _mm256_set1_pd(scene.playerX);
+    view.viewerY = _mm256_set1_pd(scene.playerY);
+    view.focal = _mm256_set1_pd(scene.focalLength);
+    view.eye = _mm256_set1_pd(scene.eyeHeight);
+    const __m128i horizon = _mm_set1_epi16(HorizonRow);
     const __m128i zero = _mm_setzero_si128();
+    const __m128i all = _mm_set1_epi16(-1);
     const float* const entryDepths = reinterpret_cast<const float*>(DepthBuffer.entries);
+    // Each run's m and texture columns, by screen column.
+    alignas(32) double sizes[ScreenWidth];
+    alignas(16) int32_t columns[ScreenWidth];
 
     GroupLanes gap;
     gap.top = _mm_set1_epi16(NoRow);
-    gap.bottom = _mm_set1_epi16(-1);
-    gap.v = gap.step = gap.u = gap.slot = gap.edgeTop = gap.edgeBottom = gap.edgeU = zero;
+    gap.bottom = all;
+    gap.v = gap.step = gap.u = gap.slot = gap.edgeTop = gap.edgeBottom = gap.edgeULow = gap.edgeUHigh = zero;
     gap.others = 0;
 
     for (int32_t r = 0; r < runs.count; ++r) {
         const WallRun& run = runs.runs[r];
         const int32_t end = runs.runs[r + 1].x0;
-        const int32_t x0 = run.x0 & -4;
+        const int32_t x0 = run.x0 & -8;
         if (run.w == 0) {
-            for (int32_t x = x0; x < end; x += 4) StoreGroup(x, run.x0, end, gap, lanes, out);
+            for (int32_t x = x0; x < end; x += 8) StoreGroup(x, run.x0, end, gap, lanes, out);
             continue;
         }
-        const WallRecord& wall = world.WallTable[run.w];
+        const WallRecord& record = world.WallTable[run.w];
+        if (!(std::isfinite(record.topSlope) && std::isfinite(record.topOffset) && std::isfinite(record.bottomSlope) &&
+              std::isfinite(record.bottomOffset))) {
+            SetUpRunPlain(world, scene, slots, run, end, lanes, out);
+            continue;
+        }
         const int16_t slotNumber = static_cast<int16_t>(SlotOfWall(run.w));
         const SlotSampling& slot = slots[slotNumber];
-        const __m256d topSlope = _mm256_set1_pd(wall.topSlope);
-        const __m256d topOffset = _mm256_set1_pd(wall.topOffset);
-        const __m256d bottomSlope = _mm256_set1_pd(wall.bottomSlope);
-        const __m256d bottomOffset = _mm256_set1_pd(wall.bottomOffset);
-        const bool constantX = std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001;
-        const bool depthEntered = depthsFromBuffer && constantX == (wall.lineSlope == SentinelSlope);
-        const __m256d reach = _mm256_set1_pd(scene.focalLength * (static_cast<double>(wall.viewX2) - scene.playerX));
-        const __m256d depthBase = _mm256_set1_pd(wall.depthBase);
-        const __m256d depthStep = _mm256_set1_pd(wall.depthStep);
-        const __m256d lineSlope = _mm256_set1_pd(wall.lineSlope);
-        const __m256d texScale = _mm256_set1_pd(slot.texScale);
-        const bool textureColumns = !(std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001);
-        const __m256d width = _mm256_set1_pd(slot.width);
-        const __m256d start = _mm256_set1_pd(wall.fullX1);
-        const __m256d span = _mm256_set1_pd(static_cast<double>(wall.fullX2) - wall.fullX1);
-        const __m128i usualEnd = _mm_set1_epi32(UsualEnd(slot));
+        WallLanes wall;
+        wall.topSlope = _mm256_set1_pd(record.topSlope);
+        wall.topOffset = _mm256_set1_pd(record.topOffset);
+        wall.bottomSlope = _mm256_set1_pd(record.bottomSlope);
+        wall.bottomOffset = _mm256_set1_pd(record.bottomOffset);
+        wall.constantX = std::fabs(static_cast<double>(record.viewX2) - record.viewX1) < 0.001;
+        wall.depthEntered = depthsFromBuffer && wall.constantX == (record.lineSlope == SentinelSlope);
+        wall.reach = _mm256_set1_pd(scene.focalLength * (static_cast<double>(record.viewX2) - scene.playerX));
+        wall.depthBase = _mm256_set1_pd(record.depthBase);
+        wall.depthStep = _mm256_set1_pd(record.depthStep);
+        wall.lineSlope = _mm256_set1_pd(record.lineSlope);
+        wall.texScale512 = _mm256_set1_pd(static_cast<double>(slot.texScale) * 512);
+        wall.textureColumns = !(std::fabs(static_cast<double>(record.fullX2) - record.fullX1) <= 0.0001);
+        wall.width = _mm256_set1_pd(slot.width);
+        wall.start = _mm256_set1_pd(record.fullX1);
+        wall.span = _mm256_set1_pd(static_cast<double>(record.fullX2) - record.fullX1);
+        const __m128i usualEnd = _mm_set1_epi16(static_cast<int16_t>(std::min<int32_t>(UsualEnd(slot), INT16_MAX)));
         const __m128i slotLanes = _mm_set1_epi16(slotNumber);
-        __m256d c = _mm256_add_pd(_mm256_set1_pd(x0 - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
+        const __m256d first = _mm256_add_pd(_mm256_set1_pd(x0 - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
+        __m256d c = first;
         for (int32_t x = x0; x < end; x += 4, c = _mm256_add_pd(c, _mm256_set1_pd(4))) {
-            // The edge rows, relative to the horizon.
-            const __m256d top = EdgeRow(_mm256_add_pd(_mm256_mul_pd(c, topSlope), topOffset));
-            const __m256d bottom = EdgeRow(_mm256_add_pd(_mm256_mul_pd(c, bottomSlope), bottomOffset));
-            const __m256d topRow = _mm256_min_pd(top, bottom);
-            const __m128i edgeTop = _mm_add_epi32(_mm256_cvttpd_epi32(topRow), horizon);
-            const __m128i edgeBottom = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_max_pd(top, bottom)), horizon);
-
-            __m256d depth;
-            if (depthEntered) {
-                depth = _mm256_cvtps_pd(_mm_shuffle_ps(_mm_loadu_ps(entryDepths + 2 * x),
-                                                       _mm_loadu_ps(entryDepths + 2 * x + 4), _MM_SHUFFLE(2, 0, 2, 0)));
-            } else if (constantX) {
-                depth = Stored(_mm256_add_pd(viewerY, _mm256_div_pd(reach, _mm256_add_pd(c, thousandth))));
-            } else {
-                depth = Stored(_mm256_div_pd(_mm256_sub_pd(depthBase, _mm256_mul_pd(c, depthStep)),
-                                             _mm256_add_pd(_mm256_sub_pd(focal, _mm256_mul_pd(c, lineSlope)), thousandth)));
-            }
-            const __m256d m = Stored(_mm256_div_pd(_mm256_sub_pd(depth, viewerY), focal));
-            const __m256d vStart = Stored(_mm256_add_pd(
-                _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(topRow, m), eye), wallHeight), eyeBias));
-            const __m128i v = Whole(_mm256_mul_pd(vStart, scale));
-            const __m128i step = Whole(_mm256_mul_pd(_mm256_mul_pd(m, texScale), scale));
-            __m128i u = zero;
-            if (textureColumns) {
-                const __m256d hitX = Stored(_mm256_add_pd(viewerX, _mm256_mul_pd(c, m)));
-                __m256d along = _mm256_div_pd(_mm256_mul_pd(width, _mm256_sub_pd(hitX, start)), span);
-                along = _mm256_and_pd(along, _mm256_cmp_pd(along, along, _CMP_ORD_Q));
-                u = Whole(along);
-            }
-
-            const __m128i usual = _mm_and_si128(_mm_andnot_si128(_mm_cmplt_epi32(u, zero), _mm_cmplt_epi32(u, usualEnd)),
-                                                _mm_cmpgt_epi32(edgeBottom, edgeTop));
-            const __m128i usual16 = OfColumns(usual);
-            const __m128i across = _mm_or_si128(_mm_cmpgt_epi32(edgeTop, horizon), _mm_cmplt_epi32(edgeBottom, horizon));
+            const __m256d m = SizeAtHit(c, entryDepths + 2 * x, view, wall);
+            _mm256_store_pd(sizes + x, m);
+            _mm_store_si128(reinterpret_cast<__m128i*>(columns + x), TextureColumn(c, m, view, wall));
+        }
+        c = first;
+        for (int32_t x = x0; x < end; x += 8, c = _mm256_add_pd(c, _mm256_set1_pd(8))) {
+            const FourColumns low = RowsOfFour(c, _mm256_load_pd(sizes + x), view, wall);
+            const FourColumns high = RowsOfFour(_mm256_add_pd(c, _mm256_set1_pd(4)), _mm256_load_pd(sizes + x + 4), view, wall);
+            const __m128i lowU = _mm_load_si128(reinterpret_cast<const __m128i*>(columns + x));
+            const __m128i highU = _mm_load_si128(reinterpret_cast<const __m128i*>(columns + x + 4));
             GroupLanes group;
-            group.edgeTop = OfColumns(edgeTop);
-            group.edgeBottom = OfColumns(edgeBottom);
-            group.edgeU = u;
-            group.top = _mm_blendv_epi8(_mm_set1_epi16(NoRow), group.edgeTop, usual16);
-            group.bottom = _mm_blendv_epi8(_mm_set1_epi16(-1), _mm_sub_epi16(group.edgeBottom, _mm_set1_epi16(1)), usual16);
-            group.v = Low16Of(v);
-            group.step = Low16Of(step);
-            // Texture columns of usual columns are below 2^15 and saturate
-            // to themselves.
-            group.u = _mm_and_si128(usual16, OfColumns(u));
-            group.slot = _mm_and_si128(usual16, slotLanes);
-            group.others = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_andnot_si128(usual, _mm_set1_epi32(-1)), across))));
+            group.edgeTop = _mm_packs_epi32(low.top, high.top);
+            group.edgeBottom = _mm_packs_epi32(low.bottom, high.bottom);
+            group.edgeULow = lowU;
+            group.edgeUHigh = highU;
+            // A texture column from 2^15 on saturates to 2^15 - 1, beyond
+            // every usual one.
+            const __m128i u = _mm_packs_epi32(lowU, highU);
+            const __m128i usual = _mm_and_si128(_mm_andnot_si128(_mm_cmpgt_epi16(zero, u), _mm_cmpgt_epi16(usualEnd, u)),
+                                                _mm_cmpgt_epi16(group.edgeBottom, group.edgeTop));
+            group.top = _mm_blendv_epi8(_mm_set1_epi16(NoRow), group.edgeTop, usual);
+            group.bottom = _mm_blendv_epi8(all, _mm_add_epi16(group.edgeBottom, all), usual);
+            group.v = Low16Of(low.v, high.v);
+            group.step = Low16Of(low.step, high.step);
+            group.u = _mm_and_si128(usual, u);
+            group.slot = _mm_and_si128(usual, slotLanes);
+            const __m128i across =
+                _mm_or_si128(_mm_cmpgt_epi16(group.edgeTop, horizon), _mm_cmpgt_epi16(horizon, group.edgeBottom));
+            const __m128i other = _mm_or_si128(_mm_andnot_si128(usual, all), across);
+            group.others = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(other, zero)));
             StoreGroup(x, run.x0, end, group, lanes, out);
         }
     }
@@ -465,9 +529,9 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     // The wall columns left out of the blocks are sampled one by one, and
     // the ceiling or floor rows a wall column shows across the horizon are
     // filled in.
-    for (int32_t word = 0; word < ScreenWidth / 64; ++word) {
-        for (uint64_t bits = setUp.others[word]; bits != 0; bits &= bits - 1) {
-            const int32_t x = word * 64 + std::countr_zero(bits);
+    for (int32_t block = 0; block < ScreenWidth / 8; ++block) {
+        for (uint32_t bits = setUp.others[block]; bits != 0; bits &= bits - 1) {
+            const int32_t x = block * 8 + std::countr_zero(bits);
             const int16_t c = static_cast<int16_t>(x - CentreColumn);
             const int16_t top = setUp.top[x];
             const int16_t bottom = setUp.bottom[x];
