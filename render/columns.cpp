@@ -380,13 +380,45 @@ WIDE void StoreGroup(int32_t x, int32_t first, int32_t end, GroupLanes group, Co
     out.others[x / 8] = static_cast<uint8_t>(out.others[x / 8] | (group.others & shown));
 }
 
-// The columns of every run eight at a time, each group of eight the
-// aligned one that holds them: a run's first group keeps the columns before
-// the run, and its last group's columns past the run are written again by
-// the next run. Runs whose edge lines are not finite are set up one column
-// at a time. With depths from the buffer, a run whose wall's two ways of
-// choosing the depth formula agree reads the depth entered there for the
-// wall: the same formula on the same column, so the same bits.
+// All ones in the 64-bit lanes of the columns x0 .. x0 + 3 before first.
+WIDE __m256i Before(int32_t x0, int32_t first) {
+    return _mm256_cmpgt_epi64(_mm256_set1_epi64x(first - x0), _mm256_setr_epi64x(0, 1, 2, 3));
+}
+
+// Runs whose edge lines are all finite are set up side by side.
+bool EdgesFinite(const WallRecord& wall) {
+    return std::isfinite(wall.topSlope) && std::isfinite(wall.topOffset) && std::isfinite(wall.bottomSlope) &&
+           std::isfinite(wall.bottomOffset);
+}
+
+// With depths from the buffer, a run whose wall's two ways of choosing the
+// depth formula agree reads the depth entered there for the wall: the same
+// formula on the same column, so the same bits.
+WIDE WallLanes LanesOfWall(const WallRecord& record, const SlotSampling& slot, const SceneState& scene,
+                           bool depthsFromBuffer) {
+    WallLanes wall;
+    wall.topSlope = _mm256_set1_pd(record.topSlope);
+    wall.topOffset = _mm256_set1_pd(record.topOffset);
+    wall.bottomSlope = _mm256_set1_pd(record.bottomSlope);
+    wall.bottomOffset = _mm256_set1_pd(record.bottomOffset);
+    wall.constantX = std::fabs(static_cast<double>(record.viewX2) - record.viewX1) < 0.001;
+    wall.depthEntered = depthsFromBuffer && wall.constantX == (record.lineSlope == SentinelSlope);
+    wall.reach = _mm256_set1_pd(scene.focalLength * (static_cast<double>(record.viewX2) - scene.playerX));
+    wall.depthBase = _mm256_set1_pd(record.depthBase);
+    wall.depthStep = _mm256_set1_pd(record.depthStep);
+    wall.lineSlope = _mm256_set1_pd(record.lineSlope);
+    wall.texScale512 = _mm256_set1_pd(static_cast<double>(slot.texScale) * 512);
+    wall.textureColumns = !(std::fabs(static_cast<double>(record.fullX2) - record.fullX1) <= 0.0001);
+    wall.width = _mm256_set1_pd(slot.width);
+    wall.start = _mm256_set1_pd(record.fullX1);
+    wall.span = _mm256_set1_pd(static_cast<double>(record.fullX2) - record.fullX1);
+    return wall;
+}
+
+// The columns of every run in groups, each group the aligned one that
+// holds them: a run's first group keeps the columns before the run, and
+// its last group's columns past the run are written again by the next run.
+// Runs whose edge lines are not finite are set up one column at a time.
 __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const SceneState& scene,
                                                    const DepthBuffer& DepthBuffer, bool depthsFromBuffer,
                                                    const SlotSampling* slots, const ColumnRuns& runs,
@@ -410,6 +442,52 @@ __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const Sce
     gap.v = gap.step = gap.u = gap.slot = gap.edgeTop = gap.edgeBottom = gap.edgeULow = gap.edgeUHigh = zero;
     gap.others = 0;
 
+    // First m of every column, then its texture column, four at a time, a
+    // run's first four keeping the columns before it; columns without a
+    // wall, and the runs set up one by one, get zeros. Each of the two has
+    // one division a column, which with little else waiting on it keeps
+    // the divider busy.
+    for (int32_t r = 0; r < runs.count; ++r) {
+        const WallRun& run = runs.runs[r];
+        const int32_t end = runs.runs[r + 1].x0;
+        const int32_t x0 = run.x0 & -4;
+        const __m256d keep = _mm256_castsi256_pd(Before(x0, run.x0));
+        if (run.w == 0 || !EdgesFinite(world.WallTable[run.w])) {
+            _mm256_store_pd(sizes + x0, _mm256_and_pd(keep, _mm256_load_pd(sizes + x0)));
+            for (int32_t x = x0 + 4; x < end; x += 4) _mm256_store_pd(sizes + x, _mm256_setzero_pd());
+            continue;
+        }
+        const WallLanes wall = LanesOfWall(world.WallTable[run.w], slots[SlotOfWall(run.w)], scene, depthsFromBuffer);
+        __m256d c = _mm256_add_pd(_mm256_set1_pd(x0 - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
+        _mm256_store_pd(sizes + x0, _mm256_blendv_pd(SizeAtHit(c, entryDepths + 2 * x0, view, wall),
+                                                     _mm256_load_pd(sizes + x0), keep));
+        for (int32_t x = x0 + 4; x < end; x += 4) {
+            c = _mm256_add_pd(c, _mm256_set1_pd(4));
+            _mm256_store_pd(sizes + x, SizeAtHit(c, entryDepths + 2 * x, view, wall));
+        }
+    }
+    for (int32_t r = 0; r < runs.count; ++r) {
+        const WallRun& run = runs.runs[r];
+        const int32_t end = runs.runs[r + 1].x0;
+        const int32_t x0 = run.x0 & -4;
+        const __m256i keep64 = Before(x0, run.x0);
+        const __m128i keep = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(keep64, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+        __m128i* const to = reinterpret_cast<__m128i*>(columns + x0);
+        if (run.w == 0 || !EdgesFinite(world.WallTable[run.w])) {
+            _mm_store_si128(to, _mm_and_si128(keep, _mm_load_si128(to)));
+            for (int32_t x = x0 + 4; x < end; x += 4) _mm_store_si128(reinterpret_cast<__m128i*>(columns + x), zero);
+            continue;
+        }
+        const WallLanes wall = LanesOfWall(world.WallTable[run.w], slots[SlotOfWall(run.w)], scene, depthsFromBuffer);
+        __m256d c = _mm256_add_pd(_mm256_set1_pd(x0 - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
+        _mm_store_si128(to, _mm_blendv_epi8(TextureColumn(c, _mm256_load_pd(sizes + x0), view, wall), _mm_load_si128(to), keep));
+        for (int32_t x = x0 + 4; x < end; x += 4) {
+            c = _mm256_add_pd(c, _mm256_set1_pd(4));
+            _mm_store_si128(reinterpret_cast<__m128i*>(columns + x), TextureColumn(c, _mm256_load_pd(sizes + x), view, wall));
+        }
+    }
+
+    // Then the rest, eight columns at a time.
     for (int32_t r = 0; r < runs.count; ++r) {
         const WallRun& run = runs.runs[r];
         const int32_t end = runs.runs[r + 1].x0;
@@ -419,39 +497,16 @@ __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const Sce
             continue;
         }
         const WallRecord& record = world.WallTable[run.w];
-        if (!(std::isfinite(record.topSlope) && std::isfinite(record.topOffset) && std::isfinite(record.bottomSlope) &&
-              std::isfinite(record.bottomOffset))) {
+        if (!EdgesFinite(record)) {
             SetUpRunPlain(world, scene, slots, run, end, lanes, out);
             continue;
         }
         const int16_t slotNumber = static_cast<int16_t>(SlotOfWall(run.w));
         const SlotSampling& slot = slots[slotNumber];
-        WallLanes wall;
-        wall.topSlope = _mm256_set1_pd(record.topSlope);
-        wall.topOffset = _mm256_set1_pd(record.topOffset);
-        wall.bottomSlope = _mm256_set1_pd(record.bottomSlope);
-        wall.bottomOffset = _mm256_set1_pd(record.bottomOffset);
-        wall.constantX = std::fabs(static_cast<double>(record.viewX2) - record.viewX1) < 0.001;
-        wall.depthEntered = depthsFromBuffer && wall.constantX == (record.lineSlope == SentinelSlope);
-        wall.reach = _mm256_set1_pd(scene.focalLength * (static_cast<double>(record.viewX2) - scene.playerX));
-        wall.depthBase = _mm256_set1_pd(record.depthBase);
-        wall.depthStep = _mm256_set1_pd(record.depthStep);
-        wall.lineSlope = _mm256_set1_pd(record.lineSlope);
-        wall.texScale512 = _mm256_set1_pd(static_cast<double>(slot.texScale) * 512);
-        wall.textureColumns = !(std::fabs(static_cast<double>(record.fullX2) - record.fullX1) <= 0.0001);
-        wall.width = _mm256_set1_pd(slot.width);
-        wall.start = _mm256_set1_pd(record.fullX1);
-        wall.span = _mm256_set1_pd(static_cast<double>(record.fullX2) - record.fullX1);
+        const WallLanes wall = LanesOfWall(record, slot, scene, depthsFromBuffer);
         const __m128i usualEnd = _mm_set1_epi16(static_cast<int16_t>(std::min<int32_t>(UsualEnd(slot), INT16_MAX)));
         const __m128i slotLanes = _mm_set1_epi16(slotNumber);
-        const __m256d first = _mm256_add_pd(_mm256_set1_pd(x0 - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
-        __m256d c = first;
-        for (int32_t x = x0; x < end; x += 4, c = _mm256_add_pd(c, _mm256_set1_pd(4))) {
-            const __m256d m = SizeAtHit(c, entryDepths + 2 * x, view, wall);
-            _mm256_store_pd(sizes + x, m);
-            _mm_store_si128(reinterpret_cast<__m128i*>(columns + x), TextureColumn(c, m, view, wall));
-        }
-        c = first;
+        __m256d c = _mm256_add_pd(_mm256_set1_pd(x0 - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
         for (int32_t x = x0; x < end; x += 8, c = _mm256_add_pd(c, _mm256_set1_pd(8))) {
             const FourColumns low = RowsOfFour(c, _mm256_load_pd(sizes + x), view, wall);
             const FourColumns high = RowsOfFour(_mm256_add_pd(c, _mm256_set1_pd(4)), _mm256_load_pd(sizes + x + 4), view, wall);

@@ -139,6 +139,9 @@ TEST_F(ColumnsTest, RowsFromTheEdgeLines) {
         {"far outside the screen", -3, 1e20f, -1e20f, 0, 1e20f, 0, 199},
         {"wholly above", 0, 0, -1e20f, 0, -500, 0, 0},
         {"wholly below", 0, 0, 500, 0, 1e20f, 199, 199},
+        {"infinite top", 7, 0, -INFINITY, 0.5f, 47, 0, 150},
+        {"infinite slope on the centre column", 0, INFINITY, -20, 0, 30, 100, 130},
+        {"top not a number", 5, NAN, -50, 0, 50, 100, 150},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -519,7 +522,8 @@ TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
         focalLength = below(3) == 0 ? 10.0f + below(900) : 165.993f;
         for (int16_t i = 1; i <= wallCount; ++i) PrepareWall(i);
         // A line wall with its clipped ends closer than 0.001 in view X, or
-        // the constant-X slope on ends further apart.
+        // the constant-X slope on ends further apart; an edge line that is
+        // not finite.
         for (int n = below(3) == 0 ? 1 + below(3) : 0; n > 0; --n) {
             WallRecord& wall = WallTable[1 + below(wallCount)];
             if (wall.lineSlope != SentinelSlope) {
@@ -527,6 +531,11 @@ TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
             } else {
                 wall.viewX1 = wall.viewX2 + 0.5f + below(5);
             }
+        }
+        if (below(10) == 0) {
+            const float unusual[] = {INFINITY, -INFINITY, NAN};
+            WallRecord& wall = WallTable[1 + below(wallCount)];
+            (below(2) == 0 ? wall.bottomSlope : wall.topOffset) = unusual[below(3)];
         }
         ClearDepthBuffer();
         for (int16_t i = 1; i <= wallCount; ++i) FillDepthForWall(i);
