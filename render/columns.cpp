@@ -140,10 +140,19 @@ void FindRuns(const DepthBuffer& DepthBuffer, const WallRecord* WallTable, Colum
             _mm_castps_si128(_mm_shuffle_ps(_mm_loadu_ps(from), _mm_loadu_ps(from + 4), _MM_SHUFFLE(3, 1, 3, 1)));
         return _mm_srai_epi32(_mm_slli_epi32(halves, 16), 16);
     };
+    __m128i anyEntry = _mm_setzero_si128();
     for (int32_t x = 0; x < ScreenWidth; x += 8) {
         const __m128i eight =
             _mm_packs_epi32(entryWalls(DepthBuffer.entries + x), entryWalls(DepthBuffer.entries + x + 4));
         _mm_store_si128(reinterpret_cast<__m128i*>(entryWall + x), eight);
+        anyEntry = _mm_or_si128(anyEntry, eight);
+    }
+    // A buffer without walls is one run of none.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(anyEntry, _mm_setzero_si128())) == 0xFFFF) {
+        out.runs[0] = WallRun{0, 0};
+        out.runs[1] = WallRun{ScreenWidth, 0};
+        out.count = 1;
+        return;
     }
     for (int32_t x = 0; x < ScreenWidth; x += 8) {
         const __m128i here = _mm_load_si128(reinterpret_cast<const __m128i*>(entryWall + x));

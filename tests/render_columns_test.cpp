@@ -113,11 +113,15 @@ private:
 };
 
 TEST_F(ColumnsTest, EmptyAndBehindColumnsSplitAtTheHorizon) {
-    WallOnColumn(1, 5, 0, -50, 0, 50).behind = true;
-    DrawColumns();
-    for (int x = 0; x < 320; ++x) {
-        for (int y = 0; y < 200; ++y) {
-            ASSERT_EQ(Pixel(x, y), y < 100 ? CeilingColour : FloorColour) << x << "," << y;
+    for (const bool behindWall : {false, true}) {
+        SCOPED_TRACE(behindWall ? "a wall behind the viewer" : "no wall");
+        if (behindWall) WallOnColumn(1, 5, 0, -50, 0, 50).behind = true;
+        std::fill(frame.begin(), frame.end(), Unwritten);
+        DrawColumns();
+        for (int x = 0; x < 320; ++x) {
+            for (int y = 0; y < 200; ++y) {
+                ASSERT_EQ(Pixel(x, y), y < 100 ? CeilingColour : FloorColour) << x << "," << y;
+            }
         }
     }
 }
