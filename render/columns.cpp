@@ -265,13 +265,13 @@ struct WallLanes {
     bool depthEntered, constantX, textureColumns;
 };
 
-// The set-up of four neighbouring columns c .. c + 3 in two steps: first
-// m (the size of one screen pixel at the hit point, from the depth) and the
-// texture column, then the edge rows, the vertical coordinate and its step.
-// The first holds the divisions and the second none, so that a run's
-// columns go through the first all before the second: the divisions of
-// many columns then overlap, which in one step they would not, each
-// waiting on the one before it. Every lane does the double operations of
+// The set-up of four neighbouring columns c .. c + 3 in three steps, each
+// done for every run before the next: m (the size of one screen pixel at
+// the hit point, from the depth), then the texture column, then the edge
+// rows, the vertical coordinate and its step. The first two hold one
+// division each and little that waits on it, so the divisions of many
+// columns overlap, which in one step they would not, each column's work
+// waiting on the division before it. Every lane does the double operations of
 // the single-column formulas in their order and rounds to float where they
 // store a float; IEEE arithmetic, division and conversion give each lane
 // the bits its column gets on its own. Some roundings take fewer steps:
@@ -441,7 +441,7 @@ __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const Sce
     const __m128i zero = _mm_setzero_si128();
     const __m128i all = _mm_set1_epi16(-1);
     const float* const entryDepths = reinterpret_cast<const float*>(DepthBuffer.entries);
-    // Each run's m and texture columns, by screen column.
+    // m and the texture column of every wall column, by screen column.
     alignas(32) double sizes[ScreenWidth];
     alignas(16) int32_t columns[ScreenWidth];
 
