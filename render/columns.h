@@ -9,10 +9,25 @@
 constexpr uint8_t CeilingColour = 53;
 constexpr uint8_t FloorColour = 67;
 
+// Where DrawColumns takes the depth of a wall column from. FromWalls: worked
+// out again from the wall, whatever the buffer holds. FromBuffer: from the
+// column's entry, wherever the depth entered there is the one the column
+// needs, which a buffer filled by FillDepthBuffer (or ClearDepthBuffer and
+// FillDepthForWall for every wall) from the same walls and viewer holds.
+enum class ColumnDepths { FromWalls, FromBuffer };
+// The set-up of the wall columns: four columns side by side where the
+// processor has AVX2 (Widest), or one column at a time (Plain). Both give
+// the same bytes.
+enum class SetUpLanes { Widest, Plain };
+struct ColumnOptions {
+    ColumnDepths depths = ColumnDepths::FromWalls;
+    SetUpLanes lanes = SetUpLanes::Widest;
+};
+
 // Every column of the frame (ScreenBytes bytes) from the depth buffer and
 // the prepared walls.
 void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
-                 const TextureSet& textures);
+                 const TextureSet& textures, ColumnOptions options = {});
 void FillColumnSpan(uint8_t* FrameBuffer, int16_t c, int16_t first, int16_t last, uint8_t colour);
 void DrawWallSpan(uint8_t* FrameBuffer, const World& world, const SceneState& scene, const TextureSet& textures,
                   int16_t c, int16_t top, int16_t bottom, int16_t w);

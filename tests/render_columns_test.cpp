@@ -113,11 +113,15 @@ private:
 };
 
 TEST_F(ColumnsTest, EmptyAndBehindColumnsSplitAtTheHorizon) {
-    WallOnColumn(1, 5, 0, -50, 0, 50).behind = true;
-    DrawColumns();
-    for (int x = 0; x < 320; ++x) {
-        for (int y = 0; y < 200; ++y) {
-            ASSERT_EQ(Pixel(x, y), y < 100 ? CeilingColour : FloorColour) << x << "," << y;
+    for (const bool behindWall : {false, true}) {
+        SCOPED_TRACE(behindWall ? "a wall behind the viewer" : "no wall");
+        if (behindWall) WallOnColumn(1, 5, 0, -50, 0, 50).behind = true;
+        std::fill(frame.begin(), frame.end(), Unwritten);
+        DrawColumns();
+        for (int x = 0; x < 320; ++x) {
+            for (int y = 0; y < 200; ++y) {
+                ASSERT_EQ(Pixel(x, y), y < 100 ? CeilingColour : FloorColour) << x << "," << y;
+            }
         }
     }
 }
@@ -139,6 +143,9 @@ TEST_F(ColumnsTest, RowsFromTheEdgeLines) {
         {"far outside the screen", -3, 1e20f, -1e20f, 0, 1e20f, 0, 199},
         {"wholly above", 0, 0, -1e20f, 0, -500, 0, 0},
         {"wholly below", 0, 0, 500, 0, 1e20f, 199, 199},
+        {"infinite top", 7, 0, -INFINITY, 0.5f, 47, 0, 150},
+        {"infinite slope on the centre column", 0, INFINITY, -20, 0, 30, 100, 130},
+        {"top not a number", 5, NAN, -50, 0, 50, 100, 150},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -475,15 +482,19 @@ void Columns(const ProgramState& program, uint8_t* frame) {
 
 // Random rooms seen from random places, eye heights and zooms, over random
 // textures (narrow, wide, taller than 128 rows, larger than their buffer, or
-// missing), with some columns handed to walls that are behind the viewer
-// or do not lie on them: every picture is the plain pass's picture.
+// missing), with some columns (the screen's end columns among them) handed
+// to walls that are behind the viewer or do not lie on them, and some walls
+// whose clipped ends and slope choose different depth formulas: every
+// picture is the plain pass's picture, set up four columns at a time or
+// one by one, with the depths worked out again and, once every entry holds
+// its wall's own depth, with the depths from the buffer.
 TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
     const int16_t savedCount = wallCount;
     const int16_t savedAngle = viewAngle;
     std::mt19937 random(7);
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
     std::vector<uint8_t> expected(64000);
-    int wallColumns = 0, raised = 0, lowered = 0;
+    int wallColumns = 0, raised = 0, lowered = 0, choicesDiffer = 0;
     // Scenes 300 on: many short walls round the viewer, or walls crossing
     // the viewer's position.
     for (int scene = 0; scene < 500; ++scene) {
@@ -514,29 +525,65 @@ TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
         eyeHeight = below(3) == 0 ? -30.0f + below(90) : 9.52f + 2.0f * (below(7) - 3);
         focalLength = below(3) == 0 ? 10.0f + below(900) : 165.993f;
         for (int16_t i = 1; i <= wallCount; ++i) PrepareWall(i);
+        // A line wall with its clipped ends closer than 0.001 in view X, or
+        // the constant-X slope on ends further apart; an edge line that is
+        // not finite.
+        for (int n = below(3) == 0 ? 1 + below(3) : 0; n > 0; --n) {
+            WallRecord& wall = WallTable[1 + below(wallCount)];
+            if (wall.lineSlope != SentinelSlope) {
+                wall.viewX1 = wall.viewX2 + 0.0009f * static_cast<float>(below(2));
+            } else {
+                wall.viewX1 = wall.viewX2 + 0.5f + below(5);
+            }
+        }
+        if (below(10) == 0) {
+            const float unusual[] = {INFINITY, -INFINITY, NAN};
+            WallRecord& wall = WallTable[1 + below(wallCount)];
+            (below(2) == 0 ? wall.bottomSlope : wall.topOffset) = unusual[below(3)];
+        }
         ClearDepthBuffer();
         for (int16_t i = 1; i <= wallCount; ++i) FillDepthForWall(i);
         for (int n = below(4) == 0 ? below(40) : 0; n > 0; --n) {
             DepthBuffer[below(320)].wall = static_cast<int16_t>(below(wallCount + 1));
         }
+        if (below(4) == 0) DepthBuffer[319 * below(2)].wall = static_cast<int16_t>(below(wallCount + 1));
 
         std::fill(expected.begin(), expected.end(), Unwritten);
         plain::Columns(program, expected.data());
-        std::fill(frame.begin(), frame.end(), Unwritten);
-        DrawColumns();
-        int differing = 0, first = -1;
-        for (int i = 0; i < 64000; ++i) {
-            if (frame[i] != expected[i]) {
-                if (first < 0) first = i;
-                ++differing;
+        const auto compare = [&](ColumnOptions options) {
+            SCOPED_TRACE(testing::Message() << (options.depths == ColumnDepths::FromBuffer ? "from the buffer, " : "")
+                                            << (options.lanes == SetUpLanes::Plain ? "one by one" : "widest"));
+            std::fill(frame.begin(), frame.end(), Unwritten);
+            ::DrawColumns(FrameBuffer, DepthBuffer, world, program.scene, textures, options);
+            int differing = 0, first = -1;
+            for (int i = 0; i < 64000; ++i) {
+                if (frame[i] != expected[i]) {
+                    if (first < 0) first = i;
+                    ++differing;
+                }
             }
+            EXPECT_EQ(differing, 0) << "first at (" << first % 320 << ", " << first / 320 << ")";
+            return differing == 0;
+        };
+        for (SetUpLanes lanes : {SetUpLanes::Widest, SetUpLanes::Plain}) {
+            ASSERT_TRUE(compare(ColumnOptions{ColumnDepths::FromWalls, lanes}));
         }
-        ASSERT_EQ(differing, 0) << "first at (" << first % 320 << ", " << first / 320 << ")";
+        for (int x = 0; x < 320; ++x) {
+            DepthEntry& entry = DepthBuffer[x];
+            const WallRecord& wall = WallTable[entry.wall];
+            if (entry.wall != 0) WallDepths(wall, program.scene, wall.lineSlope == SentinelSlope, x - 160, 1, &entry.depth);
+        }
+        for (SetUpLanes lanes : {SetUpLanes::Widest, SetUpLanes::Plain}) {
+            ASSERT_TRUE(compare(ColumnOptions{ColumnDepths::FromBuffer, lanes}));
+        }
 
         for (int x = 0; x < 320; ++x) {
             const int16_t w = DepthBuffer[x].wall;
             if (w == 0 || WallTable[w].behind) continue;
             ++wallColumns;
+            const WallRecord& wall = WallTable[w];
+            choicesDiffer += (std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001) !=
+                             (wall.lineSlope == SentinelSlope);
             raised += expected[x + 100 * 320] == CeilingColour;
             lowered += expected[x + 99 * 320] == FloorColour;
         }
@@ -546,6 +593,7 @@ TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
     EXPECT_GT(wallColumns, 10000);
     EXPECT_GT(raised, 100);
     EXPECT_GT(lowered, 100);
+    EXPECT_GT(choicesDiffer, 1000);
     wallCount = savedCount;
     viewAngle = savedAngle;
 }
