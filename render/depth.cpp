@@ -121,6 +121,11 @@ struct DepthRange {
     float greatest = 0;
 };
 
+// Spans of at most this many columns in all are entered in index order,
+// each wall over its whole span: finding and leaving out the hidden
+// columns costs more than working them out.
+constexpr int32_t IndexOrderColumns = 2 * ScreenWidth;
+
 constexpr int32_t BucketCount = 64;
 // The bucket of wider walls that are not entered: walls wholly at or behind
 // the viewer.
@@ -417,6 +422,106 @@ const bool HasWideLanes = [] {
 }();
 #endif
 
+#if defined(__x86_64__) && defined(__SSE2__)
+// The depths of a wall over the 4-aligned columns start .. end - 1 (buffer
+// indexes), four at a time in 256-bit lanes of doubles: the same
+// operations in the same order as WallDepths, so the same bits.
+template <bool ConstantX>
+[[gnu::target("avx2")]] void SpanDepthsWide(const WallRecord& wall, const SceneState& scene, int32_t start,
+                                            int32_t end, float* depths) {
+    const double focal = scene.focalLength;
+    const __m256d a = _mm256_set1_pd(ConstantX ? focal * (static_cast<double>(wall.viewX2) - scene.playerX)
+                                               : static_cast<double>(wall.depthBase));
+    const __m256d aStep = _mm256_set1_pd(wall.depthStep);
+    const __m256d b = _mm256_set1_pd(focal);
+    const __m256d slope = _mm256_set1_pd(wall.lineSlope);
+    const __m256d offset = _mm256_set1_pd(scene.playerY);
+    const __m256d nudge = _mm256_set1_pd(0.001);
+    __m128i column = _mm_add_epi32(_mm_set1_epi32(start - CentreColumn), _mm_setr_epi32(0, 1, 2, 3));
+    for (int32_t x = start; x < end; x += 4, depths += 4) {
+        const __m256d c = _mm256_cvtepi32_pd(column);
+        const __m256d exact = ConstantX
+                                  ? _mm256_add_pd(offset, _mm256_div_pd(a, _mm256_add_pd(c, nudge)))
+                                  : _mm256_div_pd(_mm256_sub_pd(a, _mm256_mul_pd(c, aStep)),
+                                                  _mm256_add_pd(_mm256_sub_pd(b, _mm256_mul_pd(c, slope)), nudge));
+        _mm_store_ps(depths, _mm256_cvtpd_ps(exact));
+        column = _mm_add_epi32(column, _mm_set1_epi32(4));
+    }
+}
+
+// Wall w's depths, given from the 4-aligned column below from on, entered
+// over columns from .. to - 1 straight into the buffer's entries as they
+// lie in memory (the depth and the wall of a column side by side), four
+// columns at a time: each depth is put in both halves of its pair,
+// compared there and the pair stored whole. The walls come in index order,
+// so a column takes the wall only where it is strictly nearer and beyond
+// the viewer.
+[[gnu::target("avx2")]] void EnterSpanWide(float* entries, const float* depths, int32_t from, int32_t to,
+                                           float viewerDepth, int16_t w) {
+    const int32_t start = from & ~3;
+    const __m256 viewer = _mm256_set1_ps(viewerDepth);
+    const __m256 wallIndex = _mm256_castsi256_ps(_mm256_set1_epi32(w));
+    const __m256i first = _mm256_set1_epi32(from - 1);
+    const __m256i end = _mm256_set1_epi32(to);
+    const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    // The buffer index of each half of the four pairs.
+    __m256i halves = _mm256_add_epi32(_mm256_set1_epi32(start), pairs);
+    for (int32_t x = start; x < to; x += 4, depths += 4) {
+        const __m256 depth = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(_mm_load_ps(depths)), pairs);
+        float* const pair = entries + 2 * x;
+        const __m256 entry = _mm256_loadu_ps(pair);
+        // Only the depth halves' comparisons count: each is copied to the
+        // wall half of its pair.
+        const __m256 nearer = _mm256_moveldup_ps(
+            _mm256_and_ps(_mm256_cmp_ps(depth, entry, _CMP_LT_OQ), _mm256_cmp_ps(depth, viewer, _CMP_GT_OQ)));
+        const __m256 inSpan =
+            _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(halves, first), _mm256_cmpgt_epi32(end, halves)));
+        const __m256 offered = _mm256_blend_ps(depth, wallIndex, 0xAA);
+        _mm256_storeu_ps(pair, _mm256_blendv_ps(entry, offered, _mm256_and_ps(nearer, inSpan)));
+        halves = _mm256_add_epi32(halves, _mm256_set1_epi32(4));
+    }
+}
+
+// The buffer emptied and every wall entered over its span in index order.
+// The depths of a batch of walls are worked out first and entered after,
+// so that the divisions follow each other without waiting for the
+// entries.
+[[gnu::target("avx2")]] void FillInIndexOrderWide(DepthBuffer& DepthBuffer, const World& world,
+                                                  const SceneState& scene, const int16_t* spanFrom,
+                                                  const int16_t* spanTo, int16_t wallCount) {
+    // A wall index (0 .. 250) as 32 bits is the entry's 16-bit wall and
+    // two zero bytes of padding.
+    static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, wall) == 4);
+    float* const entries = &DepthBuffer.entries[0].depth;
+    const __m256 empty = _mm256_blend_ps(_mm256_set1_ps(EmptyDepth), _mm256_setzero_ps(), 0xAA);
+    for (int32_t x = 0; x < ScreenWidth; x += 4) _mm256_storeu_ps(entries + 2 * x, empty);
+    // Room for any one wall's depths, and for the room's all at once.
+    constexpr int32_t BatchColumns = 2 * ScreenWidth;
+    alignas(16) float depths[BatchColumns];
+    for (int16_t w = 1; w <= wallCount;) {
+        const int16_t batchStart = w;
+        int32_t used = 0;
+        for (; w <= wallCount; ++w) {
+            const int32_t start = spanFrom[w] & ~3;
+            const int32_t end = (spanTo[w] + 3) & ~3;
+            if (used + (end - start) > BatchColumns) break;
+            const WallRecord& wall = world.WallTable[w];
+            if (wall.lineSlope == SentinelSlope) {
+                SpanDepthsWide<true>(wall, scene, start, end, depths + used);
+            } else {
+                SpanDepthsWide<false>(wall, scene, start, end, depths + used);
+            }
+            used += end - start;
+        }
+        used = 0;
+        for (int16_t v = batchStart; v < w; ++v) {
+            EnterSpanWide(entries, depths + used, spanFrom[v], spanTo[v], scene.playerY, v);
+            used += ((spanTo[v] + 3) & ~3) - (spanFrom[v] & ~3);
+        }
+    }
+}
+#endif
+
 // Works out wall w's depths over columns from .. to - 1 and enters them.
 void EnterColumns(ColumnLanes& lanes, const WallRecord& wall, const SceneState& scene, int32_t from, int32_t to,
                   int16_t w, bool wide) {
@@ -433,6 +538,65 @@ void EnterColumns(ColumnLanes& lanes, const WallRecord& wall, const SceneState& 
     const int32_t end = (to + 3) & ~3;
     WallDepths(wall, scene, wall.lineSlope == SentinelSlope, start - CentreColumn, end - start, depths);
     EnterWall(lanes, depths, from, to, scene.playerY, w);
+}
+
+// Every entry empty.
+void ClearLanes(ColumnLanes& lanes) {
+#if defined(__SSE2__)
+    // In 16-byte stores: the zeros are hidden from the compiler, which
+    // would otherwise make a string store of them, slow to start.
+    __m128i zero = _mm_setzero_si128();
+    asm("" : "+x"(zero));
+    for (int32_t x = 0; x < ScreenWidth; x += 4) {
+        _mm_store_ps(lanes.depth + x, _mm_set1_ps(EmptyDepth));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes.wall + x), zero);
+    }
+#else
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
+        lanes.depth[x] = EmptyDepth;
+        lanes.wall[x] = 0;
+    }
+#endif
+    for (float& deepest : lanes.blockDeepest) deepest = EmptyDepth;
+    lanes.deepest = EmptyDepth;
+}
+
+// The entries of the lanes into the buffer.
+void WriteEntries(const ColumnLanes& lanes, DepthBuffer& DepthBuffer) {
+#if defined(__SSE2__)
+    // A wall index (0 .. 250) as 32 bits is the entry's 16-bit wall and
+    // two zero bytes of padding.
+    static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, wall) == 4);
+    for (int32_t x = 0; x < ScreenWidth; x += 4) {
+        const __m128 depth = _mm_load_ps(lanes.depth + x);
+        const __m128 wall = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(lanes.wall + x)));
+        float* const entry = &DepthBuffer.entries[x].depth;
+        _mm_storeu_ps(entry, _mm_unpacklo_ps(depth, wall));
+        _mm_storeu_ps(entry + 4, _mm_unpackhi_ps(depth, wall));
+    }
+#else
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
+        DepthBuffer.entries[x].depth = lanes.depth[x];
+        DepthBuffer.entries[x].wall = static_cast<int16_t>(lanes.wall[x]);
+    }
+#endif
+}
+
+// The buffer emptied and every wall entered over its span in index order.
+void FillInIndexOrder(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
+                      const int16_t* spanFrom, const int16_t* spanTo, int16_t wallCount, bool wide) {
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (wide) {
+        FillInIndexOrderWide(DepthBuffer, world, scene, spanFrom, spanTo, wallCount);
+        return;
+    }
+#endif
+    ColumnLanes lanes;
+    ClearLanes(lanes);
+    for (int16_t w = 1; w <= wallCount; ++w) {
+        EnterColumns(lanes, world.WallTable[w], scene, spanFrom[w], spanTo[w], w, false);
+    }
+    WriteEntries(lanes, DepthBuffer);
 }
 
 }  // namespace
@@ -464,7 +628,8 @@ void EnterColumns(ColumnLanes& lanes, const WallRecord& wall, const SceneState& 
 // with one test). Walls of one column (mostly walls not drawn this frame,
 // on the span 0 .. 0) come last, their depths worked out two at a time
 // too.
-void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, DepthLanes choice) {
+void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, DepthLanes choice,
+                     DepthOrder order) {
 #if defined(__x86_64__) && defined(__SSE2__)
     const bool wide = choice == DepthLanes::Widest && HasWideLanes;
 #else
@@ -475,24 +640,6 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         ClearDepthBuffer(DepthBuffer);
         return;
     }
-    ColumnLanes lanes;
-#if defined(__SSE2__)
-    // In 16-byte stores: the zeros are hidden from the compiler, which
-    // would otherwise make a string store of them, slow to start.
-    __m128i zero = _mm_setzero_si128();
-    asm("" : "+x"(zero));
-    for (int32_t x = 0; x < ScreenWidth; x += 4) {
-        _mm_store_ps(lanes.depth + x, _mm_set1_ps(EmptyDepth));
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes.wall + x), zero);
-    }
-#else
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
-        lanes.depth[x] = EmptyDepth;
-        lanes.wall[x] = 0;
-    }
-#endif
-    for (float& deepest : lanes.blockDeepest) deepest = EmptyDepth;
-    const float viewerDepth = scene.playerY;
     const int16_t wallCount = std::min(world.wallCount, MaxWalls);
 
     // Spans (buffer indexes from .. to - 1), the walls of one column and
@@ -504,8 +651,11 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
     int16_t wider[MaxWalls + 1];
     int32_t oneCount = 0;
     int32_t widerCount = 0;
+    // The columns of all spans together.
+    int32_t spanColumns = 0;
     int16_t w = 1;
 #if defined(__SSE2__)
+    __m128i columns = _mm_setzero_si128();
     // Eight walls at a time, in 16-bit lanes.
     static_assert(offsetof(WallRecord, screenX2) == offsetof(WallRecord, screenX1) + 2);
     for (; w + 7 <= wallCount; w += 8) {
@@ -522,6 +672,8 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         const __m128i last = _mm_max_epi16(_mm_min_epi16(_mm_max_epi16(x1, x2), right), left);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(spanFrom + w), _mm_add_epi16(first, _mm_set1_epi16(CentreColumn)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(spanTo + w), _mm_add_epi16(last, _mm_set1_epi16(CentreColumn + 1)));
+        // Span widths less one, 0 .. 319, summed in 32-bit lanes.
+        columns = _mm_add_epi32(columns, _mm_madd_epi16(_mm_sub_epi16(last, first), _mm_set1_epi16(1)));
         const __m128i single = _mm_cmpeq_epi16(first, last);
         const uint32_t singles = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(single, single))) & 0xFF;
         for (int32_t i = 0; i < 8; ++i) {
@@ -532,6 +684,9 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
             widerCount += 1 - one;
         }
     }
+    columns = _mm_add_epi32(columns, _mm_shuffle_epi32(columns, _MM_SHUFFLE(1, 0, 3, 2)));
+    columns = _mm_add_epi32(columns, _mm_shuffle_epi32(columns, _MM_SHUFFLE(2, 3, 0, 1)));
+    spanColumns = _mm_cvtsi128_si32(columns) + (w - 1);
 #endif
     for (; w <= wallCount; ++w) {
         const WallRecord& wall = world.WallTable[w];
@@ -539,12 +694,20 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         const int32_t x2 = std::clamp<int32_t>(std::max(wall.screenX1, wall.screenX2), -160, 159);
         spanFrom[w] = static_cast<int16_t>(x1 + CentreColumn);
         spanTo[w] = static_cast<int16_t>(x2 + CentreColumn + 1);
+        spanColumns += x2 - x1 + 1;
         const bool single = x1 == x2;
         oneColumn[oneCount] = w;
         oneCount += single;
         wider[widerCount] = w;
         widerCount += !single;
     }
+    if (order == DepthOrder::Index || (order == DepthOrder::Chosen && spanColumns <= IndexOrderColumns)) {
+        FillInIndexOrder(DepthBuffer, world, scene, spanFrom, spanTo, wallCount, wide);
+        return;
+    }
+    ColumnLanes lanes;
+    ClearLanes(lanes);
+    const float viewerDepth = scene.playerY;
     if (oneCount > 0) oneColumn[oneCount] = oneColumn[oneCount - 1];
     if (widerCount > 0) wider[widerCount] = wider[widerCount - 1];
 
@@ -598,7 +761,7 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
 #endif
     }
 
-    uint8_t order[MaxWalls];
+    uint8_t rank[MaxWalls];
     int32_t aheadCount = 0;
     constexpr int32_t FewWalls = 16;
     if (widerCount <= FewWalls) {
@@ -626,7 +789,7 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
             return count;
         };
 #endif
-        for (int32_t n = 0; n < widerCount; ++n) order[before(keys[n])] = static_cast<uint8_t>(n);
+        for (int32_t n = 0; n < widerCount; ++n) rank[before(keys[n])] = static_cast<uint8_t>(n);
         aheadCount = before(NoBucket * 256);
     } else {
         // Counting sort by bucket, the walls not entered last. Two counts
@@ -644,11 +807,11 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
             }
         }
         aheadCount = bucketStart[0][NoBucket];
-        for (int32_t n = 0; n < widerCount; ++n) order[bucketStart[n % Ways][bucket[n]]++] = static_cast<uint8_t>(n);
+        for (int32_t n = 0; n < widerCount; ++n) rank[bucketStart[n % Ways][bucket[n]]++] = static_cast<uint8_t>(n);
     }
 
     for (int32_t m = 0; m < aheadCount; ++m) {
-        const int32_t n = order[m];
+        const int32_t n = rank[m];
         const float least = bounds[2 * n];
         // Deeper than every entry: nothing to do.
         if (least > lanes.deepest) continue;
@@ -707,21 +870,5 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         }
     }
 
-#if defined(__SSE2__)
-    // A wall index (0 .. 250) as 32 bits is the entry's 16-bit wall and
-    // two zero bytes of padding.
-    static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, wall) == 4);
-    for (int32_t x = 0; x < ScreenWidth; x += 4) {
-        const __m128 depth = _mm_load_ps(lanes.depth + x);
-        const __m128 wall = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(lanes.wall + x)));
-        float* const entry = &DepthBuffer.entries[x].depth;
-        _mm_storeu_ps(entry, _mm_unpacklo_ps(depth, wall));
-        _mm_storeu_ps(entry + 4, _mm_unpackhi_ps(depth, wall));
-    }
-#else
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
-        DepthBuffer.entries[x].depth = lanes.depth[x];
-        DepthBuffer.entries[x].wall = static_cast<int16_t>(lanes.wall[x]);
-    }
-#endif
+    WriteEntries(lanes, DepthBuffer);
 }
