@@ -460,24 +460,26 @@ template <bool ConstantX>
 // Wall w's quotients (SpanQuotientsWide) rounded to float and entered
 // straight into the buffer's entries as they lie in memory (the depth and
 // the wall of a column side by side), four columns at a time: each depth
-// is put in both halves of its pair, compared there and the pair stored
-// whole. The walls come in index order, so a column takes the wall only
-// where it is strictly nearer and beyond the viewer.
+// is compared in its pair and the pair stored whole. The walls come in
+// index order, so a column takes the wall only where it is strictly nearer
+// and beyond the viewer.
 [[gnu::target("avx2")]] void EnterSpanWide(float* entries, const double* quotients, int32_t from, int32_t to,
                                            float viewerDepth, int16_t w) {
     const __m256 viewer = _mm256_set1_ps(viewerDepth);
-    const __m256 wallIndex = _mm256_castsi256_ps(_mm256_set1_epi32(w));
-    const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    // The wall in the high half of each pair.
+    const __m256i wallIndex = _mm256_slli_epi64(_mm256_set1_epi64x(w), 32);
     for (int32_t x = from & ~3; x < to; x += 4, quotients += 4) {
-        const __m256 depth =
-            _mm256_permutevar8x32_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_load_pd(quotients))), pairs);
+        // Each depth widened to 64 bits and the wall put above it: the
+        // pairs as the entries hold them.
+        const __m256 offered = _mm256_castsi256_ps(_mm256_or_si256(
+            _mm256_cvtepu32_epi64(_mm_castps_si128(_mm256_cvtpd_ps(_mm256_load_pd(quotients)))), wallIndex));
         float* const pair = entries + 2 * x;
         const __m256 entry = _mm256_loadu_ps(pair);
         // Only the depth halves' comparisons count: each is copied to the
         // wall half of its pair.
         const __m256 nearer = _mm256_moveldup_ps(
-            _mm256_and_ps(_mm256_cmp_ps(depth, entry, _CMP_LT_OQ), _mm256_cmp_ps(depth, viewer, _CMP_GT_OQ)));
-        _mm256_storeu_ps(pair, _mm256_blendv_ps(entry, _mm256_blend_ps(depth, wallIndex, 0xAA), nearer));
+            _mm256_and_ps(_mm256_cmp_ps(offered, entry, _CMP_LT_OQ), _mm256_cmp_ps(offered, viewer, _CMP_GT_OQ)));
+        _mm256_storeu_ps(pair, _mm256_blendv_ps(entry, offered, nearer));
     }
 }
 
