@@ -948,8 +948,16 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
     }
 
     // The walls of one column, against the entries as they are now.
-    alignas(16) float oneDepth[MaxWalls + 1];
+    alignas(16) float oneDepth[MaxWalls + 4];
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (wide) {
+        OneColumnDepthsWide(world, scene, spanFrom, oneColumn, oneCount, oneDepth);
+    } else {
+        OneColumnDepths(world, scene, spanFrom, oneColumn, oneCount, oneDepth);
+    }
+#else
     OneColumnDepths(world, scene, spanFrom, oneColumn, oneCount, oneDepth);
+#endif
     EnterOneColumnWalls(lanes, spanFrom, oneColumn, oneCount, oneDepth, viewerDepth);
 
     WriteEntries(lanes, DepthBuffer);
