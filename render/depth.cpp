@@ -688,6 +688,36 @@ void FillInIndexOrder(DepthBuffer& DepthBuffer, const World& world, const SceneS
 
 }  // namespace
 
+#if defined(__x86_64__) && defined(__SSE2__)
+// For each set of eight lanes (bit i for lane i), the byte shuffle that
+// brings the 16-bit lanes of the set to the front, in order.
+struct LaneGathers {
+    alignas(16) uint8_t of[256][16] = {};
+    constexpr LaneGathers() {
+        for (int32_t mask = 0; mask < 256; ++mask) {
+            int32_t n = 0;
+            for (int32_t lane = 0; lane < 8; ++lane) {
+                if ((mask >> lane) & 1) {
+                    of[mask][2 * n] = static_cast<uint8_t>(2 * lane);
+                    of[mask][2 * n + 1] = static_cast<uint8_t>(2 * lane + 1);
+                    ++n;
+                }
+            }
+            for (; n < 8; ++n) of[mask][2 * n] = of[mask][2 * n + 1] = 0x80;
+        }
+    }
+};
+constexpr LaneGathers Gathers;
+
+// The lanes of walls in mask, in order, written at list (eight places
+// written, whatever their number); how many they are.
+[[gnu::target("ssse3")]] int32_t AppendLanes(int16_t* list, __m128i walls, uint32_t mask) {
+    const __m128i gather = _mm_load_si128(reinterpret_cast<const __m128i*>(Gathers.of[mask]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(list), _mm_shuffle_epi8(walls, gather));
+    return std::popcount(mask);
+}
+#endif
+
 // The result does not depend on the order the walls are entered in. Wall
 // w offers each column of its span the pair (depth, w), where its depth
 // lies beyond the viewer (NaN never does); the empty entry is the pair
@@ -772,11 +802,22 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         const __m128i single = _mm_cmpeq_epi16(first, last);
         const uint32_t singles = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(single, single))) & 0xFF;
         const uint32_t present = (1u << walls) - 1;
-        for (int32_t i = 0; i < 8; ++i) {
-            oneColumn[oneCount] = static_cast<int16_t>(w + i);
-            oneCount += (singles & present) >> i & 1;
-            wider[widerCount] = static_cast<int16_t>(w + i);
-            widerCount += (~singles & present) >> i & 1;
+#if defined(__x86_64__)
+        if (wide) {
+            // Both lists have room for eight more: at most w - 1 walls
+            // are in them, and w + 7 is a place of the table.
+            const __m128i indexes = _mm_add_epi16(_mm_set1_epi16(w), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+            oneCount += AppendLanes(oneColumn + oneCount, indexes, singles & present);
+            widerCount += AppendLanes(wider + widerCount, indexes, ~singles & present);
+        } else
+#endif
+        {
+            for (int32_t i = 0; i < 8; ++i) {
+                oneColumn[oneCount] = static_cast<int16_t>(w + i);
+                oneCount += (singles & present) >> i & 1;
+                wider[widerCount] = static_cast<int16_t>(w + i);
+                widerCount += (~singles & present) >> i & 1;
+            }
         }
         spanColumns += walls;
     }
