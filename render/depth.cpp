@@ -738,13 +738,16 @@ constexpr LaneGathers Gathers;
 // would take the column) or not beyond the viewer.
 //
 // The walls are split by their spans first, eight at a time: one column,
-// or more. The bounds of the wider walls' depths and their buckets (by
+// or more. Where the spans cover few columns in all (a room seen from
+// inside), the wider walls are entered in index order over their whole
+// spans, as leaving out hidden columns would cost more than it saves.
+// Otherwise the bounds of the wider walls' depths and their buckets (by
 // least depth) are worked out two walls at a time, and the walls entered
 // by buckets, nearest first, so that the far ones mostly find every block
 // of their span nearer already (a wall deeper than every entry is done
 // with one test). Walls of one column (mostly walls not drawn this frame,
-// on the span 0 .. 0) come last, their depths worked out two at a time
-// too.
+// on the span 0 .. 0) come last either way, their depths worked out two or
+// four at a time too.
 void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, DepthLanes choice,
                      DepthOrder order) {
 #if defined(__x86_64__) && defined(__SSE2__)
