@@ -121,6 +121,11 @@ struct DepthRange {
     float greatest = 0;
 };
 
+// Spans of at most this many columns in all are entered in index order,
+// each wall over its whole span: finding and leaving out the hidden
+// columns costs more than working them out.
+constexpr int32_t IndexOrderColumns = 2 * ScreenWidth;
+
 constexpr int32_t BucketCount = 64;
 // The bucket of wider walls that are not entered: walls wholly at or behind
 // the viewer.
@@ -417,6 +422,148 @@ const bool HasWideLanes = [] {
 }();
 #endif
 
+#if defined(__x86_64__) && defined(__SSE2__)
+// The depths of a wall over columns from .. to - 1 (buffer indexes), from
+// the 4-aligned column below from on to the 4-aligned one at or after to,
+// four columns at a time in 256-bit lanes of doubles: the same operations
+// in the same order as WallDepths, so the same bits once rounded to float.
+// Columns outside the span get NaN (a NaN dividend), which no comparison
+// takes. The quotients are kept as doubles: their rounding to float would
+// hold up the next division here, as would anything waiting on them.
+template <bool ConstantX>
+[[gnu::target("avx2")]] void SpanQuotientsWide(const WallRecord& wall, const SceneState& scene, int32_t from,
+                                               int32_t to, double* quotients) {
+    const double focal = scene.focalLength;
+    const __m256d a = _mm256_set1_pd(ConstantX ? focal * (static_cast<double>(wall.viewX2) - scene.playerX)
+                                               : static_cast<double>(wall.depthBase));
+    const __m256d aStep = _mm256_set1_pd(wall.depthStep);
+    const __m256d b = _mm256_set1_pd(focal);
+    const __m256d slope = _mm256_set1_pd(wall.lineSlope);
+    const __m256d offset = _mm256_set1_pd(scene.playerY);
+    const __m256d nudge = _mm256_set1_pd(0.001);
+    const __m256d first = _mm256_set1_pd(from - CentreColumn);
+    const __m256d end = _mm256_set1_pd(to - CentreColumn);
+    const int32_t start = from & ~3;
+    // The relative columns, whole numbers, stepped exactly.
+    __m256d c = _mm256_add_pd(_mm256_set1_pd(start - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
+    for (int32_t x = start; x < to; x += 4, quotients += 4) {
+        const __m256d outside = _mm256_or_pd(_mm256_cmp_pd(c, first, _CMP_LT_OQ), _mm256_cmp_pd(c, end, _CMP_GE_OQ));
+        const __m256d exact =
+            ConstantX ? _mm256_add_pd(offset, _mm256_div_pd(_mm256_or_pd(a, outside), _mm256_add_pd(c, nudge)))
+                      : _mm256_div_pd(_mm256_or_pd(_mm256_sub_pd(a, _mm256_mul_pd(c, aStep)), outside),
+                                      _mm256_add_pd(_mm256_sub_pd(b, _mm256_mul_pd(c, slope)), nudge));
+        _mm256_store_pd(quotients, exact);
+        c = _mm256_add_pd(c, _mm256_set1_pd(4.0));
+    }
+}
+
+// Wall w's quotients (SpanQuotientsWide) rounded to float and entered
+// straight into the buffer's entries as they lie in memory (the depth and
+// the wall of a column side by side), four columns at a time: each depth
+// is compared in its pair and the pair stored whole. The walls come in
+// index order, so a column takes the wall only where it is strictly nearer
+// and beyond the viewer.
+[[gnu::target("avx2")]] void EnterSpanWide(float* entries, const double* quotients, int32_t from, int32_t to,
+                                           float viewerDepth, int16_t w) {
+    const __m256 viewer = _mm256_set1_ps(viewerDepth);
+    // The wall in the high half of each pair.
+    const __m256i wallIndex = _mm256_slli_epi64(_mm256_set1_epi64x(w), 32);
+    for (int32_t x = from & ~3; x < to; x += 4, quotients += 4) {
+        // Each depth widened to 64 bits and the wall put above it: the
+        // pairs as the entries hold them.
+        const __m256 offered = _mm256_castsi256_ps(_mm256_or_si256(
+            _mm256_cvtepu32_epi64(_mm_castps_si128(_mm256_cvtpd_ps(_mm256_load_pd(quotients)))), wallIndex));
+        float* const pair = entries + 2 * x;
+        const __m256 entry = _mm256_loadu_ps(pair);
+        // Only the depth halves' comparisons count: each is copied to the
+        // wall half of its pair.
+        const __m256 nearer = _mm256_moveldup_ps(
+            _mm256_and_ps(_mm256_cmp_ps(offered, entry, _CMP_LT_OQ), _mm256_cmp_ps(offered, viewer, _CMP_GT_OQ)));
+        _mm256_storeu_ps(pair, _mm256_blendv_ps(entry, offered, nearer));
+    }
+}
+
+// The depths of the walls of one column, four at a time in 256-bit lanes
+// of doubles, each lane with the operations EndsOf gives its wall's first
+// column (so the bits WallDepths gives). oneDepth has room for three more
+// than oneCount; the lanes past the last wall take it again.
+[[gnu::target("avx2")]] void OneColumnDepthsWide(const World& world, const SceneState& scene,
+                                                 const int16_t* spanFrom, const int16_t* oneColumn, int32_t oneCount,
+                                                 float* oneDepth) {
+    const __m256d focal = _mm256_set1_pd(scene.focalLength);
+    const __m256d viewerX = _mm256_set1_pd(scene.playerX);
+    const __m256d viewerY = _mm256_set1_pd(scene.playerY);
+    for (int32_t n = 0; n < oneCount; n += 4) {
+        // Built in registers: stores of the parts and a load of the whole
+        // would wait for the stores to leave.
+        const int16_t w0 = oneColumn[n];
+        const int16_t w1 = oneColumn[std::min(n + 1, oneCount - 1)];
+        const int16_t w2 = oneColumn[std::min(n + 2, oneCount - 1)];
+        const int16_t w3 = oneColumn[std::min(n + 3, oneCount - 1)];
+        const WallRecord& p0 = world.WallTable[w0];
+        const WallRecord& p1 = world.WallTable[w1];
+        const WallRecord& p2 = world.WallTable[w2];
+        const WallRecord& p3 = world.WallTable[w3];
+        const __m256d c = _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_setr_epi32(spanFrom[w0], spanFrom[w1], spanFrom[w2], spanFrom[w3]),
+                                                           _mm_set1_epi32(CentreColumn)));
+        const __m256d slope = _mm256_cvtps_pd(_mm_setr_ps(p0.lineSlope, p1.lineSlope, p2.lineSlope, p3.lineSlope));
+        const __m256d viewX2 = _mm256_cvtps_pd(_mm_setr_ps(p0.viewX2, p1.viewX2, p2.viewX2, p3.viewX2));
+        const __m256d depthBase = _mm256_cvtps_pd(_mm_setr_ps(p0.depthBase, p1.depthBase, p2.depthBase, p3.depthBase));
+        const __m256d depthStep = _mm256_cvtps_pd(_mm_setr_ps(p0.depthStep, p1.depthStep, p2.depthStep, p3.depthStep));
+        const __m256d constantX = _mm256_cmp_pd(slope, _mm256_set1_pd(SentinelSlope), _CMP_EQ_OQ);
+        const __m256d reach = _mm256_mul_pd(focal, _mm256_sub_pd(viewX2, viewerX));
+        const __m256d aBase = _mm256_blendv_pd(depthBase, reach, constantX);
+        const __m256d a = _mm256_sub_pd(aBase, _mm256_andnot_pd(constantX, _mm256_mul_pd(c, depthStep)));
+        const __m256d bBase = _mm256_andnot_pd(constantX, focal);
+        const __m256d bStep = _mm256_blendv_pd(slope, _mm256_set1_pd(-1.0), constantX);
+        const __m256d b = _mm256_add_pd(_mm256_sub_pd(bBase, _mm256_mul_pd(c, bStep)), _mm256_set1_pd(0.001));
+        const __m256d offset = _mm256_blendv_pd(_mm256_set1_pd(-0.0), viewerY, constantX);
+        _mm_storeu_ps(oneDepth + n, _mm256_cvtpd_ps(_mm256_add_pd(offset, _mm256_div_pd(a, b))));
+    }
+}
+
+// The buffer emptied and the wider walls (given in index order) entered
+// over their spans. The quotients of a batch of walls are worked out first
+// and entered after, so that the divisions follow each other without
+// waiting for the entries.
+[[gnu::target("avx2")]] void EnterWiderInIndexOrderWide(DepthBuffer& DepthBuffer, const World& world,
+                                                        const SceneState& scene, const int16_t* spanFrom,
+                                                        const int16_t* spanTo, const int16_t* wider,
+                                                        int32_t widerCount) {
+    // A wall index (0 .. 250) as 32 bits is the entry's 16-bit wall and
+    // two zero bytes of padding.
+    static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, wall) == 4);
+    float* const entries = &DepthBuffer.entries[0].depth;
+    const __m256 empty = _mm256_blend_ps(_mm256_set1_ps(EmptyDepth), _mm256_setzero_ps(), 0xAA);
+    for (int32_t x = 0; x < ScreenWidth; x += 4) _mm256_storeu_ps(entries + 2 * x, empty);
+    // Room for any one wall's quotients, and for the room's all at once.
+    constexpr int32_t BatchColumns = 2 * ScreenWidth;
+    alignas(32) double quotients[BatchColumns];
+    for (int32_t n = 0; n < widerCount;) {
+        const int32_t batchStart = n;
+        int32_t used = 0;
+        for (; n < widerCount; ++n) {
+            const int16_t w = wider[n];
+            const int32_t columns = ((spanTo[w] + 3) & ~3) - (spanFrom[w] & ~3);
+            if (used + columns > BatchColumns) break;
+            const WallRecord& wall = world.WallTable[w];
+            if (wall.lineSlope == SentinelSlope) {
+                SpanQuotientsWide<true>(wall, scene, spanFrom[w], spanTo[w], quotients + used);
+            } else {
+                SpanQuotientsWide<false>(wall, scene, spanFrom[w], spanTo[w], quotients + used);
+            }
+            used += columns;
+        }
+        used = 0;
+        for (int32_t m = batchStart; m < n; ++m) {
+            const int16_t w = wider[m];
+            EnterSpanWide(entries, quotients + used, spanFrom[w], spanTo[w], scene.playerY, w);
+            used += ((spanTo[w] + 3) & ~3) - (spanFrom[w] & ~3);
+        }
+    }
+}
+#endif
+
 // Works out wall w's depths over columns from .. to - 1 and enters them.
 void EnterColumns(ColumnLanes& lanes, const WallRecord& wall, const SceneState& scene, int32_t from, int32_t to,
                   int16_t w, bool wide) {
@@ -435,7 +582,141 @@ void EnterColumns(ColumnLanes& lanes, const WallRecord& wall, const SceneState& 
     EnterWall(lanes, depths, from, to, scene.playerY, w);
 }
 
+// Every entry empty.
+void ClearLanes(ColumnLanes& lanes) {
+#if defined(__SSE2__)
+    // In 16-byte stores: the zeros are hidden from the compiler, which
+    // would otherwise make a string store of them, slow to start.
+    __m128i zero = _mm_setzero_si128();
+    asm("" : "+x"(zero));
+    for (int32_t x = 0; x < ScreenWidth; x += 4) {
+        _mm_store_ps(lanes.depth + x, _mm_set1_ps(EmptyDepth));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes.wall + x), zero);
+    }
+#else
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
+        lanes.depth[x] = EmptyDepth;
+        lanes.wall[x] = 0;
+    }
+#endif
+    for (float& deepest : lanes.blockDeepest) deepest = EmptyDepth;
+    lanes.deepest = EmptyDepth;
+}
+
+// The entries of the lanes into the buffer.
+void WriteEntries(const ColumnLanes& lanes, DepthBuffer& DepthBuffer) {
+#if defined(__SSE2__)
+    // A wall index (0 .. 250) as 32 bits is the entry's 16-bit wall and
+    // two zero bytes of padding.
+    static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, wall) == 4);
+    for (int32_t x = 0; x < ScreenWidth; x += 4) {
+        const __m128 depth = _mm_load_ps(lanes.depth + x);
+        const __m128 wall = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(lanes.wall + x)));
+        float* const entry = &DepthBuffer.entries[x].depth;
+        _mm_storeu_ps(entry, _mm_unpacklo_ps(depth, wall));
+        _mm_storeu_ps(entry + 4, _mm_unpackhi_ps(depth, wall));
+    }
+#else
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
+        DepthBuffer.entries[x].depth = lanes.depth[x];
+        DepthBuffer.entries[x].wall = static_cast<int16_t>(lanes.wall[x]);
+    }
+#endif
+}
+
+// The depths of the walls of one column, two at a time (the list has
+// room for one more, the last wall again).
+void OneColumnDepths(const World& world, const SceneState& scene, const int16_t* spanFrom,
+                     const int16_t* oneColumn, int32_t oneCount, float* oneDepth) {
+    for (int32_t n = 0; n < oneCount; n += 2) {
+        const int16_t p = oneColumn[n];
+        const int16_t q = oneColumn[n + 1];
+        DepthsOf(world.WallTable[p], world.WallTable[q], spanFrom[p] - CentreColumn, spanFrom[q] - CentreColumn, scene,
+                 oneDepth + n);
+    }
+}
+
+// The walls of one column entered into the lanes as they are now.
+void EnterOneColumnWalls(ColumnLanes& lanes, const int16_t* spanFrom, const int16_t* oneColumn, int32_t oneCount,
+                         const float* oneDepth, float viewerDepth) {
+    for (int32_t n = 0; n < oneCount; ++n) {
+        const int16_t w = oneColumn[n];
+        const int32_t x = spanFrom[w];
+        const float depth = oneDepth[n];
+        const float entry = lanes.depth[x];
+        if ((depth < entry || (depth == entry && w < lanes.wall[x])) && depth > viewerDepth) {
+            lanes.depth[x] = depth;
+            lanes.wall[x] = w;
+        }
+    }
+}
+
+// The buffer emptied and every wall entered over its span: the wider ones
+// in index order, then those of one column.
+void FillInIndexOrder(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
+                      const int16_t* spanFrom, const int16_t* spanTo, const int16_t* wider, int32_t widerCount,
+                      const int16_t* oneColumn, int32_t oneCount, bool wide) {
+    const float viewerDepth = scene.playerY;
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (wide) {
+        alignas(16) float oneDepth[MaxWalls + 4];
+        OneColumnDepthsWide(world, scene, spanFrom, oneColumn, oneCount, oneDepth);
+        EnterWiderInIndexOrderWide(DepthBuffer, world, scene, spanFrom, spanTo, wider, widerCount);
+        for (int32_t n = 0; n < oneCount; ++n) {
+            const int16_t w = oneColumn[n];
+            DepthEntry& entry = DepthBuffer.entries[spanFrom[w]];
+            const float depth = oneDepth[n];
+            if ((depth < entry.depth || (depth == entry.depth && w < entry.wall)) && depth > viewerDepth) {
+                entry.depth = depth;
+                entry.wall = w;
+            }
+        }
+        return;
+    }
+#endif
+    alignas(16) float oneDepth[MaxWalls + 1];
+    OneColumnDepths(world, scene, spanFrom, oneColumn, oneCount, oneDepth);
+    ColumnLanes lanes;
+    ClearLanes(lanes);
+    for (int32_t n = 0; n < widerCount; ++n) {
+        const int16_t w = wider[n];
+        EnterColumns(lanes, world.WallTable[w], scene, spanFrom[w], spanTo[w], w, false);
+    }
+    EnterOneColumnWalls(lanes, spanFrom, oneColumn, oneCount, oneDepth, viewerDepth);
+    WriteEntries(lanes, DepthBuffer);
+}
+
 }  // namespace
+
+#if defined(__x86_64__) && defined(__SSE2__)
+// For each set of eight lanes (bit i for lane i), the byte shuffle that
+// brings the 16-bit lanes of the set to the front, in order.
+struct LaneGathers {
+    alignas(16) uint8_t of[256][16] = {};
+    constexpr LaneGathers() {
+        for (int32_t mask = 0; mask < 256; ++mask) {
+            int32_t n = 0;
+            for (int32_t lane = 0; lane < 8; ++lane) {
+                if ((mask >> lane) & 1) {
+                    of[mask][2 * n] = static_cast<uint8_t>(2 * lane);
+                    of[mask][2 * n + 1] = static_cast<uint8_t>(2 * lane + 1);
+                    ++n;
+                }
+            }
+            for (; n < 8; ++n) of[mask][2 * n] = of[mask][2 * n + 1] = 0x80;
+        }
+    }
+};
+constexpr LaneGathers Gathers;
+
+// The lanes of walls in mask, in order, written at list (eight places
+// written, whatever their number); how many they are.
+[[gnu::target("ssse3")]] int32_t AppendLanes(int16_t* list, __m128i walls, uint32_t mask) {
+    const __m128i gather = _mm_load_si128(reinterpret_cast<const __m128i*>(Gathers.of[mask]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(list), _mm_shuffle_epi8(walls, gather));
+    return std::popcount(mask);
+}
+#endif
 
 // The result does not depend on the order the walls are entered in. Wall
 // w offers each column of its span the pair (depth, w), where its depth
@@ -457,14 +738,18 @@ void EnterColumns(ColumnLanes& lanes, const WallRecord& wall, const SceneState& 
 // would take the column) or not beyond the viewer.
 //
 // The walls are split by their spans first, eight at a time: one column,
-// or more. The bounds of the wider walls' depths and their buckets (by
+// or more. Where the spans cover few columns in all (a room seen from
+// inside), the wider walls are entered in index order over their whole
+// spans, as leaving out hidden columns would cost more than it saves.
+// Otherwise the bounds of the wider walls' depths and their buckets (by
 // least depth) are worked out two walls at a time, and the walls entered
 // by buckets, nearest first, so that the far ones mostly find every block
 // of their span nearer already (a wall deeper than every entry is done
 // with one test). Walls of one column (mostly walls not drawn this frame,
-// on the span 0 .. 0) come last, their depths worked out two at a time
-// too.
-void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, DepthLanes choice) {
+// on the span 0 .. 0) come last either way, their depths worked out two or
+// four at a time too.
+void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, DepthLanes choice,
+                     DepthOrder order) {
 #if defined(__x86_64__) && defined(__SSE2__)
     const bool wide = choice == DepthLanes::Widest && HasWideLanes;
 #else
@@ -475,24 +760,6 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         ClearDepthBuffer(DepthBuffer);
         return;
     }
-    ColumnLanes lanes;
-#if defined(__SSE2__)
-    // In 16-byte stores: the zeros are hidden from the compiler, which
-    // would otherwise make a string store of them, slow to start.
-    __m128i zero = _mm_setzero_si128();
-    asm("" : "+x"(zero));
-    for (int32_t x = 0; x < ScreenWidth; x += 4) {
-        _mm_store_ps(lanes.depth + x, _mm_set1_ps(EmptyDepth));
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes.wall + x), zero);
-    }
-#else
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
-        lanes.depth[x] = EmptyDepth;
-        lanes.wall[x] = 0;
-    }
-#endif
-    for (float& deepest : lanes.blockDeepest) deepest = EmptyDepth;
-    const float viewerDepth = scene.playerY;
     const int16_t wallCount = std::min(world.wallCount, MaxWalls);
 
     // Spans (buffer indexes from .. to - 1), the walls of one column and
@@ -504,15 +771,24 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
     int16_t wider[MaxWalls + 1];
     int32_t oneCount = 0;
     int32_t widerCount = 0;
+    // The columns of all spans together.
+    int32_t spanColumns = 0;
     int16_t w = 1;
 #if defined(__SSE2__)
-    // Eight walls at a time, in 16-bit lanes.
+    __m128i columns = _mm_setzero_si128();
+    // Eight walls at a time, in 16-bit lanes. The last eight may reach past
+    // the last wall, within the table: their lanes count for nothing.
     static_assert(offsetof(WallRecord, screenX2) == offsetof(WallRecord, screenX1) + 2);
-    for (; w + 7 <= wallCount; w += 8) {
-        int32_t ends[8];  // screenX1 in the low half, screenX2 in the high
-        for (int32_t i = 0; i < 8; ++i) std::memcpy(&ends[i], &world.WallTable[w + i].screenX1, sizeof ends[i]);
-        const __m128i low = _mm_set_epi32(ends[3], ends[2], ends[1], ends[0]);
-        const __m128i high = _mm_set_epi32(ends[7], ends[6], ends[5], ends[4]);
+    for (; w <= wallCount && w + 7 <= MaxWalls; w += 8) {
+        // screenX1 in the low half of each 32 bits, screenX2 in the high.
+        const auto ends = [&](int32_t i) {
+            int32_t both;
+            std::memcpy(&both, &world.WallTable[w + i].screenX1, sizeof both);
+            return _mm_cvtsi32_si128(both);
+        };
+        const __m128i low = _mm_unpacklo_epi64(_mm_unpacklo_epi32(ends(0), ends(1)), _mm_unpacklo_epi32(ends(2), ends(3)));
+        const __m128i high =
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(ends(4), ends(5)), _mm_unpacklo_epi32(ends(6), ends(7)));
         const __m128i x1 = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16),
                                            _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
         const __m128i x2 = _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16));
@@ -522,16 +798,35 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         const __m128i last = _mm_max_epi16(_mm_min_epi16(_mm_max_epi16(x1, x2), right), left);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(spanFrom + w), _mm_add_epi16(first, _mm_set1_epi16(CentreColumn)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(spanTo + w), _mm_add_epi16(last, _mm_set1_epi16(CentreColumn + 1)));
+        const int32_t walls = std::min<int32_t>(8, wallCount - w + 1);
+        const __m128i counted = _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(walls)));
+        // Span widths less one, 0 .. 319, summed in 32-bit lanes.
+        columns = _mm_add_epi32(columns, _mm_madd_epi16(_mm_and_si128(_mm_sub_epi16(last, first), counted), _mm_set1_epi16(1)));
         const __m128i single = _mm_cmpeq_epi16(first, last);
         const uint32_t singles = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(single, single))) & 0xFF;
-        for (int32_t i = 0; i < 8; ++i) {
-            const uint32_t one = (singles >> i) & 1;
-            oneColumn[oneCount] = static_cast<int16_t>(w + i);
-            oneCount += one;
-            wider[widerCount] = static_cast<int16_t>(w + i);
-            widerCount += 1 - one;
+        const uint32_t present = (1u << walls) - 1;
+#if defined(__x86_64__)
+        if (wide) {
+            // Both lists have room for eight more: at most w - 1 walls
+            // are in them, and w + 7 is a place of the table.
+            const __m128i indexes = _mm_add_epi16(_mm_set1_epi16(w), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+            oneCount += AppendLanes(oneColumn + oneCount, indexes, singles & present);
+            widerCount += AppendLanes(wider + widerCount, indexes, ~singles & present);
+        } else
+#endif
+        {
+            for (int32_t i = 0; i < 8; ++i) {
+                oneColumn[oneCount] = static_cast<int16_t>(w + i);
+                oneCount += (singles & present) >> i & 1;
+                wider[widerCount] = static_cast<int16_t>(w + i);
+                widerCount += (~singles & present) >> i & 1;
+            }
         }
+        spanColumns += walls;
     }
+    columns = _mm_add_epi32(columns, _mm_shuffle_epi32(columns, _MM_SHUFFLE(1, 0, 3, 2)));
+    columns = _mm_add_epi32(columns, _mm_shuffle_epi32(columns, _MM_SHUFFLE(2, 3, 0, 1)));
+    spanColumns += _mm_cvtsi128_si32(columns);
 #endif
     for (; w <= wallCount; ++w) {
         const WallRecord& wall = world.WallTable[w];
@@ -539,6 +834,7 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         const int32_t x2 = std::clamp<int32_t>(std::max(wall.screenX1, wall.screenX2), -160, 159);
         spanFrom[w] = static_cast<int16_t>(x1 + CentreColumn);
         spanTo[w] = static_cast<int16_t>(x2 + CentreColumn + 1);
+        spanColumns += x2 - x1 + 1;
         const bool single = x1 == x2;
         oneColumn[oneCount] = w;
         oneCount += single;
@@ -547,6 +843,13 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
     }
     if (oneCount > 0) oneColumn[oneCount] = oneColumn[oneCount - 1];
     if (widerCount > 0) wider[widerCount] = wider[widerCount - 1];
+    if (order == DepthOrder::Index || (order == DepthOrder::Chosen && spanColumns <= IndexOrderColumns)) {
+        FillInIndexOrder(DepthBuffer, world, scene, spanFrom, spanTo, wider, widerCount, oneColumn, oneCount, wide);
+        return;
+    }
+    ColumnLanes lanes;
+    ClearLanes(lanes);
+    const float viewerDepth = scene.playerY;
 
     // The bounds of the wider walls' depths and their buckets, NoBucket for
     // a wall wholly at or behind the viewer.
@@ -598,7 +901,7 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
 #endif
     }
 
-    uint8_t order[MaxWalls];
+    uint8_t rank[MaxWalls];
     int32_t aheadCount = 0;
     constexpr int32_t FewWalls = 16;
     if (widerCount <= FewWalls) {
@@ -626,7 +929,7 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
             return count;
         };
 #endif
-        for (int32_t n = 0; n < widerCount; ++n) order[before(keys[n])] = static_cast<uint8_t>(n);
+        for (int32_t n = 0; n < widerCount; ++n) rank[before(keys[n])] = static_cast<uint8_t>(n);
         aheadCount = before(NoBucket * 256);
     } else {
         // Counting sort by bucket, the walls not entered last. Two counts
@@ -644,11 +947,11 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
             }
         }
         aheadCount = bucketStart[0][NoBucket];
-        for (int32_t n = 0; n < widerCount; ++n) order[bucketStart[n % Ways][bucket[n]]++] = static_cast<uint8_t>(n);
+        for (int32_t n = 0; n < widerCount; ++n) rank[bucketStart[n % Ways][bucket[n]]++] = static_cast<uint8_t>(n);
     }
 
     for (int32_t m = 0; m < aheadCount; ++m) {
-        const int32_t n = order[m];
+        const int32_t n = rank[m];
         const float least = bounds[2 * n];
         // Deeper than every entry: nothing to do.
         if (least > lanes.deepest) continue;
@@ -689,39 +992,17 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
     }
 
     // The walls of one column, against the entries as they are now.
-    alignas(16) float oneDepth[MaxWalls + 1];
-    for (int32_t n = 0; n < oneCount; n += 2) {
-        const int16_t p = oneColumn[n];
-        const int16_t q = oneColumn[n + 1];
-        DepthsOf(world.WallTable[p], world.WallTable[q], spanFrom[p] - CentreColumn, spanFrom[q] - CentreColumn, scene,
-                 oneDepth + n);
-    }
-    for (int32_t n = 0; n < oneCount; ++n) {
-        const int16_t w = oneColumn[n];
-        const int32_t x = spanFrom[w];
-        const float depth = oneDepth[n];
-        const float entry = lanes.depth[x];
-        if ((depth < entry || (depth == entry && w < lanes.wall[x])) && depth > viewerDepth) {
-            lanes.depth[x] = depth;
-            lanes.wall[x] = w;
-        }
-    }
-
-#if defined(__SSE2__)
-    // A wall index (0 .. 250) as 32 bits is the entry's 16-bit wall and
-    // two zero bytes of padding.
-    static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, wall) == 4);
-    for (int32_t x = 0; x < ScreenWidth; x += 4) {
-        const __m128 depth = _mm_load_ps(lanes.depth + x);
-        const __m128 wall = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(lanes.wall + x)));
-        float* const entry = &DepthBuffer.entries[x].depth;
-        _mm_storeu_ps(entry, _mm_unpacklo_ps(depth, wall));
-        _mm_storeu_ps(entry + 4, _mm_unpackhi_ps(depth, wall));
+    alignas(16) float oneDepth[MaxWalls + 4];
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (wide) {
+        OneColumnDepthsWide(world, scene, spanFrom, oneColumn, oneCount, oneDepth);
+    } else {
+        OneColumnDepths(world, scene, spanFrom, oneColumn, oneCount, oneDepth);
     }
 #else
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
-        DepthBuffer.entries[x].depth = lanes.depth[x];
-        DepthBuffer.entries[x].wall = static_cast<int16_t>(lanes.wall[x]);
-    }
+    OneColumnDepths(world, scene, spanFrom, oneColumn, oneCount, oneDepth);
 #endif
+    EnterOneColumnWalls(lanes, spanFrom, oneColumn, oneCount, oneDepth, viewerDepth);
+
+    WriteEntries(lanes, DepthBuffer);
 }

@@ -13,7 +13,7 @@ struct DepthEntry {
 };
 
 // Indexed by relative column c + 160 (c = -160 .. 159).
-struct DepthBuffer {
+struct alignas(64) DepthBuffer {
     DepthEntry entries[ScreenWidth] = {};
 
     DepthEntry& operator[](int32_t x) { return entries[x]; }
@@ -29,10 +29,15 @@ void FillDepthForWall(DepthBuffer& DepthBuffer, const World& world, const SceneS
 // or the 128-bit ones every machine it runs on has. Both give the same
 // entries.
 enum class DepthLanes { Widest, Narrow };
+// The order FillDepthBuffer enters the walls in: index order, straight
+// over every span, or nearest walls first, leaving out what is hidden
+// already; Chosen takes index order when the spans are few columns in all.
+// Every order gives the same entries.
+enum class DepthOrder { Chosen, Index, NearestFirst };
 // The same entries as ClearDepthBuffer and then FillDepthForWall for
-// w = 1 .. wallCount, worked out nearest walls first.
+// w = 1 .. wallCount.
 void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
-                     DepthLanes choice = DepthLanes::Widest);
+                     DepthLanes choice = DepthLanes::Widest, DepthOrder order = DepthOrder::Chosen);
 
 // The depth in view Y at which relative columns c0 .. c0 + count - 1 meet
 // the wall: on the constant-X line through viewX2 when constantX, else on

@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "common/numbers.h"
 #include "common/screen.h"
@@ -62,6 +65,34 @@ TopDownEnds TopDownCoordinates(const WallRecord& wall, const SceneState& scene) 
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&ends), _mm_packs_epi32(placed, placed));
     return ends;
 }
+
+#if defined(__x86_64__)
+// TopDownCoordinates of count walls, each wall's four coordinates side by
+// side in one 256-bit register: the same operations on each, so the same
+// values.
+[[gnu::target("avx2")]] void TopDownCoordinatesWide(const WallRecord* walls, int16_t count, const SceneState& scene,
+                                                    TopDownEnds* ends) {
+    const double playerX = scene.playerX;
+    const double playerY = scene.playerY;
+    const __m256d viewer = _mm256_setr_pd(playerX, playerX, playerY, playerY);
+    const __m256d scale = _mm256_setr_pd(TopDownScaleX, TopDownScaleX, TopDownScaleY, TopDownScaleY);
+    const __m256d shifter = _mm256_set1_pd(6755399441055744.0);
+    const __m128i centre = _mm_setr_epi32(CentreColumn, CentreColumn, CentreRow, CentreRow);
+    for (int16_t i = 0; i < count; ++i) {
+        __m256d value = _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(&walls[i].viewX1)), viewer), scale);
+        value = _mm256_and_pd(value, _mm256_cmp_pd(value, value, _CMP_ORD_Q));
+        value = _mm256_min_pd(_mm256_max_pd(value, _mm256_set1_pd(-Beyond)), _mm256_set1_pd(Beyond));
+        value = _mm256_sub_pd(_mm256_add_pd(value, shifter), shifter);
+        const __m128i placed = _mm_add_epi32(_mm256_cvttpd_epi32(value), centre);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&ends[i]), _mm_packs_epi32(placed, placed));
+    }
+}
+
+const bool HasWideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
 #else
 // Elsewhere the plain form.
 int16_t TopDownCoordinate(double offset, double scale, int32_t centre) {
@@ -106,7 +137,15 @@ void DrawTopDownLine(const WallRecord& wall, const SceneState& scene) {
 void DrawTopDownLines(const WallRecord* walls, int16_t count, const SceneState& scene) {
     TopDownEnds ends[MaxWalls];
     const int16_t lines = count < 0 ? 0 : count > MaxWalls ? MaxWalls : count;
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (HasWideLanes) {
+        TopDownCoordinatesWide(walls, lines, scene, ends);
+    } else {
+        for (int16_t i = 0; i < lines; ++i) ends[i] = TopDownCoordinates(walls[i], scene);
+    }
+#else
     for (int16_t i = 0; i < lines; ++i) ends[i] = TopDownCoordinates(walls[i], scene);
+#endif
     SetColor(TopDownColour);
     for (int16_t i = 0; i < lines; ++i) Line(ends[i].x1, ends[i].y1, ends[i].x2, ends[i].y2);
 }

@@ -312,10 +312,11 @@ TEST_F(DepthTest, SameBufferAsThePlainFill) {
     eyeHeight = savedEye;
 }
 
-// The whole fill enters the walls in an order of its own (nearest first)
-// and leaves out runs of columns by bounds of their depths: the buffer must
-// still be what the plain fill leaves, wall by wall in index order, to the
-// bit. Besides walls from random places, the scenes hold the cases where
+// The whole fill enters the walls in index order over their whole spans,
+// or in an order of its own (nearest first) leaving out runs of columns by
+// bounds of their depths; every order, and the one it picks itself, must
+// leave the buffer the plain fill leaves, wall by wall in index order, to
+// the bit. Besides walls from random places, the scenes hold the cases where
 // the order shows: walls of one line over different spans (equal depths
 // where they overlap, entered out of index order), copies of a wall, depths
 // of +0.0 and -0.0 beyond a viewer at negative depth, walls exactly at the
@@ -421,15 +422,84 @@ TEST_F(DepthTest, WholeFillSameAsThePlainFill) {
         for (DepthEntry& entry : expected) entry = DepthEntry{EmptyDepth, 0};
         for (int16_t i = 1; i <= wallCount; ++i) PlainFill(program, i, expected);
         // Both kinds of lanes (the same where the machine has no wider
-        // ones). Leftovers of another frame must not show.
+        // ones), each order of entering the walls. Leftovers of another
+        // frame must not show.
         for (const DepthLanes lanes : {DepthLanes::Widest, DepthLanes::Narrow}) {
-            for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
-            FillDepthBuffer(DepthBuffer, world, program.scene, lanes);
-            for (int c = 0; c < 320; ++c) {
-                ASSERT_EQ(std::memcmp(&DepthBuffer[c].depth, &expected[c].depth, sizeof(float)), 0)
-                    << "column " << c - 160 << ": " << DepthBuffer[c].depth << " " << expected[c].depth
-                    << (lanes == DepthLanes::Narrow ? " (narrow lanes)" : "");
-                ASSERT_EQ(DepthBuffer[c].wall, expected[c].wall) << "column " << c - 160;
+            for (const DepthOrder order : {DepthOrder::Chosen, DepthOrder::Index, DepthOrder::NearestFirst}) {
+                SCOPED_TRACE(testing::Message() << (lanes == DepthLanes::Narrow ? "narrow lanes" : "widest lanes")
+                                                << ", order " << static_cast<int>(order));
+                for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
+                FillDepthBuffer(DepthBuffer, world, program.scene, lanes, order);
+                for (int c = 0; c < 320; ++c) {
+                    ASSERT_EQ(std::memcmp(&DepthBuffer[c].depth, &expected[c].depth, sizeof(float)), 0)
+                        << "column " << c - 160 << ": " << DepthBuffer[c].depth << " " << expected[c].depth;
+                    ASSERT_EQ(DepthBuffer[c].wall, expected[c].wall) << "column " << c - 160;
+                }
+            }
+        }
+    }
+}
+
+// Rooms as the program mostly shows them: a few walls meeting at their
+// ends round the viewer (neighbours share their end columns), some behind
+// the viewer keeping the spans of an earlier view, the viewer now and then
+// outside the room or on one of its corners. Each order and both kinds of
+// lanes leave the plain fill's buffer.
+TEST_F(DepthTest, RoomsSameAsThePlainFill) {
+    BuildAngleTables();
+    std::mt19937 random(53);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int scene = 0; scene < 1500; ++scene) {
+        SCOPED_TRACE(testing::Message() << "room " << scene);
+        playerX = 160.0f + 0.25f * static_cast<float>(random() % 40);
+        playerY = 100.0f + 0.25f * static_cast<float>(random() % 40);
+        focalLength = random() % 3 == 0 ? 1.0f + static_cast<float>(random() % 2000) : 165.993f;
+        const int sides = 3 + static_cast<int>(random() % 18);
+        const float centreX = playerX + (random() % 4 == 0 ? 80.0f : 10.0f) * (unit(random) - 0.5f);
+        const float centreY = playerY + (random() % 4 == 0 ? 80.0f : 10.0f) * (unit(random) - 0.5f);
+        const float radius = 20.0f + 130.0f * unit(random);
+        const float turn = 6.2831853f * unit(random);
+        float xs[20];
+        float ys[20];
+        for (int i = 0; i < sides; ++i) {
+            const float angle = turn + 6.2831853f * static_cast<float>(i) / static_cast<float>(sides);
+            // Whole or quarter units, as drawn walls mostly end.
+            xs[i] = std::round(4.0f * (centreX + radius * std::cos(angle))) / 4.0f;
+            ys[i] = std::round(4.0f * (centreY + radius * std::sin(angle))) / 4.0f;
+        }
+        if (random() % 8 == 0) {
+            xs[0] = playerX;
+            ys[0] = playerY;
+        }
+        wallCount = static_cast<int16_t>(sides);
+        for (int16_t i = 1; i <= wallCount; ++i) {
+            WallRecord& wall = WallTable[i];
+            wall = WallRecord{};
+            wall.mapX1 = xs[i - 1];
+            wall.mapY1 = ys[i - 1];
+            wall.mapX2 = xs[i % sides];
+            wall.mapY2 = ys[i % sides];
+        }
+        // An earlier view first: the walls behind the viewer now keep its
+        // spans.
+        for (const int angle : {static_cast<int>(random() % 361), static_cast<int>(random() % 361)}) {
+            viewAngle = static_cast<int16_t>(angle);
+            for (int16_t i = 1; i <= wallCount; ++i) PrepareWall(i);
+        }
+        DepthEntry expected[320];
+        for (DepthEntry& entry : expected) entry = DepthEntry{EmptyDepth, 0};
+        for (int16_t i = 1; i <= wallCount; ++i) PlainFill(program, i, expected);
+        for (const DepthLanes lanes : {DepthLanes::Widest, DepthLanes::Narrow}) {
+            for (const DepthOrder order : {DepthOrder::Chosen, DepthOrder::Index, DepthOrder::NearestFirst}) {
+                SCOPED_TRACE(testing::Message() << (lanes == DepthLanes::Narrow ? "narrow lanes" : "widest lanes")
+                                                << ", order " << static_cast<int>(order));
+                for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
+                FillDepthBuffer(DepthBuffer, world, program.scene, lanes, order);
+                for (int c = 0; c < 320; ++c) {
+                    ASSERT_EQ(std::memcmp(&DepthBuffer[c].depth, &expected[c].depth, sizeof(float)), 0)
+                        << "column " << c - 160 << ": " << DepthBuffer[c].depth << " " << expected[c].depth;
+                    ASSERT_EQ(DepthBuffer[c].wall, expected[c].wall) << "column " << c - 160;
+                }
             }
         }
     }

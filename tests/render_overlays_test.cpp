@@ -161,6 +161,10 @@ TEST_F(OverlaysTest, TopDownLineRoundsAndHoldsLikeThePlainForm) {
         SetColor(3);
         DrawTopDownLine(2);
         ASSERT_TRUE(Capture() == expected);
+        // The same wall among all walls' lines at once.
+        std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
+        ::DrawTopDownLines(&WallTable[2], 1, scene);
+        ASSERT_TRUE(Capture() == expected);
     }
 }
 
