@@ -192,41 +192,84 @@ int32_t UsualEnd(const SlotSampling& slot) {
     return slot.imageFits ? static_cast<int32_t>(std::min<int64_t>(slot.width, slot.imageEnd - ImageHeaderBytes)) : 0;
 }
 
-// The set-up of each column of a run on its own, with the single-column
-// formulas.
+// The set-up of a run's columns with the single-column formulas of
+// SetUpColumn, each column's operations in their order, the wall's and the
+// slot's values taken once for the run and the divisions of the run's
+// columns in loops of their own. With entered (the depth buffer, filled
+// from the same walls and viewer), the depth of a column is the entry's
+// where the buffer's choice of formula is the set-up's: WallDepths of the
+// same wall, column and choice, so the same bits.
 void SetUpRunPlain(const World& world, const SceneState& scene, const SlotSampling* slots, const WallRun& run,
-                   int32_t end, ColumnLanes& lanes, ColumnSetUp& out) {
-    for (int32_t x = run.x0; x < end; ++x) {
-        if (run.w == 0) {
+                   int32_t end, const DepthBuffer* entered, ColumnLanes& lanes, ColumnSetUp& out) {
+    if (run.w == 0) {
+        for (int32_t x = run.x0; x < end; ++x) {
             lanes.top[x] = NoRow;
             lanes.bottom[x] = -1;
             lanes.v[x] = lanes.step[x] = lanes.u[x] = 0;
             lanes.slot[x] = NoSlot;
             out.top[x] = out.bottom[x] = 0;
             out.u[x] = 0;
-            continue;
         }
-        const WallRecord& wall = world.WallTable[run.w];
-        const int16_t slotNumber = static_cast<int16_t>(SlotOfWall(run.w));
-        const SlotSampling& slot = slots[slotNumber];
-        const int16_t c = static_cast<int16_t>(x - CentreColumn);
+        return;
+    }
+    const WallRecord& wall = world.WallTable[run.w];
+    const int16_t slotNumber = static_cast<int16_t>(SlotOfWall(run.w));
+    const SlotSampling& slot = slots[slotNumber];
+    const int32_t usualEnd = UsualEnd(slot);
+    const int32_t count = end - run.x0;
+    const int32_t c0 = run.x0 - CentreColumn;
+    const double viewerX = scene.playerX;
+    const double viewerY = scene.playerY;
+    const double focal = scene.focalLength;
+    const double eye = scene.eyeHeight;
+
+    float depths[ScreenWidth];
+    const bool constantX = std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001;
+    if (entered != nullptr && constantX == (wall.lineSlope == SentinelSlope)) {
+        for (int32_t n = 0; n < count; ++n) depths[n] = (*entered)[run.x0 + n].depth;
+    } else {
+        WallDepths(wall, scene, constantX, c0, count, depths);
+    }
+    float sizes[ScreenWidth];
+    for (int32_t n = 0; n < count; ++n) sizes[n] = Store((static_cast<double>(depths[n]) - viewerY) / focal);
+    int32_t columns[ScreenWidth];
+    if (!(std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001)) {
+        const double width = slot.width;
+        const double start = wall.fullX1;
+        const double span = static_cast<double>(wall.fullX2) - wall.fullX1;
+        for (int32_t n = 0; n < count; ++n) {
+            const float hitX = Store(viewerX + (c0 + n) * static_cast<double>(sizes[n]));
+            columns[n] = RoundToInt32(width * (static_cast<double>(hitX) - start) / span);
+        }
+    } else {
+        for (int32_t n = 0; n < count; ++n) columns[n] = 0;
+    }
+
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t x = run.x0 + n;
+        const int16_t c = static_cast<int16_t>(c0 + n);
         int64_t top = static_cast<int64_t>(RoundToInt32(c * static_cast<double>(wall.topSlope) + wall.topOffset));
         int64_t bottom =
             static_cast<int64_t>(RoundToInt32(c * static_cast<double>(wall.bottomSlope) + wall.bottomOffset));
         if (top > bottom) std::swap(top, bottom);
         top = std::clamp<int64_t>(top + HorizonRow, 0, LastRow);
         bottom = std::clamp<int64_t>(bottom + HorizonRow, 0, LastRow);
-        const ColumnValues values = SetUpColumn(world, scene, c, static_cast<int16_t>(top), run.w, slot);
-        const bool usual = bottom > top && values.u >= 0 && values.u < UsualEnd(slot);
+        const float m = sizes[n];
+        const float vStart =
+            Store((top - HorizonRow) * static_cast<double>(m) + eye - TextureWallHeight + TextureEyeBias);
+        const uint16_t v = static_cast<uint16_t>(Low16(RoundToInt32(static_cast<double>(vStart) * 512)));
+        const uint16_t step = static_cast<uint16_t>(Low16(RoundToInt32(static_cast<double>(m) * slot.texScale * 512)));
+        const int32_t u = columns[n];
+        const bool usual = bottom > top && u >= 0 && u < usualEnd;
         lanes.top[x] = static_cast<int16_t>(usual ? top : NoRow);
         lanes.bottom[x] = static_cast<int16_t>(usual ? bottom - 1 : -1);
-        lanes.v[x] = static_cast<int16_t>(values.v);
-        lanes.step[x] = static_cast<int16_t>(values.step);
-        lanes.u[x] = static_cast<int16_t>(usual ? values.u : 0);
+        lanes.v[x] = static_cast<int16_t>(v);
+        lanes.step[x] = static_cast<int16_t>(step);
+        lanes.u[x] = static_cast<int16_t>(usual ? u : 0);
         lanes.slot[x] = usual ? slotNumber : NoSlot;
         out.top[x] = static_cast<int16_t>(top);
         out.bottom[x] = static_cast<int16_t>(bottom);
-        out.u[x] = values.u;
+        out.u[x] = u;
         const bool other = !usual || top > HorizonRow || bottom < HorizonRow;
         out.others[x / 8] = static_cast<uint8_t>(out.others[x / 8] | other << (x % 8));
     }
@@ -507,7 +550,7 @@ __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const Sce
         }
         const WallRecord& record = world.WallTable[run.w];
         if (!EdgesFinite(record)) {
-            SetUpRunPlain(world, scene, slots, run, end, lanes, out);
+            SetUpRunPlain(world, scene, slots, run, end, depthsFromBuffer ? &DepthBuffer : nullptr, lanes, out);
             continue;
         }
         const int16_t slotNumber = static_cast<int16_t>(SlotOfWall(run.w));
@@ -586,7 +629,8 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
 #endif
     {
         for (int32_t r = 0; r < runs.count; ++r) {
-            SetUpRunPlain(world, scene, slots, runs.runs[r], runs.runs[r + 1].x0, lanes, setUp);
+            SetUpRunPlain(world, scene, slots, runs.runs[r], runs.runs[r + 1].x0,
+                          options.depths == ColumnDepths::FromBuffer ? &DepthBuffer : nullptr, lanes, setUp);
         }
     }
 
