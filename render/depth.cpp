@@ -690,9 +690,12 @@ void FillInIndexOrder(DepthBuffer& DepthBuffer, const World& world, const SceneS
 
 #if defined(__x86_64__) && defined(__SSE2__)
 // For each set of eight lanes (bit i for lane i), the byte shuffle that
-// brings the 16-bit lanes of the set to the front, in order.
+// brings the 16-bit lanes of the set to the front, in order, and how many
+// lanes it holds (a table, as a processor with SSSE3 may lack the count
+// instruction).
 struct LaneGathers {
     alignas(16) uint8_t of[256][16] = {};
+    uint8_t count[256] = {};
     constexpr LaneGathers() {
         for (int32_t mask = 0; mask < 256; ++mask) {
             int32_t n = 0;
@@ -703,6 +706,7 @@ struct LaneGathers {
                     ++n;
                 }
             }
+            count[mask] = static_cast<uint8_t>(n);
             for (; n < 8; ++n) of[mask][2 * n] = of[mask][2 * n + 1] = 0x80;
         }
     }
@@ -714,7 +718,7 @@ constexpr LaneGathers Gathers;
 [[gnu::target("ssse3")]] int32_t AppendLanes(int16_t* list, __m128i walls, uint32_t mask) {
     const __m128i gather = _mm_load_si128(reinterpret_cast<const __m128i*>(Gathers.of[mask]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(list), _mm_shuffle_epi8(walls, gather));
-    return std::popcount(mask);
+    return Gathers.count[mask];
 }
 #endif
 
