@@ -369,6 +369,24 @@ uint32_t BlocksNotNearer(const ColumnLanes& lanes, float depth) {
 }
 
 #if defined(__x86_64__) && defined(__SSE2__)
+// A wall's depth formula in every lane. Constant X: offset + a / (c +
+// nudge), with a the reach; a line wall: (a - c aStep) / (b - c slope +
+// nudge), b the focal length and nudge 0.001.
+struct FormulaLanesOfWall {
+    __m256d a, aStep, b, slope, offset, nudge;
+};
+[[gnu::target("avx2")]] inline FormulaLanesOfWall FormulaLanes(const WallRecord& wall, const SceneState& scene,
+                                                               bool constantX) {
+    const double focal = scene.focalLength;
+    return FormulaLanesOfWall{_mm256_set1_pd(constantX ? focal * (static_cast<double>(wall.viewX2) - scene.playerX)
+                                                       : static_cast<double>(wall.depthBase)),
+                              _mm256_set1_pd(wall.depthStep),
+                              _mm256_set1_pd(focal),
+                              _mm256_set1_pd(wall.lineSlope),
+                              _mm256_set1_pd(scene.playerY),
+                              _mm256_set1_pd(0.001)};
+}
+
 // The same depths and entries as WallDepths and EnterWall, four columns at
 // a time in 256-bit lanes of doubles (each lane the same operations in the
 // same order, so the same bits), entered as each four are worked out.
@@ -376,16 +394,7 @@ uint32_t BlocksNotNearer(const ColumnLanes& lanes, float depth) {
                                               int32_t from, int32_t to, int16_t w) {
     const int32_t start = from & ~3;
     const bool constantX = wall.lineSlope == SentinelSlope;
-    const double focal = scene.focalLength;
-    // Constant X: offset + a / (c + 0.001), with a the reach; a line wall:
-    // (a - c aStep) / (focal - c slope + 0.001).
-    const __m256d a = _mm256_set1_pd(constantX ? focal * (static_cast<double>(wall.viewX2) - scene.playerX)
-                                               : static_cast<double>(wall.depthBase));
-    const __m256d aStep = _mm256_set1_pd(wall.depthStep);
-    const __m256d b = _mm256_set1_pd(focal);
-    const __m256d slope = _mm256_set1_pd(wall.lineSlope);
-    const __m256d offset = _mm256_set1_pd(scene.playerY);
-    const __m256d nudge = _mm256_set1_pd(0.001);
+    const auto [a, aStep, b, slope, offset, nudge] = FormulaLanes(wall, scene, constantX);
 
     const __m128i first = _mm_set1_epi32(from - 1);
     const __m128i end = _mm_set1_epi32(to);
@@ -433,14 +442,7 @@ const bool HasWideLanes = [] {
 template <bool ConstantX>
 [[gnu::target("avx2")]] void SpanQuotientsWide(const WallRecord& wall, const SceneState& scene, int32_t from,
                                                int32_t to, double* quotients) {
-    const double focal = scene.focalLength;
-    const __m256d a = _mm256_set1_pd(ConstantX ? focal * (static_cast<double>(wall.viewX2) - scene.playerX)
-                                               : static_cast<double>(wall.depthBase));
-    const __m256d aStep = _mm256_set1_pd(wall.depthStep);
-    const __m256d b = _mm256_set1_pd(focal);
-    const __m256d slope = _mm256_set1_pd(wall.lineSlope);
-    const __m256d offset = _mm256_set1_pd(scene.playerY);
-    const __m256d nudge = _mm256_set1_pd(0.001);
+    const auto [a, aStep, b, slope, offset, nudge] = FormulaLanes(wall, scene, ConstantX);
     const __m256d first = _mm256_set1_pd(from - CentreColumn);
     const __m256d end = _mm256_set1_pd(to - CentreColumn);
     const int32_t start = from & ~3;
@@ -673,6 +675,8 @@ void FillInIndexOrder(DepthBuffer& DepthBuffer, const World& world, const SceneS
         }
         return;
     }
+#else
+    static_cast<void>(wide);
 #endif
     alignas(16) float oneDepth[MaxWalls + 1];
     OneColumnDepths(world, scene, spanFrom, oneColumn, oneCount, oneDepth);

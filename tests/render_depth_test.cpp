@@ -312,6 +312,29 @@ TEST_F(DepthTest, SameBufferAsThePlainFill) {
     eyeHeight = savedEye;
 }
 
+// The plain fill's buffer of this frame's walls, and every way of filling
+// it: both kinds of lanes (the same where the machine has no wider ones),
+// each order of entering the walls, over the leftovers of another frame,
+// which must not show.
+void ExpectEveryFillAsThePlainOne(ProgramState& program) {
+    DepthEntry expected[320];
+    for (DepthEntry& entry : expected) entry = DepthEntry{EmptyDepth, 0};
+    for (int16_t i = 1; i <= program.world.wallCount; ++i) PlainFill(program, i, expected);
+    for (const DepthLanes lanes : {DepthLanes::Widest, DepthLanes::Narrow}) {
+        for (const DepthOrder order : {DepthOrder::Chosen, DepthOrder::Index, DepthOrder::NearestFirst}) {
+            SCOPED_TRACE(testing::Message() << (lanes == DepthLanes::Narrow ? "narrow lanes" : "widest lanes")
+                                            << ", order " << static_cast<int>(order));
+            for (DepthEntry& entry : program.depth) entry = DepthEntry{-1.0f, 77};
+            FillDepthBuffer(program.depth, program.world, program.scene, lanes, order);
+            for (int c = 0; c < 320; ++c) {
+                ASSERT_EQ(std::memcmp(&program.depth[c].depth, &expected[c].depth, sizeof(float)), 0)
+                    << "column " << c - 160 << ": " << program.depth[c].depth << " " << expected[c].depth;
+                ASSERT_EQ(program.depth[c].wall, expected[c].wall) << "column " << c - 160;
+            }
+        }
+    }
+}
+
 // The whole fill enters the walls in index order over their whole spans,
 // or in an order of its own (nearest first) leaving out runs of columns by
 // bounds of their depths; every order, and the one it picks itself, must
@@ -418,25 +441,8 @@ TEST_F(DepthTest, WholeFillSameAsThePlainFill) {
                 break;
             }
         }
-        DepthEntry expected[320];
-        for (DepthEntry& entry : expected) entry = DepthEntry{EmptyDepth, 0};
-        for (int16_t i = 1; i <= wallCount; ++i) PlainFill(program, i, expected);
-        // Both kinds of lanes (the same where the machine has no wider
-        // ones), each order of entering the walls. Leftovers of another
-        // frame must not show.
-        for (const DepthLanes lanes : {DepthLanes::Widest, DepthLanes::Narrow}) {
-            for (const DepthOrder order : {DepthOrder::Chosen, DepthOrder::Index, DepthOrder::NearestFirst}) {
-                SCOPED_TRACE(testing::Message() << (lanes == DepthLanes::Narrow ? "narrow lanes" : "widest lanes")
-                                                << ", order " << static_cast<int>(order));
-                for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
-                FillDepthBuffer(DepthBuffer, world, program.scene, lanes, order);
-                for (int c = 0; c < 320; ++c) {
-                    ASSERT_EQ(std::memcmp(&DepthBuffer[c].depth, &expected[c].depth, sizeof(float)), 0)
-                        << "column " << c - 160 << ": " << DepthBuffer[c].depth << " " << expected[c].depth;
-                    ASSERT_EQ(DepthBuffer[c].wall, expected[c].wall) << "column " << c - 160;
-                }
-            }
-        }
+        ExpectEveryFillAsThePlainOne(program);
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -486,22 +492,8 @@ TEST_F(DepthTest, RoomsSameAsThePlainFill) {
             viewAngle = static_cast<int16_t>(angle);
             for (int16_t i = 1; i <= wallCount; ++i) PrepareWall(i);
         }
-        DepthEntry expected[320];
-        for (DepthEntry& entry : expected) entry = DepthEntry{EmptyDepth, 0};
-        for (int16_t i = 1; i <= wallCount; ++i) PlainFill(program, i, expected);
-        for (const DepthLanes lanes : {DepthLanes::Widest, DepthLanes::Narrow}) {
-            for (const DepthOrder order : {DepthOrder::Chosen, DepthOrder::Index, DepthOrder::NearestFirst}) {
-                SCOPED_TRACE(testing::Message() << (lanes == DepthLanes::Narrow ? "narrow lanes" : "widest lanes")
-                                                << ", order " << static_cast<int>(order));
-                for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
-                FillDepthBuffer(DepthBuffer, world, program.scene, lanes, order);
-                for (int c = 0; c < 320; ++c) {
-                    ASSERT_EQ(std::memcmp(&DepthBuffer[c].depth, &expected[c].depth, sizeof(float)), 0)
-                        << "column " << c - 160 << ": " << DepthBuffer[c].depth << " " << expected[c].depth;
-                    ASSERT_EQ(DepthBuffer[c].wall, expected[c].wall) << "column " << c - 160;
-                }
-            }
-        }
+        ExpectEveryFillAsThePlainOne(program);
+        if (HasFatalFailure()) return;
     }
 }
 
