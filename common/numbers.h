@@ -21,22 +21,11 @@ inline int32_t RoundToInt32(double value) {
     return static_cast<int32_t>((value + Shifter) - Shifter);
 }
 
-// RoundToInt32 held to low .. high (whole numbers, low <= 0 <= high), as a
-// double, without a branch, for loops the compiler makes into vector code
-// (in this order of steps it does): NaN gives 0; beyond the int32 limits
-// the sum of 1.5 x 2^52 still lies beyond the limit it passed, as rounding
-// keeps the order of values, and is held there.
-inline double HeldRound(double value, double low, double high) {
-    constexpr double Shifter = 6755399441055744.0;
-    double rounded = (value + Shifter) - Shifter;
-    rounded = rounded > low ? rounded : low;
-    rounded = rounded < high ? rounded : high;
-    return value == value ? rounded : 0.0;
-}
-
 #if defined(__SSE2__)
-// HeldRound of both lanes: holding before the rounding gives what holding
-// after it gives, as whole numbers round to themselves.
+// RoundToInt32 of both lanes held to low .. high (whole numbers, low <= 0
+// <= high), as doubles, without a branch: NaN gives 0, and holding before
+// the rounding gives what holding after it gives, as whole numbers round
+// to themselves.
 inline __m128d HeldRound2(__m128d value, double low, double high) {
     const __m128d shifter = _mm_set1_pd(6755399441055744.0);
     value = _mm_and_pd(value, _mm_cmpord_pd(value, value));

@@ -14,12 +14,11 @@
 #endif
 
 #include "common/numbers.h"
+#include "common/processor.h"
 
 namespace column_samples {
 
 namespace {
-
-constexpr int32_t LastRow = ScreenHeight - 1;
 
 // How one column of one texture slot is sampled. Byte index 4 + row * W + u
 // is read as it stands while it lies inside the image and the slot's buffer;
@@ -94,6 +93,24 @@ void ClearLanes(ColumnLanes& lanes) {
 
 namespace {
 
+// One column after the other, one pixel at a time: the form every other
+// path gives the bytes of.
+void SamplePlainBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
+    for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
+        const SlotSampling& slot = slots[lanes.slot[x]];
+        const uint8_t* const source = slot.data + ImageHeaderBytes + lanes.u[x];
+        uint16_t v = static_cast<uint16_t>(lanes.v[x]);
+        const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
+        const uint32_t lastRow = static_cast<uint32_t>(slot.lastRow);
+        for (int32_t y = lanes.top[x]; y <= lanes.bottom[x]; ++y) {
+            v = static_cast<uint16_t>(v + step);
+            *PixelAt(FrameBuffer, x, y) = source[std::min<uint32_t>(v >> 9, lastRow) * slot.width];
+        }
+    }
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+constexpr int32_t LastRow = ScreenHeight - 1;
 constexpr int32_t GroupBytes = 16;
 
 // The rows any of the block's columns shows (first .. last, empty when
@@ -114,34 +131,6 @@ BlockRows RowsOfBlock(int32_t x0, const ColumnLanes& lanes) {
         rows.sharedLast = std::min<int32_t>(rows.sharedLast, lanes.bottom[k]);
     }
     return rows;
-}
-
-// One column after the other, one pixel at a time: the form every other
-// path gives the bytes of.
-void SamplePlainBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) {
-    for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
-        const SlotSampling& slot = slots[lanes.slot[x]];
-        const uint8_t* const source = slot.data + ImageHeaderBytes + lanes.u[x];
-        uint16_t v = static_cast<uint16_t>(lanes.v[x]);
-        const uint16_t step = static_cast<uint16_t>(lanes.step[x]);
-        const uint32_t lastRow = static_cast<uint32_t>(slot.lastRow);
-        for (int32_t y = lanes.top[x]; y <= lanes.bottom[x]; ++y) {
-            v = static_cast<uint16_t>(v + step);
-            *PixelAt(FrameBuffer, x, y) = source[std::min<uint32_t>(v >> 9, lastRow) * slot.width];
-        }
-    }
-}
-
-#if defined(__SSE2__) && defined(__x86_64__)
-// Whether this processor has the byte shuffle of SSSE3, and the 32-byte
-// forms of AVX2.
-bool HasByteShuffle() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-bool HasWideShuffle() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 // Whether every column of the block has its texture column in
@@ -291,41 +280,53 @@ void SampleTilesOfBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lan
 constexpr int32_t WideRows = 32;
 constexpr int32_t WideTileRows = (ScreenHeight + WideRows - 1) / WideRows * WideRows;
 
+// Texture rows to samples, 32 of one column at a time: vLow holds the coordinates of rows 0 .. 7 and 16 .. 23,
+// vHigh those of rows 8 .. 15 and 24 .. 31. Every texture row from the
+// image's last one to the end of the column's groups holds the last row's
+// pixels in TextureColumns, so holding the rows to the last of the groups
+// (groups * 16 - 1) gives the samples of the image's last row.
+template <int Groups>
+__attribute__((target("avx2"), always_inline)) inline __m256i SamplesOfRows(__m256i vLow, __m256i vHigh,
+                                                                           const uint8_t* column, int32_t groups) {
+    const int32_t count = Groups != 0 ? Groups : groups;
+    __m256i textureRows = _mm256_packus_epi16(_mm256_srli_epi16(vLow, 9), _mm256_srli_epi16(vHigh, 9));
+    if (count < 8) textureRows = _mm256_min_epu8(textureRows, _mm256_set1_epi8(static_cast<char>(count * 16 - 1)));
+    const __m128i* const groupRows = reinterpret_cast<const __m128i*>(column);
+    __m256i samples = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows)), textureRows);
+    for (int32_t g = 1; g < count; ++g) {
+        textureRows = _mm256_sub_epi8(textureRows, _mm256_set1_epi8(GroupBytes));
+        samples = _mm256_xor_si256(
+            samples, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows + g)), textureRows));
+    }
+    return samples;
+}
+
 template <int Groups>
 __attribute__((target("avx2"))) void SampleWideColumn(uint8_t* tile, int32_t rows, uint16_t start, uint16_t step,
-                                                        const uint8_t* column, int32_t groups, int16_t lastRow) {
+                                                        const uint8_t* column, int32_t groups) {
     const __m256i steps = _mm256_set1_epi16(static_cast<int16_t>(step));
     const __m256i vStart = _mm256_set1_epi16(static_cast<int16_t>(start));
     __m256i vLow = _mm256_add_epi16(
         vStart, _mm256_mullo_epi16(steps, _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20, 21, 22, 23, 24)));
     __m256i vHigh = _mm256_add_epi16(vLow, _mm256_slli_epi16(steps, 3));
     const __m256i wideSteps = _mm256_slli_epi16(steps, 5);
-    const __m256i lastRows = _mm256_set1_epi8(static_cast<char>(lastRow));
-    const __m256i groupStep = _mm256_set1_epi8(GroupBytes);
     const int32_t count = Groups != 0 ? Groups : groups;
     const __m128i* const groupRows = reinterpret_cast<const __m128i*>(column);
     int32_t n = 0;
     for (; n + GroupBytes < rows; n += WideRows) {
-        __m256i textureRows = _mm256_packus_epi16(_mm256_srli_epi16(vLow, 9), _mm256_srli_epi16(vHigh, 9));
-        textureRows = _mm256_min_epu8(textureRows, lastRows);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tile + n), SamplesOfRows<Groups>(vLow, vHigh, column, groups));
         vLow = _mm256_add_epi16(vLow, wideSteps);
         vHigh = _mm256_add_epi16(vHigh, wideSteps);
-        __m256i sample = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows)), textureRows);
-        for (int32_t g = 1; g < count; ++g) {
-            textureRows = _mm256_sub_epi8(textureRows, groupStep);
-            sample = _mm256_xor_si256(
-                sample, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows + g)), textureRows));
-        }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tile + n), sample);
     }
     if (n < rows) {
-        // At most sixteen rows left: the low halves alone.
+        // At most sixteen rows left: the low halves alone, held as
+        // SamplesOfRows holds them.
         __m128i textureRows = _mm_packus_epi16(_mm_srli_epi16(_mm256_castsi256_si128(vLow), 9),
                                                _mm_srli_epi16(_mm256_castsi256_si128(vHigh), 9));
-        textureRows = _mm_min_epu8(textureRows, _mm256_castsi256_si128(lastRows));
+        if (count < 8) textureRows = _mm_min_epu8(textureRows, _mm_set1_epi8(static_cast<char>(count * 16 - 1)));
         __m128i sample = _mm_shuffle_epi8(_mm_loadu_si128(groupRows), textureRows);
         for (int32_t g = 1; g < count; ++g) {
-            textureRows = _mm_sub_epi8(textureRows, _mm256_castsi256_si128(groupStep));
+            textureRows = _mm_sub_epi8(textureRows, _mm_set1_epi8(GroupBytes));
             sample = _mm_xor_si128(sample, _mm_shuffle_epi8(_mm_loadu_si128(groupRows + g), textureRows));
         }
         _mm_store_si128(reinterpret_cast<__m128i*>(tile + n), sample);
@@ -476,11 +477,11 @@ __attribute__((target("avx2"))) void FillWideTile(WideTile& tile, int32_t x0, co
         const uint8_t* const column = slot.columns + lanes.u[x] * GroupBytes * slot.groups;
         const int32_t groups = static_cast<int32_t>(slot.groups);
         switch (groups) {
-        case 1: SampleWideColumn<1>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
-        case 2: SampleWideColumn<2>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
-        case 3: SampleWideColumn<3>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
-        case 4: SampleWideColumn<4>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
-        default: SampleWideColumn<0>(tile[k], rows, start, step, column, groups, slot.lastRow); break;
+        case 1: SampleWideColumn<1>(tile[k], rows, start, step, column, groups); break;
+        case 2: SampleWideColumn<2>(tile[k], rows, start, step, column, groups); break;
+        case 3: SampleWideColumn<3>(tile[k], rows, start, step, column, groups); break;
+        case 4: SampleWideColumn<4>(tile[k], rows, start, step, column, groups); break;
+        default: SampleWideColumn<0>(tile[k], rows, start, step, column, groups); break;
         }
     }
 }
@@ -548,20 +549,13 @@ __attribute__((target("avx2"))) void SampleWideTiles(uint8_t* FrameBuffer, int32
 // them (first .. last) and all of them (sharedFirst .. sharedLast); false
 // when every column of a block has its first row after its last. First rows are 0 .. 199 or NoRow, last rows -1 .. 199,
 // so each bound is the least of sixteen unsigned 16-bit values.
-struct PairRows {
-    int32_t first = NoRow;
-    int32_t last = -1;
-    int32_t sharedFirst = 0;
-    int32_t sharedLast = LastRow;
-};
-
 __attribute__((target("avx2"), always_inline)) inline int32_t LeastOfLanes(__m256i lanes) {
     const __m128i least = _mm_min_epu16(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
     return _mm_cvtsi128_si32(_mm_minpos_epu16(least)) & 0xFFFF;
 }
 
 __attribute__((target("avx2"), always_inline)) inline bool RowsOfPair(int32_t x0, const ColumnLanes& lanes,
-                                                                     PairRows& rows) {
+                                                                     BlockRows& rows) {
     const __m256i tops = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.top + x0));
     const __m256i bottoms = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.bottom + x0));
     const uint32_t empty = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(tops, bottoms)));
@@ -592,28 +586,6 @@ void PreparePairSlots(const SlotSampling* slots, PairSlots& pairSlots) {
         pairSlots.groupsBySlot[s] = slots[s].columns == nullptr ? NoColumns : static_cast<uint8_t>(slots[s].groups);
     }
     pairSlots.groupsBySlot[NoSlot] = 0;
-}
-
-// Texture rows to samples, 32 of one column at a time, as SampleWideColumn
-// looks them up: vLow holds the coordinates of rows 0 .. 7 and 16 .. 23,
-// vHigh those of rows 8 .. 15 and 24 .. 31. Every texture row from the
-// image's last one to the end of the column's groups holds the last row's
-// pixels in TextureColumns, so holding the rows to the last of the groups
-// (groups * 16 - 1) gives the samples of the image's last row.
-template <int Groups>
-__attribute__((target("avx2"), always_inline)) inline __m256i SamplesOfRows(__m256i vLow, __m256i vHigh,
-                                                                           const uint8_t* column, int32_t groups) {
-    const int32_t count = Groups != 0 ? Groups : groups;
-    __m256i textureRows = _mm256_packus_epi16(_mm256_srli_epi16(vLow, 9), _mm256_srli_epi16(vHigh, 9));
-    if (count < 8) textureRows = _mm256_min_epu8(textureRows, _mm256_set1_epi8(static_cast<char>(count * 16 - 1)));
-    const __m128i* const groupRows = reinterpret_cast<const __m128i*>(column);
-    __m256i samples = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows)), textureRows);
-    for (int32_t g = 1; g < count; ++g) {
-        textureRows = _mm256_sub_epi8(textureRows, _mm256_set1_epi8(GroupBytes));
-        samples = _mm256_xor_si256(
-            samples, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(groupRows + g)), textureRows));
-    }
-    return samples;
 }
 
 // The coordinates of rows 1 .. 8 and 17 .. 24 after start, with step and
@@ -883,7 +855,7 @@ __attribute__((target("avx2"))) void SamplePairWindows(uint8_t* FrameBuffer, int
 __attribute__((target("avx2"), always_inline)) inline bool SamplePair(uint8_t* FrameBuffer, int32_t x0,
                                                                      const ColumnLanes& lanes,
                                                                      const PairSlots& pairSlots,
-                                                                     const PairRows& rows) {
+                                                                     const BlockRows& rows) {
     const __m256i slots = LoadPairLanes(lanes.slot, x0);
     const __m128i slotBytes = _mm_packus_epi16(_mm256_castsi256_si128(slots), _mm256_extracti128_si256(slots, 1));
     const __m128i groups =
@@ -920,7 +892,7 @@ __attribute__((target("avx2"))) void SampleWidePairs(uint8_t* FrameBuffer, const
     PairSlots pairSlots;
     PreparePairSlots(slots, pairSlots);
     for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
-        PairRows rows;
+        BlockRows rows;
         if (!RowsOfPair(x0, lanes, rows) || !SamplePair(FrameBuffer, x0, lanes, pairSlots, rows)) {
             SampleBlock(FrameBuffer, x0, lanes, slots);
             SampleBlock(FrameBuffer, x0 + BlockColumns, lanes, slots);
@@ -1009,8 +981,8 @@ bool HasSamplingPath(SamplingPath path) {
     case SamplingPath::Plain: return true;
 #if defined(__SSE2__) && defined(__x86_64__)
     case SamplingPath::Rows: return true;
-    case SamplingPath::Tiles: return HasByteShuffle();
-    case SamplingPath::WideTiles: return HasWideShuffle();
+    case SamplingPath::Tiles: return ProcessorHasSsse3();
+    case SamplingPath::WideTiles: return ProcessorHasAvx2();
 #endif
     default: return false;
     }
@@ -1023,10 +995,10 @@ void SampleBlockBy(SamplingPath path, uint8_t* FrameBuffer, int32_t x0, const Co
     const BlockRows block = RowsOfBlock(x0, lanes);
     if (block.first > block.last) return;
     if (path != SamplingPath::Rows && ByColumns(x0, lanes, slots)) {
-        if (path == SamplingPath::WideTiles && HasWideShuffle()) {
+        if (path == SamplingPath::WideTiles && ProcessorHasAvx2()) {
             return SampleWideTiles(FrameBuffer, x0, lanes, slots, block);
         }
-        if (HasByteShuffle()) return SampleTilesOfBlock(FrameBuffer, x0, lanes, slots, block);
+        if (ProcessorHasSsse3()) return SampleTilesOfBlock(FrameBuffer, x0, lanes, slots, block);
     }
     SampleRows(FrameBuffer, x0, lanes, slots, block);
 #else
@@ -1041,7 +1013,7 @@ void SampleBlock(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, con
 
 void SampleBlocks(uint8_t* FrameBuffer, const ColumnLanes& lanes, const SlotSampling* slots) {
 #if defined(__SSE2__) && defined(__x86_64__)
-    if (HasWideShuffle()) {
+    if (ProcessorHasAvx2()) {
         return SampleWidePairs(FrameBuffer, lanes, slots);
     }
 #endif

@@ -18,6 +18,7 @@
 #endif
 
 #include "common/numbers.h"
+#include "common/processor.h"
 #include "common/screen.h"
 #include "render/column_samples.h"
 #include "render/depth.h"
@@ -43,6 +44,26 @@ void FillColumnSpan(uint8_t* FrameBuffer, int16_t c, int16_t first, int16_t last
 
 namespace {
 
+// Whether the set-up takes the wall's depth on the constant-X line
+// through viewX2: when the clipped ends lie closer than 0.001 in view X.
+bool ConstantXDepths(const WallRecord& wall) {
+    return std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001;
+}
+
+// Whether the depth buffer's entries of the wall hold the depths the
+// set-up needs: the depth fill chooses the constant-X formula by the
+// sentinel slope, and where that choice is the set-up's it is WallDepths
+// of the same wall, column and choice, so the same bits.
+bool EnteredDepthsServe(const WallRecord& wall) {
+    return ConstantXDepths(wall) == (wall.lineSlope == SentinelSlope);
+}
+
+// Whether the wall's texture columns run along it: not when its whole ends
+// lie within 0.0001 in view X, where every column is texture column 0.
+bool TextureColumnsAlong(const WallRecord& wall) {
+    return !(std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001);
+}
+
 // The set-up of column c of wall w on its own, whose first texture row is
 // top: the texture column, the vertical coordinate's start and its step
 // (both times 512), rounded. DrawColumns sets columns up many at a time with
@@ -65,7 +86,7 @@ ColumnValues SetUpColumn(const World& world, const SceneState& scene, int16_t c,
     // viewX2 when the clipped ends lie closer than 0.001 in view X,
     // otherwise the wall's line.
     float depth;
-    WallDepths(wall, scene, std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001, c, 1, &depth);
+    WallDepths(wall, scene, ConstantXDepths(wall), c, 1, &depth);
 
     // m, the size of one screen pixel at the hit point, and from it the
     // vertical coordinate's start and step and the view X of the hit.
@@ -78,7 +99,7 @@ ColumnValues SetUpColumn(const World& world, const SceneState& scene, int16_t c,
 
     // Texture column 0 lies at the wall's first endpoint and column W at its
     // second, measured on the whole wall even when it was clipped.
-    if (!(std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001)) {
+    if (TextureColumnsAlong(wall)) {
         values.u = RoundToInt32(slot.width * (static_cast<double>(hitX) - wall.fullX1) /
                                 (static_cast<double>(wall.fullX2) - wall.fullX1));
     }
@@ -196,9 +217,8 @@ int32_t UsualEnd(const SlotSampling& slot) {
 // SetUpColumn, each column's operations in their order, the wall's and the
 // slot's values taken once for the run and the divisions of the run's
 // columns in loops of their own. With entered (the depth buffer, filled
-// from the same walls and viewer), the depth of a column is the entry's
-// where the buffer's choice of formula is the set-up's: WallDepths of the
-// same wall, column and choice, so the same bits.
+// from the same walls and viewer), the depths are the entries' where they
+// serve (EnteredDepthsServe).
 void SetUpRunPlain(const World& world, const SceneState& scene, const SlotSampling* slots, const WallRun& run,
                    int32_t end, const DepthBuffer* entered, ColumnLanes& lanes, ColumnSetUp& out) {
     if (run.w == 0) {
@@ -224,16 +244,15 @@ void SetUpRunPlain(const World& world, const SceneState& scene, const SlotSampli
     const double eye = scene.eyeHeight;
 
     float depths[ScreenWidth];
-    const bool constantX = std::fabs(static_cast<double>(wall.viewX2) - wall.viewX1) < 0.001;
-    if (entered != nullptr && constantX == (wall.lineSlope == SentinelSlope)) {
+    if (entered != nullptr && EnteredDepthsServe(wall)) {
         for (int32_t n = 0; n < count; ++n) depths[n] = (*entered)[run.x0 + n].depth;
     } else {
-        WallDepths(wall, scene, constantX, c0, count, depths);
+        WallDepths(wall, scene, ConstantXDepths(wall), c0, count, depths);
     }
     float sizes[ScreenWidth];
     for (int32_t n = 0; n < count; ++n) sizes[n] = Store((static_cast<double>(depths[n]) - viewerY) / focal);
     int32_t columns[ScreenWidth];
-    if (!(std::fabs(static_cast<double>(wall.fullX2) - wall.fullX1) <= 0.0001)) {
+    if (TextureColumnsAlong(wall)) {
         const double width = slot.width;
         const double start = wall.fullX1;
         const double span = static_cast<double>(wall.fullX2) - wall.fullX1;
@@ -278,11 +297,6 @@ void SetUpRunPlain(const World& world, const SceneState& scene, const SlotSampli
 #if defined(__x86_64__) && defined(__GNUC__)
 #define WIDE_SET_UP 1
 
-bool HasWideSetUp() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 #define WIDE __attribute__((target("avx2"), always_inline)) inline
 
 // A double rounded to the float it is stored as, and back.
@@ -303,9 +317,8 @@ struct ViewLanes {
 // One wall's values in every lane, and how its columns are set up.
 struct WallLanes {
     __m256d topSlope, topOffset, bottomSlope, bottomOffset;
-    __m256d reach, depthBase, depthStep, lineSlope;
     __m256d texScale512, width, start, span;
-    bool depthEntered, constantX, textureColumns;
+    bool depthEntered, textureColumns;
 };
 
 // The set-up of four neighbouring columns c .. c + 3 in three steps, each
@@ -331,21 +344,14 @@ struct WallLanes {
 //   is made 0 before;
 // - the step: m times texScale is exact in double (two floats), so times
 //   512 it equals m times texScale x 512.
-// The depth of column c comes from entryDepths when the depths are taken
-// from the buffer.
-WIDE __m256d SizeAtHit(__m256d c, const float* entryDepths, const ViewLanes& view, const WallLanes& wall) {
-    __m256d depth;
-    if (wall.depthEntered) {
-        depth = _mm256_cvtps_pd(
-            _mm_shuffle_ps(_mm_loadu_ps(entryDepths), _mm_loadu_ps(entryDepths + 4), _MM_SHUFFLE(2, 0, 2, 0)));
-    } else if (wall.constantX) {
-        depth = Stored(_mm256_add_pd(view.viewerY, _mm256_div_pd(wall.reach, _mm256_add_pd(c, _mm256_set1_pd(0.001)))));
-    } else {
-        depth = Stored(_mm256_div_pd(
-            _mm256_sub_pd(wall.depthBase, _mm256_mul_pd(c, wall.depthStep)),
-            _mm256_add_pd(_mm256_sub_pd(view.focal, _mm256_mul_pd(c, wall.lineSlope)), _mm256_set1_pd(0.001))));
-    }
-    return Stored(_mm256_div_pd(_mm256_sub_pd(depth, view.viewerY), view.focal));
+// The depths of four columns are four floats from depths on, or, when the
+// wall's depths are entered ones, the depth fields of four buffer entries
+// (two floats apart).
+WIDE __m256d SizeAtHit(const float* depths, const ViewLanes& view, const WallLanes& wall) {
+    const __m128 four = wall.depthEntered ? _mm_shuffle_ps(_mm_loadu_ps(depths), _mm_loadu_ps(depths + 4),
+                                                           _MM_SHUFFLE(2, 0, 2, 0))
+                                          : _mm_loadu_ps(depths);
+    return Stored(_mm256_div_pd(_mm256_sub_pd(_mm256_cvtps_pd(four), view.viewerY), view.focal));
 }
 
 WIDE __m128i TextureColumn(__m256d c, __m256d m, const ViewLanes& view, const WallLanes& wall) {
@@ -443,24 +449,17 @@ bool EdgesFinite(const WallRecord& wall) {
            std::isfinite(wall.bottomOffset);
 }
 
-// With depths from the buffer, a run whose wall's two ways of choosing the
-// depth formula agree reads the depth entered there for the wall: the same
-// formula on the same column, so the same bits.
-WIDE WallLanes LanesOfWall(const WallRecord& record, const SlotSampling& slot, const SceneState& scene,
-                           bool depthsFromBuffer) {
+// With depths from the buffer, a run reads the depths entered there where
+// they serve (EnteredDepthsServe).
+WIDE WallLanes LanesOfWall(const WallRecord& record, const SlotSampling& slot, bool depthsFromBuffer) {
     WallLanes wall;
     wall.topSlope = _mm256_set1_pd(record.topSlope);
     wall.topOffset = _mm256_set1_pd(record.topOffset);
     wall.bottomSlope = _mm256_set1_pd(record.bottomSlope);
     wall.bottomOffset = _mm256_set1_pd(record.bottomOffset);
-    wall.constantX = std::fabs(static_cast<double>(record.viewX2) - record.viewX1) < 0.001;
-    wall.depthEntered = depthsFromBuffer && wall.constantX == (record.lineSlope == SentinelSlope);
-    wall.reach = _mm256_set1_pd(scene.focalLength * (static_cast<double>(record.viewX2) - scene.playerX));
-    wall.depthBase = _mm256_set1_pd(record.depthBase);
-    wall.depthStep = _mm256_set1_pd(record.depthStep);
-    wall.lineSlope = _mm256_set1_pd(record.lineSlope);
+    wall.depthEntered = depthsFromBuffer && EnteredDepthsServe(record);
     wall.texScale512 = _mm256_set1_pd(static_cast<double>(slot.texScale) * 512);
-    wall.textureColumns = !(std::fabs(static_cast<double>(record.fullX2) - record.fullX1) <= 0.0001);
+    wall.textureColumns = TextureColumnsAlong(record);
     wall.width = _mm256_set1_pd(slot.width);
     wall.start = _mm256_set1_pd(record.fullX1);
     wall.span = _mm256_set1_pd(static_cast<double>(record.fullX2) - record.fullX1);
@@ -484,7 +483,10 @@ __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const Sce
     const __m128i zero = _mm_setzero_si128();
     const __m128i all = _mm_set1_epi16(-1);
     const float* const entryDepths = reinterpret_cast<const float*>(DepthBuffer.entries);
-    // m and the texture column of every wall column, by screen column.
+    // The depths WallDepths works out for runs that do not read entered
+    // ones, then m and the texture column of every wall column, by screen
+    // column.
+    alignas(16) float depths[ScreenWidth];
     alignas(32) double sizes[ScreenWidth];
     alignas(16) int32_t columns[ScreenWidth];
 
@@ -509,14 +511,18 @@ __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const Sce
             for (int32_t x = x0 + 4; x < end; x += 4) _mm256_store_pd(sizes + x, _mm256_setzero_pd());
             continue;
         }
-        const WallLanes wall = LanesOfWall(world.WallTable[run.w], slots[SlotOfWall(run.w)], scene, depthsFromBuffer);
-        __m256d c = _mm256_add_pd(_mm256_set1_pd(x0 - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
-        _mm256_store_pd(sizes + x0, _mm256_blendv_pd(SizeAtHit(c, entryDepths + 2 * x0, view, wall),
-                                                     _mm256_load_pd(sizes + x0), keep));
-        for (int32_t x = x0 + 4; x < end; x += 4) {
-            c = _mm256_add_pd(c, _mm256_set1_pd(4));
-            _mm256_store_pd(sizes + x, SizeAtHit(c, entryDepths + 2 * x, view, wall));
+        const WallRecord& record = world.WallTable[run.w];
+        const WallLanes wall = LanesOfWall(record, slots[SlotOfWall(run.w)], depthsFromBuffer);
+        // Whole groups of four: the columns before the run are blended away,
+        // and those past it lie on the screen (x0 and the screen's width
+        // are multiples of four).
+        if (!wall.depthEntered) {
+            WallDepths(record, scene, ConstantXDepths(record), x0 - CentreColumn, (end - x0 + 3) & -4, depths + x0);
         }
+        const auto depthsAt = [&](int32_t x) { return wall.depthEntered ? entryDepths + 2 * x : depths + x; };
+        _mm256_store_pd(sizes + x0,
+                        _mm256_blendv_pd(SizeAtHit(depthsAt(x0), view, wall), _mm256_load_pd(sizes + x0), keep));
+        for (int32_t x = x0 + 4; x < end; x += 4) _mm256_store_pd(sizes + x, SizeAtHit(depthsAt(x), view, wall));
     }
     for (int32_t r = 0; r < runs.count; ++r) {
         const WallRun& run = runs.runs[r];
@@ -530,7 +536,7 @@ __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const Sce
             for (int32_t x = x0 + 4; x < end; x += 4) _mm_store_si128(reinterpret_cast<__m128i*>(columns + x), zero);
             continue;
         }
-        const WallLanes wall = LanesOfWall(world.WallTable[run.w], slots[SlotOfWall(run.w)], scene, depthsFromBuffer);
+        const WallLanes wall = LanesOfWall(world.WallTable[run.w], slots[SlotOfWall(run.w)], depthsFromBuffer);
         __m256d c = _mm256_add_pd(_mm256_set1_pd(x0 - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
         _mm_store_si128(to, _mm_blendv_epi8(TextureColumn(c, _mm256_load_pd(sizes + x0), view, wall), _mm_load_si128(to), keep));
         for (int32_t x = x0 + 4; x < end; x += 4) {
@@ -555,7 +561,7 @@ __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const Sce
         }
         const int16_t slotNumber = static_cast<int16_t>(SlotOfWall(run.w));
         const SlotSampling& slot = slots[slotNumber];
-        const WallLanes wall = LanesOfWall(record, slot, scene, depthsFromBuffer);
+        const WallLanes wall = LanesOfWall(record, slot, depthsFromBuffer);
         const __m128i usualEnd = _mm_set1_epi16(static_cast<int16_t>(std::min<int32_t>(UsualEnd(slot), INT16_MAX)));
         const __m128i slotLanes = _mm_set1_epi16(slotNumber);
         __m256d c = _mm256_add_pd(_mm256_set1_pd(x0 - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
@@ -622,7 +628,7 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     ColumnLanes lanes;
     ColumnSetUp setUp;
 #if defined(WIDE_SET_UP)
-    if (options.lanes == SetUpLanes::Widest && HasWideSetUp()) {
+    if (options.lanes == SetUpLanes::Widest && ProcessorHasAvx2()) {
         SetUpRunsWide(world, scene, DepthBuffer, options.depths == ColumnDepths::FromBuffer, slots, runs, lanes,
                       setUp);
     } else

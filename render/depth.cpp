@@ -19,6 +19,7 @@
 #endif
 
 #include "common/numbers.h"
+#include "common/processor.h"
 
 namespace {
 
@@ -282,10 +283,16 @@ void DepthsOf(const WallRecord& p, const WallRecord& q, int32_t cp, int32_t cq, 
 #endif
 }
 
+// Whether a column whose entry holds entryDepth and entryWall takes wall w
+// at depth: where the depth lies beyond the viewer and before the entry's,
+// nearer or as near with a lower index.
+inline bool TakesWall(float depth, int32_t w, float entryDepth, int32_t entryWall, float viewerDepth) {
+    return (depth < entryDepth || (depth == entryDepth && w < entryWall)) && depth > viewerDepth;
+}
+
 // Enters wall w over columns from .. to - 1 (buffer indexes), its depths
-// given from the 4-aligned column below from on. A column takes the wall
-// where its depth lies beyond the viewer and before the entry's: nearer,
-// or as near with a lower index.
+// given from the 4-aligned column below from on, where the column takes it
+// (TakesWall).
 void EnterWall(ColumnLanes& lanes, const float* depths, int32_t from, int32_t to, float viewerDepth, int16_t w) {
     const int32_t start = from & ~3;
 #if defined(__SSE2__)
@@ -312,8 +319,7 @@ void EnterWall(ColumnLanes& lanes, const float* depths, int32_t from, int32_t to
 #else
     for (int32_t x = from; x < to; ++x) {
         const float depth = depths[x - start];
-        const bool before = depth < lanes.depth[x] || (depth == lanes.depth[x] && w < lanes.wall[x]);
-        if (before && depth > viewerDepth) {
+        if (TakesWall(depth, w, lanes.depth[x], lanes.wall[x], viewerDepth)) {
             lanes.depth[x] = depth;
             lanes.wall[x] = w;
         }
@@ -423,12 +429,6 @@ struct FormulaLanesOfWall {
         column = _mm_add_epi32(column, _mm_set1_epi32(4));
     }
 }
-
-// Whether this machine has the 256-bit lanes EnterColumnsWide works in.
-const bool HasWideLanes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 #if defined(__x86_64__) && defined(__SSE2__)
@@ -536,17 +536,18 @@ template <bool ConstantX>
     // two zero bytes of padding.
     static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, wall) == 4);
     float* const entries = &DepthBuffer.entries[0].depth;
-    const __m256 empty = _mm256_blend_ps(_mm256_set1_ps(EmptyDepth), _mm256_setzero_ps(), 0xAA);
-    for (int32_t x = 0; x < ScreenWidth; x += 4) _mm256_storeu_ps(entries + 2 * x, empty);
+    ClearDepthBuffer(DepthBuffer);
     // Room for any one wall's quotients, and for the room's all at once.
     constexpr int32_t BatchColumns = 2 * ScreenWidth;
     alignas(32) double quotients[BatchColumns];
+    // A wall's quotients cover its span's 4-aligned groups of columns.
+    const auto quotientColumns = [&](int16_t w) { return ((spanTo[w] + 3) & ~3) - (spanFrom[w] & ~3); };
     for (int32_t n = 0; n < widerCount;) {
         const int32_t batchStart = n;
         int32_t used = 0;
         for (; n < widerCount; ++n) {
             const int16_t w = wider[n];
-            const int32_t columns = ((spanTo[w] + 3) & ~3) - (spanFrom[w] & ~3);
+            const int32_t columns = quotientColumns(w);
             if (used + columns > BatchColumns) break;
             const WallRecord& wall = world.WallTable[w];
             if (wall.lineSlope == SentinelSlope) {
@@ -560,7 +561,7 @@ template <bool ConstantX>
         for (int32_t m = batchStart; m < n; ++m) {
             const int16_t w = wider[m];
             EnterSpanWide(entries, quotients + used, spanFrom[w], spanTo[w], scene.playerY, w);
-            used += ((spanTo[w] + 3) & ~3) - (spanFrom[w] & ~3);
+            used += quotientColumns(w);
         }
     }
 }
@@ -645,8 +646,7 @@ void EnterOneColumnWalls(ColumnLanes& lanes, const int16_t* spanFrom, const int1
         const int16_t w = oneColumn[n];
         const int32_t x = spanFrom[w];
         const float depth = oneDepth[n];
-        const float entry = lanes.depth[x];
-        if ((depth < entry || (depth == entry && w < lanes.wall[x])) && depth > viewerDepth) {
+        if (TakesWall(depth, w, lanes.depth[x], lanes.wall[x], viewerDepth)) {
             lanes.depth[x] = depth;
             lanes.wall[x] = w;
         }
@@ -668,7 +668,7 @@ void FillInIndexOrder(DepthBuffer& DepthBuffer, const World& world, const SceneS
             const int16_t w = oneColumn[n];
             DepthEntry& entry = DepthBuffer.entries[spanFrom[w]];
             const float depth = oneDepth[n];
-            if ((depth < entry.depth || (depth == entry.depth && w < entry.wall)) && depth > viewerDepth) {
+            if (TakesWall(depth, w, entry.depth, entry.wall, viewerDepth)) {
                 entry.depth = depth;
                 entry.wall = w;
             }
@@ -759,7 +759,7 @@ constexpr LaneGathers Gathers;
 void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, DepthLanes choice,
                      DepthOrder order) {
 #if defined(__x86_64__) && defined(__SSE2__)
-    const bool wide = choice == DepthLanes::Widest && HasWideLanes;
+    const bool wide = choice == DepthLanes::Widest && ProcessorHasAvx2();
 #else
     (void)choice;
     const bool wide = false;

@@ -14,6 +14,7 @@
 #endif
 
 #include "common/numbers.h"
+#include "common/processor.h"
 #include "common/screen.h"
 #include "platform/graphics.h"
 
@@ -87,11 +88,6 @@ TopDownEnds TopDownCoordinates(const WallRecord& wall, const SceneState& scene) 
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&ends[i]), _mm_packs_epi32(placed, placed));
     }
 }
-
-const bool HasWideLanes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 #else
 // Elsewhere the plain form.
@@ -138,14 +134,13 @@ void DrawTopDownLines(const WallRecord* walls, int16_t count, const SceneState& 
     TopDownEnds ends[MaxWalls];
     const int16_t lines = count < 0 ? 0 : count > MaxWalls ? MaxWalls : count;
 #if defined(__x86_64__) && defined(__SSE2__)
-    if (HasWideLanes) {
+    if (ProcessorHasAvx2()) {
         TopDownCoordinatesWide(walls, lines, scene, ends);
-    } else {
+    } else
+#endif
+    {
         for (int16_t i = 0; i < lines; ++i) ends[i] = TopDownCoordinates(walls[i], scene);
     }
-#else
-    for (int16_t i = 0; i < lines; ++i) ends[i] = TopDownCoordinates(walls[i], scene);
-#endif
     SetColor(TopDownColour);
     for (int16_t i = 0; i < lines; ++i) Line(ends[i].x1, ends[i].y1, ends[i].x2, ends[i].y2);
 }

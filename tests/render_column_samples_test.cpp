@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "render/column_samples.h"
+#include "tests/column_lanes.h"
 #include "world/textures.h"
 
 namespace {
@@ -106,12 +107,7 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
             const int step = stepKind == 0 ? below(65536) : stepKind == 1 ? 300 + below(800) : below(70);
             const uint16_t v = static_cast<uint16_t>(random());
             wrapped += static_cast<uint32_t>(v) + static_cast<uint32_t>(step) * (bottom - top + 1) >= 65536;
-            lanes.top[x] = static_cast<int16_t>(top);
-            lanes.bottom[x] = static_cast<int16_t>(bottom);
-            lanes.v[x] = static_cast<int16_t>(v);
-            lanes.step[x] = static_cast<int16_t>(step);
-            lanes.u[x] = static_cast<int16_t>(below(slots[slot].width));
-            lanes.slot[x] = slot;
+            SetSampledColumn(lanes, x, top, bottom, v, step, below(slots[slot].width), slot);
         }
         for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
             int first = 200, last = -1;

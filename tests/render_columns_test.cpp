@@ -18,6 +18,7 @@
 #include "render/depth.h"
 #include "world/angles.h"
 #include "render/prepare.h"
+#include "tests/column_lanes.h"
 #include "tests/random_walls.h"
 #include "world/world.h"
 #include "tests/program_fixture.h"
@@ -718,12 +719,7 @@ TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
             nearTwoRows += step >= 1012 && step <= 1036;
             wrapped += static_cast<uint32_t>(v) + static_cast<uint32_t>(step) * (bottom - top + 1) >= 65536;
             tallColumns += bottom - top + 1 > 128;
-            lanes.top[x] = static_cast<int16_t>(top);
-            lanes.bottom[x] = static_cast<int16_t>(bottom);
-            lanes.v[x] = static_cast<int16_t>(v);
-            lanes.step[x] = static_cast<int16_t>(step);
-            lanes.u[x] = static_cast<int16_t>(below(slots[slot].width));
-            lanes.slot[x] = slot;
+            SetSampledColumn(lanes, x, top, bottom, v, step, below(slots[slot].width), slot);
         }
 
         std::vector<uint8_t> expected(64000);
