@@ -50,8 +50,8 @@ ProgramSnapshot Snapshot(const ProgramState& program) {
     snapshot.port60 = machine::Port60();
     const InterruptVector vector = machine::CurrentKeyboardVector();
     snapshot.keyboardVector = vector == SystemKeyboardHandler ? KeyboardVector::System
-                              : vector == KeyboardHandler    ? KeyboardVector::Program
-                                                             : KeyboardVector::Other;
+                              : vector == KeyboardHandler     ? KeyboardVector::Program
+                                                              : KeyboardVector::Other;
     snapshot.graphicsMode = machine::GraphicsMode();
     return snapshot;
 }

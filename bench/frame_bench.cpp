@@ -81,7 +81,10 @@ BENCHMARK_CAPTURE(Frame, NoWalls, EmptyScene)
     ->Repetitions(5)
     ->ComputeStatistics("fastest", Fastest)
     ->DisplayAggregatesOnly();
-BENCHMARK_CAPTURE(Frame, Room12, RoomScene)->Repetitions(5)->ComputeStatistics("fastest", Fastest)->DisplayAggregatesOnly();
+BENCHMARK_CAPTURE(Frame, Room12, RoomScene)
+    ->Repetitions(5)
+    ->ComputeStatistics("fastest", Fastest)
+    ->DisplayAggregatesOnly();
 BENCHMARK_CAPTURE(Frame, Maze250, MazeScene)
     ->Repetitions(5)
     ->ComputeStatistics("fastest", Fastest)
@@ -180,7 +183,8 @@ std::unique_ptr<benchmark::BenchmarkReporter> MakeReporter(const DisplayOptions&
         return reporter;
     }
     int flags = benchmark::ConsoleReporter::OO_None;
-    if (options.color == "auto" ? ColourTerminal() : IsTrue(options.color)) flags |= benchmark::ConsoleReporter::OO_Color;
+    if (options.color == "auto" ? ColourTerminal() : IsTrue(options.color))
+        flags |= benchmark::ConsoleReporter::OO_Color;
     if (options.tabular) flags |= benchmark::ConsoleReporter::OO_Tabular;
     auto reporter = std::make_unique<Collecting<benchmark::ConsoleReporter>>(
         static_cast<benchmark::ConsoleReporter::OutputOptions>(flags));

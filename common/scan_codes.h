@@ -9,7 +9,7 @@
 #include <string_view>
 
 struct ScanKey {
-    std::string_view name;     // empty: a second position of a key, no name of its own
+    std::string_view name;  // empty: a second position of a key, no name of its own
     uint8_t makeCode = 0;
     bool extended = false;     // sent after an E0h prefix
     uint16_t hidUsage = 0;     // 0: a second name of a key, no position of its own
@@ -120,7 +120,7 @@ inline constexpr ScanKey ScanKeys[] = {
     {"pause", 0x45, false, 72, "Pause", true},
     // Second names and positions of the keys above.
     {"lshift", 0x2A, false, 0, ""},
-    {"", 0x2B, false, 50, ""},               // the key left of Enter on 102-key boards
+    {"", 0x2B, false, 50, ""},                             // the key left of Enter on 102-key boards
     {"intlbackslash", 0x56, false, 100, "IntlBackslash"},  // right of left Shift on 102-key boards
 };
 

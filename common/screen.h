@@ -9,10 +9,10 @@ constexpr int32_t ScreenHeight = 200;
 constexpr uint32_t ScreenBytes = 64000;   // one byte a pixel, row by row
 constexpr uint16_t ScreenDWords = 16000;  // the picture as 32-bit words
 constexpr int32_t CentreColumn = 160;
-constexpr int32_t CentreRow = 100;        // also the horizon of the walk-through
+constexpr int32_t CentreRow = 100;  // also the horizon of the walk-through
 
 constexpr uint32_t DacEntries = 256;
-constexpr uint32_t DacBytes = 768;        // red, green, blue of each entry, 6 bits each
+constexpr uint32_t DacBytes = 768;  // red, green, blue of each entry, 6 bits each
 
 // The 8-bit value a host shows for a 6-bit colour-table value (its top two
 // bits ignored, as the hardware does).

@@ -81,8 +81,8 @@ void UpdateFrameRateMeter(FrameRateMeter& meter, int32_t frameCount) {
     float& lastMeterTime = meter.lastMeterTime;
     int32_t& lastMeterFrameCount = meter.lastMeterFrameCount;
     if (!(SecondsSince(lastMeterTime, SecondsOfDay()) > MeterInterval)) return;
-    int32_t frames = static_cast<int32_t>(static_cast<uint32_t>(frameCount) -
-                                          static_cast<uint32_t>(lastMeterFrameCount));
+    int32_t frames =
+        static_cast<int32_t>(static_cast<uint32_t>(frameCount) - static_cast<uint32_t>(lastMeterFrameCount));
     float rate = static_cast<float>(static_cast<double>(frames) / SecondsSince(lastMeterTime, SecondsOfDay()));
     DrawTextBox(MeterX, MeterY, NumberText(rate).text);
     lastMeterTime = SecondsOfDay();

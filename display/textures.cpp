@@ -17,9 +17,7 @@ namespace {
 
 constexpr uint32_t HeaderBytes = 4;
 
-uint16_t WordAt(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+uint16_t WordAt(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 }  // namespace
 

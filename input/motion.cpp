@@ -101,12 +101,8 @@ void MotionStep(SceneState& scene, const World& world, const KeyStateFlags& KeyS
     }
 
     switch (InPortB(KeyboardDataPort)) {
-    case ZoomInKey:
-        focalLength = std::clamp(Store(ZoomFactor * focalLength), MinFocalLength, MaxFocalLength);
-        break;
-    case ZoomOutKey:
-        focalLength = std::clamp(Store(focalLength / ZoomFactor), MinFocalLength, MaxFocalLength);
-        break;
+    case ZoomInKey: focalLength = std::clamp(Store(ZoomFactor * focalLength), MinFocalLength, MaxFocalLength); break;
+    case ZoomOutKey: focalLength = std::clamp(Store(focalLength / ZoomFactor), MinFocalLength, MaxFocalLength); break;
     case StepLeftKey:
         playerX = Store(static_cast<double>(playerX) - stepY);
         playerY = Store(static_cast<double>(playerY) + stepX);
@@ -115,14 +111,9 @@ void MotionStep(SceneState& scene, const World& world, const KeyStateFlags& KeyS
         playerX = Store(static_cast<double>(playerX) + stepY);
         playerY = Store(static_cast<double>(playerY) - stepX);
         break;
-    case EyeUpKey:
-        eyeHeight = std::clamp(Store(eyeHeight + EyeStep), MinEyeHeight, MaxEyeHeight);
-        break;
-    case EyeDownKey:
-        eyeHeight = std::clamp(Store(eyeHeight - EyeStep), MinEyeHeight, MaxEyeHeight);
-        break;
-    default:
-        break;
+    case EyeUpKey: eyeHeight = std::clamp(Store(eyeHeight + EyeStep), MinEyeHeight, MaxEyeHeight); break;
+    case EyeDownKey: eyeHeight = std::clamp(Store(eyeHeight - EyeStep), MinEyeHeight, MaxEyeHeight); break;
+    default: break;
     }
 
     DeriveViewFromHeading(scene);

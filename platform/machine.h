@@ -50,7 +50,7 @@ void UserBreak();
 
 // ---- State, read by hosts and tests ----------------------------------------
 const uint8_t* Video();
-const uint8_t* Dac();          // 768 six-bit values
+const uint8_t* Dac();  // 768 six-bit values
 uint8_t Port60();
 bool GraphicsMode();
 InterruptVector CurrentKeyboardVector();

@@ -27,7 +27,7 @@ struct TextureColumn {
     const uint8_t* data;
     int64_t width;
     int64_t height;
-    int64_t imageEnd;   // one past the last byte that may be read
+    int64_t imageEnd;  // one past the last byte that may be read
     int64_t capacity;
     int32_t u;
 
@@ -56,9 +56,8 @@ void PrepareSlot(const TextureSet& textures, int slot, SlotSampling& sampling) {
     sampling.capacity = TextureCapacity(slot);
     sampling.imageEnd =
         std::min<int64_t>(ImageHeaderBytes + static_cast<int64_t>(sampling.width) * sampling.height, sampling.capacity);
-    sampling.imageFits =
-        sampling.data != nullptr &&
-        ImageHeaderBytes + static_cast<int64_t>(sampling.width) * sampling.height <= sampling.capacity;
+    sampling.imageFits = sampling.data != nullptr &&
+                         ImageHeaderBytes + static_cast<int64_t>(sampling.width) * sampling.height <= sampling.capacity;
     const TextureColumns& columns = textures.columns[slot];
     const bool columnsMade = sampling.imageFits && !columns.bytes.empty() && columns.image == texture.data &&
                              columns.width == texture.width && columns.height == texture.height;
@@ -154,7 +153,7 @@ bool ByColumns(int32_t x0, const ColumnLanes& lanes, const SlotSampling* slots) 
 // groups every column of the block has, or 0 when they differ.
 template <int Groups>
 __attribute__((target("ssse3"))) void SampleTiles(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
-                                                    const SlotSampling* slots, const BlockRows& block) {
+                                                  const SlotSampling* slots, const BlockRows& block) {
     const int32_t first = block.first;
     const int32_t last = block.last;
     const int32_t sharedFirst = block.sharedFirst;
@@ -287,7 +286,7 @@ constexpr int32_t WideTileRows = (ScreenHeight + WideRows - 1) / WideRows * Wide
 // (groups * 16 - 1) gives the samples of the image's last row.
 template <int Groups>
 __attribute__((target("avx2"), always_inline)) inline __m256i SamplesOfRows(__m256i vLow, __m256i vHigh,
-                                                                           const uint8_t* column, int32_t groups) {
+                                                                            const uint8_t* column, int32_t groups) {
     const int32_t count = Groups != 0 ? Groups : groups;
     __m256i textureRows = _mm256_packus_epi16(_mm256_srli_epi16(vLow, 9), _mm256_srli_epi16(vHigh, 9));
     if (count < 8) textureRows = _mm256_min_epu8(textureRows, _mm256_set1_epi8(static_cast<char>(count * 16 - 1)));
@@ -303,7 +302,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i SamplesOfRows(__m2
 
 template <int Groups>
 __attribute__((target("avx2"))) void SampleWideColumn(uint8_t* tile, int32_t rows, uint16_t start, uint16_t step,
-                                                        const uint8_t* column, int32_t groups) {
+                                                      const uint8_t* column, int32_t groups) {
     const __m256i steps = _mm256_set1_epi16(static_cast<int16_t>(step));
     const __m256i vStart = _mm256_set1_epi16(static_cast<int16_t>(start));
     __m256i vLow = _mm256_add_epi16(
@@ -424,8 +423,8 @@ __attribute__((target("avx2"), always_inline)) inline void PairsOfRows(const __m
 // they stand, otherwise each byte kept where its column does not show the
 // row (top and bottom hold the columns' first and last rows).
 __attribute__((target("avx2"), always_inline)) inline void WriteRows(uint8_t* pixel, const __m128i* pairs, int32_t y0,
-                                                                    int32_t end, const BlockRows& block,
-                                                                    __m128i tops, __m128i bottoms) {
+                                                                     int32_t end, const BlockRows& block, __m128i tops,
+                                                                     __m128i bottoms) {
     const bool shared = y0 >= block.sharedFirst && end <= block.sharedLast;
     if (shared && end == y0 + GroupBytes - 1) {
         for (int32_t pair = 0; pair < 8; ++pair, pixel += 2 * ScreenWidth) {
@@ -463,7 +462,7 @@ __attribute__((target("avx2"), always_inline)) inline void WriteRows(uint8_t* pi
 using WideTile = uint8_t[BlockColumns][WideTileRows];
 
 __attribute__((target("avx2"))) void FillWideTile(WideTile& tile, int32_t x0, const ColumnLanes& lanes,
-                                                    const SlotSampling* slots, int32_t first, int32_t rows) {
+                                                  const SlotSampling* slots, int32_t first, int32_t rows) {
     for (int32_t k = 0; k < BlockColumns; ++k) {
         const int32_t x = x0 + k;
         if (lanes.slot[x] == NoSlot) {
@@ -489,10 +488,10 @@ __attribute__((target("avx2"))) void FillWideTile(WideTile& tile, int32_t x0, co
 // Rows y0 .. min(last, y0 + 31) of the block at x0 from its tile, whose
 // row 0 is the frame's row first; block gives the rows its columns show.
 __attribute__((target("avx2"), always_inline)) inline void WriteWideRows(uint8_t* FrameBuffer, int32_t x0,
-                                                                        const WideTile& tile, int32_t first,
-                                                                        int32_t y0, int32_t last,
-                                                                        const ColumnLanes& lanes,
-                                                                        const BlockRows& block) {
+                                                                         const WideTile& tile, int32_t first,
+                                                                         int32_t y0, int32_t last,
+                                                                         const ColumnLanes& lanes,
+                                                                         const BlockRows& block) {
     const __m128i tops = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.top + x0));
     const __m128i bottoms = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.bottom + x0));
     const int32_t n = y0 - first;
@@ -537,7 +536,7 @@ __attribute__((target("avx2"), always_inline)) inline void WriteWideRows(uint8_t
 }
 
 __attribute__((target("avx2"))) void SampleWideTiles(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
-                                                       const SlotSampling* slots, const BlockRows& block) {
+                                                     const SlotSampling* slots, const BlockRows& block) {
     alignas(32) WideTile tile;
     FillWideTile(tile, x0, lanes, slots, block.first, block.last - block.first + 1);
     for (int32_t y0 = block.first; y0 <= block.last; y0 += WideRows) {
@@ -555,7 +554,7 @@ __attribute__((target("avx2"), always_inline)) inline int32_t LeastOfLanes(__m25
 }
 
 __attribute__((target("avx2"), always_inline)) inline bool RowsOfPair(int32_t x0, const ColumnLanes& lanes,
-                                                                     BlockRows& rows) {
+                                                                      BlockRows& rows) {
     const __m256i tops = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.top + x0));
     const __m256i bottoms = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.bottom + x0));
     const uint32_t empty = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(tops, bottoms)));
@@ -591,11 +590,10 @@ void PreparePairSlots(const SlotSampling* slots, PairSlots& pairSlots) {
 // The coordinates of rows 1 .. 8 and 17 .. 24 after start, with step and
 // eight steps, which come as 32-bit words holding the 16-bit value twice.
 __attribute__((target("avx2"), always_inline)) inline __m256i LowCoordinates(const int32_t& start,
-                                                                            const int32_t& step) {
-    return _mm256_add_epi16(
-        _mm256_set1_epi32(start),
-        _mm256_mullo_epi16(_mm256_set1_epi32(step),
-                           _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20, 21, 22, 23, 24)));
+                                                                             const int32_t& step) {
+    return _mm256_add_epi16(_mm256_set1_epi32(start),
+                            _mm256_mullo_epi16(_mm256_set1_epi32(step), _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 17,
+                                                                                          18, 19, 20, 21, 22, 23, 24)));
 }
 
 // Windows 0 .. count - 1 of 32 rows of one column, one after the other
@@ -606,10 +604,10 @@ using ColumnWindows = uint8_t[MostWindows][WideRows];
 
 template <int Groups>
 __attribute__((target("avx2"), always_inline)) inline void SampleColumnWindows(ColumnWindows& window, int32_t count,
-                                                                              const uint8_t* column, int32_t groups,
-                                                                              const int32_t& start,
-                                                                              const int32_t& step,
-                                                                              const int32_t& eightSteps) {
+                                                                               const uint8_t* column, int32_t groups,
+                                                                               const int32_t& start,
+                                                                               const int32_t& step,
+                                                                               const int32_t& eightSteps) {
     const __m256i eight = _mm256_set1_epi32(eightSteps);
     const __m256i windowSteps = _mm256_slli_epi16(eight, 2);
     __m256i vLow = LowCoordinates(start, step);
@@ -656,7 +654,7 @@ constexpr WindowRowTable<1> HalfWindowRows;
 // tops the columns' first rows and ends their last rows plus one, all
 // relative to the same row.
 __attribute__((target("avx2"), always_inline)) inline void MergeRows(uint8_t* row, uint8_t* below, __m256i samples,
-                                                                    const int8_t* at, __m256i tops, __m256i ends) {
+                                                                     const int8_t* at, __m256i tops, __m256i ends) {
     const __m256i rows = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i shown = _mm256_andnot_si256(_mm256_cmpgt_epi8(tops, rows), _mm256_cmpgt_epi8(ends, rows));
     const __m256i bytes =
@@ -669,16 +667,15 @@ __attribute__((target("avx2"), always_inline)) inline void MergeRows(uint8_t* ro
 // row y0, as bytes held to -128 .. 127 in both halves of a register: a last
 // row of 127 or more becomes 127, still past every row 0 .. 31 from y0.
 __attribute__((target("avx2"), always_inline)) inline void WindowBounds(__m256i tops, __m256i bottoms, int32_t y0,
-                                                                       __m256i& topBytes, __m256i& endBytes) {
+                                                                        __m256i& topBytes, __m256i& endBytes) {
     const __m256i from = _mm256_set1_epi16(static_cast<int16_t>(y0));
     const __m256i windowTops = _mm256_sub_epi16(tops, from);
     const __m256i windowBottoms = _mm256_sub_epi16(bottoms, from);
     topBytes = _mm256_broadcastsi128_si256(
         _mm_packs_epi16(_mm256_castsi256_si128(windowTops), _mm256_extracti128_si256(windowTops, 1)));
-    endBytes = _mm256_adds_epi8(
-        _mm256_broadcastsi128_si256(
-            _mm_packs_epi16(_mm256_castsi256_si128(windowBottoms), _mm256_extracti128_si256(windowBottoms, 1))),
-        _mm256_set1_epi8(1));
+    endBytes = _mm256_adds_epi8(_mm256_broadcastsi128_si256(_mm_packs_epi16(
+                                    _mm256_castsi256_si128(windowBottoms), _mm256_extracti128_si256(windowBottoms, 1))),
+                                _mm256_set1_epi8(1));
 }
 
 // The 32-bit words of columns k and k + 8, each in every word of its half.
@@ -698,12 +695,14 @@ __attribute__((target("avx2"), always_inline)) inline void SampleHalfWindow(
     static_assert(Groups != 0);
     __m256i samples[BlockColumns];
     for (int32_t k = 0; k < BlockColumns; ++k) {
-        const __m256i vLow = _mm256_add_epi16(
-            BothHalves(startWords, k),
-            _mm256_mullo_epi16(BothHalves(stepWords, k), _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8)));
+        const __m256i vLow =
+            _mm256_add_epi16(BothHalves(startWords, k),
+                             _mm256_mullo_epi16(BothHalves(stepWords, k),
+                                                _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8)));
         const __m256i vHigh = _mm256_add_epi16(vLow, BothHalves(eightStepWords, k));
         __m256i textureRows = _mm256_packus_epi16(_mm256_srli_epi16(vLow, 9), _mm256_srli_epi16(vHigh, 9));
-        if (Groups < 8) textureRows = _mm256_min_epu8(textureRows, _mm256_set1_epi8(static_cast<char>(Groups * 16 - 1)));
+        if (Groups < 8)
+            textureRows = _mm256_min_epu8(textureRows, _mm256_set1_epi8(static_cast<char>(Groups * 16 - 1)));
         const __m128i* const low = reinterpret_cast<const __m128i*>(columns[k]);
         const __m128i* const high = reinterpret_cast<const __m128i*>(columns[k + BlockColumns]);
         __m256i sample = _mm256_shuffle_epi8(_mm256_loadu2_m128i(high, low), textureRows);
@@ -751,8 +750,8 @@ __attribute__((target("avx2"), always_inline)) inline void SampleHalfWindow(
 // v + (y0 - top) step modulo 2^16, as its steps one a row give.
 template <int Groups>
 __attribute__((target("avx2"))) void SamplePairWindows(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes,
-                                                         const PairSlots& pairSlots, int32_t first, int32_t last,
-                                                         int32_t sharedFirst, int32_t sharedLast) {
+                                                       const PairSlots& pairSlots, int32_t first, int32_t last,
+                                                       int32_t sharedFirst, int32_t sharedLast) {
     constexpr int32_t PairColumns = 2 * BlockColumns;
     const __m256i vs = LoadPairLanes(lanes.v, x0);
     const __m256i steps = LoadPairLanes(lanes.step, x0);
@@ -770,8 +769,8 @@ __attribute__((target("avx2"))) void SamplePairWindows(uint8_t* FrameBuffer, int
     int32_t groups[PairColumns];
     {
         const __m256i slots = LoadPairLanes(lanes.slot, x0);
-        const __m256i sampled = _mm256_xor_si256(_mm256_cmpeq_epi16(slots, _mm256_setzero_si256()),
-                                                 _mm256_set1_epi16(-1));
+        const __m256i sampled =
+            _mm256_xor_si256(_mm256_cmpeq_epi16(slots, _mm256_setzero_si256()), _mm256_set1_epi16(-1));
         alignas(32) int16_t us[PairColumns];
         _mm256_store_si256(reinterpret_cast<__m256i*>(us), _mm256_and_si256(LoadPairLanes(lanes.u, x0), sampled));
         for (int32_t k = 0; k < PairColumns; ++k) {
@@ -853,9 +852,9 @@ __attribute__((target("avx2"))) void SamplePairWindows(uint8_t* FrameBuffer, int
 // sampled columns share, or the one that takes each column's own count.
 // False when a column has none.
 __attribute__((target("avx2"), always_inline)) inline bool SamplePair(uint8_t* FrameBuffer, int32_t x0,
-                                                                     const ColumnLanes& lanes,
-                                                                     const PairSlots& pairSlots,
-                                                                     const BlockRows& rows) {
+                                                                      const ColumnLanes& lanes,
+                                                                      const PairSlots& pairSlots,
+                                                                      const BlockRows& rows) {
     const __m256i slots = LoadPairLanes(lanes.slot, x0);
     const __m128i slotBytes = _mm_packus_epi16(_mm256_castsi256_si128(slots), _mm256_extracti128_si256(slots, 1));
     const __m128i groups =
@@ -866,9 +865,8 @@ __attribute__((target("avx2"), always_inline)) inline bool SamplePair(uint8_t* F
     most = _mm_max_epu8(most, _mm_srli_epi32(most, 16));
     most = _mm_max_epu8(most, _mm_srli_epi16(most, 8));
     most = _mm_shuffle_epi8(most, _mm_setzero_si128());
-    const bool shared =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(groups, most), _mm_cmpeq_epi8(groups, _mm_setzero_si128()))) ==
-        0xFFFF;
+    const bool shared = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(groups, most),
+                                                       _mm_cmpeq_epi8(groups, _mm_setzero_si128()))) == 0xFFFF;
     const int32_t count = shared ? _mm_cvtsi128_si32(most) & 0xFF : 0;
     const int32_t first = rows.first;
     const int32_t last = rows.last;
@@ -888,7 +886,7 @@ __attribute__((target("avx2"), always_inline)) inline bool SamplePair(uint8_t* F
 // and block by block where a block shows no row or a column has no
 // TextureColumns.
 __attribute__((target("avx2"))) void SampleWidePairs(uint8_t* FrameBuffer, const ColumnLanes& lanes,
-                                                       const SlotSampling* slots) {
+                                                     const SlotSampling* slots) {
     PairSlots pairSlots;
     PreparePairSlots(slots, pairSlots);
     for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
@@ -938,7 +936,8 @@ void SampleRows(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, cons
         for (int32_t y = from; y < to; ++y, pixel += ScreenWidth) {
             __m128i shown = _mm_set1_epi16(-1);
             if constexpr (masked.value) {
-                shown = _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi16(row, tops), _mm_cmpgt_epi16(row, bottoms)), shown);
+                shown =
+                    _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi16(row, tops), _mm_cmpgt_epi16(row, bottoms)), shown);
                 row = _mm_add_epi16(row, one);
                 vs = _mm_add_epi16(vs, _mm_and_si128(steps, shown));
             } else {
@@ -953,7 +952,8 @@ void SampleRows(uint8_t* FrameBuffer, int32_t x0, const ColumnLanes& lanes, cons
             uint64_t samples =
                 static_cast<uint64_t>(s0[low & 0xFFFF]) | static_cast<uint64_t>(s1[(low >> 16) & 0xFFFF]) << 8 |
                 static_cast<uint64_t>(s2[(low >> 32) & 0xFFFF]) << 16 | static_cast<uint64_t>(s3[low >> 48]) << 24 |
-                static_cast<uint64_t>(s4[high & 0xFFFF]) << 32 | static_cast<uint64_t>(s5[(high >> 16) & 0xFFFF]) << 40 |
+                static_cast<uint64_t>(s4[high & 0xFFFF]) << 32 |
+                static_cast<uint64_t>(s5[(high >> 16) & 0xFFFF]) << 40 |
                 static_cast<uint64_t>(s6[(high >> 32) & 0xFFFF]) << 48 | static_cast<uint64_t>(s7[high >> 48]) << 56;
             if constexpr (masked.value) {
                 const uint64_t mask = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi16(shown, shown)));

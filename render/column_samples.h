@@ -22,9 +22,9 @@ struct SlotSampling {
     const uint8_t* data;  // null when the slot has no pixels to show
     uint32_t width;
     uint32_t height;
-    float texScale;       // texture rows per 1.0 of wall height
+    float texScale;  // texture rows per 1.0 of wall height
     int64_t capacity;
-    int64_t imageEnd;     // one past the last byte that may be read
+    int64_t imageEnd;  // one past the last byte that may be read
     // Whether the whole image lies inside the slot's buffer.
     bool imageFits = false;
     // The image by columns (TextureColumns), when made from this image.

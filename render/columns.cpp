@@ -54,9 +54,7 @@ bool ConstantXDepths(const WallRecord& wall) {
 // set-up needs: the depth fill chooses the constant-X formula by the
 // sentinel slope, and where that choice is the set-up's it is WallDepths
 // of the same wall, column and choice, so the same bits.
-bool EnteredDepthsServe(const WallRecord& wall) {
-    return ConstantXDepths(wall) == (wall.lineSlope == SentinelSlope);
-}
+bool EnteredDepthsServe(const WallRecord& wall) { return ConstantXDepths(wall) == (wall.lineSlope == SentinelSlope); }
 
 // Whether the wall's texture columns run along it: not when its whole ends
 // lie within 0.0001 in view X, where every column is texture column 0.
@@ -348,9 +346,9 @@ struct WallLanes {
 // wall's depths are entered ones, the depth fields of four buffer entries
 // (two floats apart).
 WIDE __m256d SizeAtHit(const float* depths, const ViewLanes& view, const WallLanes& wall) {
-    const __m128 four = wall.depthEntered ? _mm_shuffle_ps(_mm_loadu_ps(depths), _mm_loadu_ps(depths + 4),
-                                                           _MM_SHUFFLE(2, 0, 2, 0))
-                                          : _mm_loadu_ps(depths);
+    const __m128 four = wall.depthEntered
+                            ? _mm_shuffle_ps(_mm_loadu_ps(depths), _mm_loadu_ps(depths + 4), _MM_SHUFFLE(2, 0, 2, 0))
+                            : _mm_loadu_ps(depths);
     return Stored(_mm256_div_pd(_mm256_sub_pd(_mm256_cvtps_pd(four), view.viewerY), view.focal));
 }
 
@@ -412,7 +410,8 @@ WIDE void Store(int32_t* lane, __m128i values) { _mm_store_si128(reinterpret_cas
 WIDE void StoreGroup(int32_t x, int32_t first, int32_t end, GroupLanes group, ColumnLanes& lanes, ColumnSetUp& out) {
     const int32_t kept = std::max(first - x, 0);
     if (kept > 0) {
-        const __m128i keep16 = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<int16_t>(kept)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m128i keep16 =
+            _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<int16_t>(kept)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
         group.top = Merged(group.top, lanes.top + x, keep16);
         group.bottom = Merged(group.bottom, lanes.bottom + x, keep16);
         group.v = Merged(group.v, lanes.v + x, keep16);
@@ -529,7 +528,8 @@ __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const Sce
         const int32_t end = runs.runs[r + 1].x0;
         const int32_t x0 = run.x0 & -4;
         const __m256i keep64 = Before(x0, run.x0);
-        const __m128i keep = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(keep64, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+        const __m128i keep =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(keep64, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
         __m128i* const to = reinterpret_cast<__m128i*>(columns + x0);
         if (run.w == 0 || !EdgesFinite(world.WallTable[run.w])) {
             _mm_store_si128(to, _mm_and_si128(keep, _mm_load_si128(to)));
@@ -538,10 +538,12 @@ __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const Sce
         }
         const WallLanes wall = LanesOfWall(world.WallTable[run.w], slots[SlotOfWall(run.w)], depthsFromBuffer);
         __m256d c = _mm256_add_pd(_mm256_set1_pd(x0 - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
-        _mm_store_si128(to, _mm_blendv_epi8(TextureColumn(c, _mm256_load_pd(sizes + x0), view, wall), _mm_load_si128(to), keep));
+        _mm_store_si128(
+            to, _mm_blendv_epi8(TextureColumn(c, _mm256_load_pd(sizes + x0), view, wall), _mm_load_si128(to), keep));
         for (int32_t x = x0 + 4; x < end; x += 4) {
             c = _mm256_add_pd(c, _mm256_set1_pd(4));
-            _mm_store_si128(reinterpret_cast<__m128i*>(columns + x), TextureColumn(c, _mm256_load_pd(sizes + x), view, wall));
+            _mm_store_si128(reinterpret_cast<__m128i*>(columns + x),
+                            TextureColumn(c, _mm256_load_pd(sizes + x), view, wall));
         }
     }
 
@@ -567,7 +569,8 @@ __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const Sce
         __m256d c = _mm256_add_pd(_mm256_set1_pd(x0 - CentreColumn), _mm256_setr_pd(0, 1, 2, 3));
         for (int32_t x = x0; x < end; x += 8, c = _mm256_add_pd(c, _mm256_set1_pd(8))) {
             const FourColumns low = RowsOfFour(c, _mm256_load_pd(sizes + x), view, wall);
-            const FourColumns high = RowsOfFour(_mm256_add_pd(c, _mm256_set1_pd(4)), _mm256_load_pd(sizes + x + 4), view, wall);
+            const FourColumns high =
+                RowsOfFour(_mm256_add_pd(c, _mm256_set1_pd(4)), _mm256_load_pd(sizes + x + 4), view, wall);
             const __m128i lowU = _mm_load_si128(reinterpret_cast<const __m128i*>(columns + x));
             const __m128i highU = _mm_load_si128(reinterpret_cast<const __m128i*>(columns + x + 4));
             GroupLanes group;
@@ -578,8 +581,9 @@ __attribute__((target("avx2"))) void SetUpRunsWide(const World& world, const Sce
             // A texture column from 2^15 on saturates to 2^15 - 1, beyond
             // every usual one.
             const __m128i u = _mm_packs_epi32(lowU, highU);
-            const __m128i usual = _mm_and_si128(_mm_andnot_si128(_mm_cmpgt_epi16(zero, u), _mm_cmpgt_epi16(usualEnd, u)),
-                                                _mm_cmpgt_epi16(group.edgeBottom, group.edgeTop));
+            const __m128i usual =
+                _mm_and_si128(_mm_andnot_si128(_mm_cmpgt_epi16(zero, u), _mm_cmpgt_epi16(usualEnd, u)),
+                              _mm_cmpgt_epi16(group.edgeBottom, group.edgeTop));
             group.top = _mm_blendv_epi8(_mm_set1_epi16(NoRow), group.edgeTop, usual);
             group.bottom = _mm_blendv_epi8(all, _mm_add_epi16(group.edgeBottom, all), usual);
             group.v = Low16Of(low.v, high.v);
@@ -629,8 +633,7 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     ColumnSetUp setUp;
 #if defined(WIDE_SET_UP)
     if (options.lanes == SetUpLanes::Widest && ProcessorHasAvx2()) {
-        SetUpRunsWide(world, scene, DepthBuffer, options.depths == ColumnDepths::FromBuffer, slots, runs, lanes,
-                      setUp);
+        SetUpRunsWide(world, scene, DepthBuffer, options.depths == ColumnDepths::FromBuffer, slots, runs, lanes, setUp);
     } else
 #endif
     {

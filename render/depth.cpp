@@ -170,10 +170,10 @@ constexpr uint8_t NoBucket = BucketCount;
 // Two walls side by side, one in each lane: their values at their first
 // and last columns.
 struct EndPair {
-    __m128d first;     // the depth before rounding to float
-    __m128d least;     // the bounds, all ones (NaN) where not known
+    __m128d first;  // the depth before rounding to float
+    __m128d least;  // the bounds, all ones (NaN) where not known
     __m128d greatest;
-    __m128d unknown;   // all ones where no bound is known
+    __m128d unknown;  // all ones where no bound is known
 };
 
 __m128d Select(__m128d mask, __m128d yes, __m128d no) {
@@ -190,8 +190,7 @@ __m128d PairOf(const WallRecord& p, const WallRecord& q, float WallRecord::*fiel
     const __m128d focal = _mm_set1_pd(scene.focalLength);
     const __m128d slope = PairOf(p, q, &WallRecord::lineSlope);
     const __m128d constantX = _mm_cmpeq_pd(slope, _mm_set1_pd(SentinelSlope));
-    const __m128d reach =
-        _mm_mul_pd(focal, _mm_sub_pd(PairOf(p, q, &WallRecord::viewX2), _mm_set1_pd(scene.playerX)));
+    const __m128d reach = _mm_mul_pd(focal, _mm_sub_pd(PairOf(p, q, &WallRecord::viewX2), _mm_set1_pd(scene.playerX)));
     const __m128d aBase = Select(constantX, reach, PairOf(p, q, &WallRecord::depthBase));
     const __m128d aStep = PairOf(p, q, &WallRecord::depthStep);
     const __m128d bBase = _mm_andnot_pd(constantX, focal);
@@ -424,8 +423,9 @@ struct FormulaLanesOfWall {
         const __m128 before = _mm_or_ps(_mm_cmplt_ps(depth, entry), tie);
         const __m128 taken = _mm_and_ps(_mm_and_ps(before, _mm_cmpgt_ps(depth, viewer)), inSpan);
         _mm_store_ps(lanes.depth + x, _mm_blendv_ps(entry, depth, taken));
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes.wall + x),
-                        _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(entryWall), _mm_castsi128_ps(wallIndex), taken)));
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(lanes.wall + x),
+            _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(entryWall), _mm_castsi128_ps(wallIndex), taken)));
         column = _mm_add_epi32(column, _mm_set1_epi32(4));
     }
 }
@@ -489,9 +489,8 @@ template <bool ConstantX>
 // of doubles, each lane with the operations EndsOf gives its wall's first
 // column (so the bits WallDepths gives). oneDepth has room for three more
 // than oneCount; the lanes past the last wall take it again.
-[[gnu::target("avx2")]] void OneColumnDepthsWide(const World& world, const SceneState& scene,
-                                                 const int16_t* spanFrom, const int16_t* oneColumn, int32_t oneCount,
-                                                 float* oneDepth) {
+[[gnu::target("avx2")]] void OneColumnDepthsWide(const World& world, const SceneState& scene, const int16_t* spanFrom,
+                                                 const int16_t* oneColumn, int32_t oneCount, float* oneDepth) {
     const __m256d focal = _mm256_set1_pd(scene.focalLength);
     const __m256d viewerX = _mm256_set1_pd(scene.playerX);
     const __m256d viewerY = _mm256_set1_pd(scene.playerY);
@@ -506,8 +505,8 @@ template <bool ConstantX>
         const WallRecord& p1 = world.WallTable[w1];
         const WallRecord& p2 = world.WallTable[w2];
         const WallRecord& p3 = world.WallTable[w3];
-        const __m256d c = _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_setr_epi32(spanFrom[w0], spanFrom[w1], spanFrom[w2], spanFrom[w3]),
-                                                           _mm_set1_epi32(CentreColumn)));
+        const __m256d c = _mm256_cvtepi32_pd(_mm_sub_epi32(
+            _mm_setr_epi32(spanFrom[w0], spanFrom[w1], spanFrom[w2], spanFrom[w3]), _mm_set1_epi32(CentreColumn)));
         const __m256d slope = _mm256_cvtps_pd(_mm_setr_ps(p0.lineSlope, p1.lineSlope, p2.lineSlope, p3.lineSlope));
         const __m256d viewX2 = _mm256_cvtps_pd(_mm_setr_ps(p0.viewX2, p1.viewX2, p2.viewX2, p3.viewX2));
         const __m256d depthBase = _mm256_cvtps_pd(_mm_setr_ps(p0.depthBase, p1.depthBase, p2.depthBase, p3.depthBase));
@@ -629,8 +628,8 @@ void WriteEntries(const ColumnLanes& lanes, DepthBuffer& DepthBuffer) {
 
 // The depths of the walls of one column, two at a time (the list has
 // room for one more, the last wall again).
-void OneColumnDepths(const World& world, const SceneState& scene, const int16_t* spanFrom,
-                     const int16_t* oneColumn, int32_t oneCount, float* oneDepth) {
+void OneColumnDepths(const World& world, const SceneState& scene, const int16_t* spanFrom, const int16_t* oneColumn,
+                     int32_t oneCount, float* oneDepth) {
     for (int32_t n = 0; n < oneCount; n += 2) {
         const int16_t p = oneColumn[n];
         const int16_t q = oneColumn[n + 1];
@@ -655,9 +654,9 @@ void EnterOneColumnWalls(ColumnLanes& lanes, const int16_t* spanFrom, const int1
 
 // The buffer emptied and every wall entered over its span: the wider ones
 // in index order, then those of one column.
-void FillInIndexOrder(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
-                      const int16_t* spanFrom, const int16_t* spanTo, const int16_t* wider, int32_t widerCount,
-                      const int16_t* oneColumn, int32_t oneCount, bool wide) {
+void FillInIndexOrder(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, const int16_t* spanFrom,
+                      const int16_t* spanTo, const int16_t* wider, int32_t widerCount, const int16_t* oneColumn,
+                      int32_t oneCount, bool wide) {
     const float viewerDepth = scene.playerY;
 #if defined(__x86_64__) && defined(__SSE2__)
     if (wide) {
@@ -794,11 +793,12 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
             std::memcpy(&both, &world.WallTable[w + i].screenX1, sizeof both);
             return _mm_cvtsi32_si128(both);
         };
-        const __m128i low = _mm_unpacklo_epi64(_mm_unpacklo_epi32(ends(0), ends(1)), _mm_unpacklo_epi32(ends(2), ends(3)));
+        const __m128i low =
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(ends(0), ends(1)), _mm_unpacklo_epi32(ends(2), ends(3)));
         const __m128i high =
             _mm_unpacklo_epi64(_mm_unpacklo_epi32(ends(4), ends(5)), _mm_unpacklo_epi32(ends(6), ends(7)));
-        const __m128i x1 = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16),
-                                           _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
+        const __m128i x1 =
+            _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16), _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
         const __m128i x2 = _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16));
         const __m128i left = _mm_set1_epi16(-160);
         const __m128i right = _mm_set1_epi16(159);
@@ -807,9 +807,11 @@ void FillDepthBuffer(DepthBuffer& DepthBuffer, const World& world, const SceneSt
         _mm_storeu_si128(reinterpret_cast<__m128i*>(spanFrom + w), _mm_add_epi16(first, _mm_set1_epi16(CentreColumn)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(spanTo + w), _mm_add_epi16(last, _mm_set1_epi16(CentreColumn + 1)));
         const int32_t walls = std::min<int32_t>(8, wallCount - w + 1);
-        const __m128i counted = _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(walls)));
+        const __m128i counted =
+            _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<int16_t>(walls)));
         // Span widths less one, 0 .. 319, summed in 32-bit lanes.
-        columns = _mm_add_epi32(columns, _mm_madd_epi16(_mm_and_si128(_mm_sub_epi16(last, first), counted), _mm_set1_epi16(1)));
+        columns = _mm_add_epi32(columns,
+                                _mm_madd_epi16(_mm_and_si128(_mm_sub_epi16(last, first), counted), _mm_set1_epi16(1)));
         const __m128i single = _mm_cmpeq_epi16(first, last);
         const uint32_t singles = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(single, single))) & 0xFF;
         const uint32_t present = (1u << walls) - 1;

@@ -54,8 +54,8 @@ static_assert(sizeof(TopDownEnds) == 8, "the ends are stored as one group of fou
 TopDownEnds TopDownCoordinates(const WallRecord& wall, const SceneState& scene) {
     const __m128 view = _mm_loadu_ps(&wall.viewX1);
     const __m128d xs = _mm_sub_pd(_mm_cvtps_pd(view), _mm_set1_pd(static_cast<double>(scene.playerX)));
-    const __m128d ys = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(view, view)),
-                                  _mm_set1_pd(static_cast<double>(scene.playerY)));
+    const __m128d ys =
+        _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(view, view)), _mm_set1_pd(static_cast<double>(scene.playerY)));
     auto round = [](__m128d offset, double scale) {
         return _mm_cvttpd_epi32(HeldRound2(_mm_mul_pd(offset, _mm_set1_pd(scale)), -Beyond, Beyond));
     };

@@ -36,8 +36,7 @@ void ComputeEdgeLines(WallRecord& wall) {
     float wallSpan = Store(columns + SpanBias);
     wall.topSlope = Store(static_cast<double>(static_cast<int32_t>(wall.topY2) - wall.topY1) / wallSpan);
     wall.topOffset = Store(wall.topY1 - static_cast<double>(wall.screenX1) * wall.topSlope);
-    wall.bottomSlope =
-        Store(static_cast<double>(static_cast<int32_t>(wall.bottomY2) - wall.bottomY1) / wallSpan);
+    wall.bottomSlope = Store(static_cast<double>(static_cast<int32_t>(wall.bottomY2) - wall.bottomY1) / wallSpan);
     wall.bottomOffset = Store(wall.bottomY1 - static_cast<double>(wall.screenX1) * wall.bottomSlope);
 }
 
@@ -52,12 +51,11 @@ void ComputeWallLine(WallRecord& wall, const SceneState& scene) {
         wall.lineOffset = -SentinelSlope;
     } else {
         // A level wall entered right to left gets -0 here, not the sentinel.
-        wall.lineSlope = Store((static_cast<double>(wall.viewY2) - wall.viewY1) /
-                               (static_cast<double>(wall.viewX2) - wall.viewX1));
+        wall.lineSlope =
+            Store((static_cast<double>(wall.viewY2) - wall.viewY1) / (static_cast<double>(wall.viewX2) - wall.viewX1));
         wall.lineOffset = Store(wall.viewY1 - static_cast<double>(wall.lineSlope) * wall.viewX1);
     }
-    wall.depthBase =
-        Store((static_cast<double>(wall.lineSlope) * playerX + wall.lineOffset) * focalLength);
+    wall.depthBase = Store((static_cast<double>(wall.lineSlope) * playerX + wall.lineOffset) * focalLength);
     wall.depthStep = Store(static_cast<double>(playerY) * wall.lineSlope);
 }
 
@@ -108,8 +106,7 @@ namespace {
 // The two corners over one endpoint, the top at the wall height and the foot
 // on the floor: what ProjectCorner gives for each of them, with the column
 // and the scale they share worked out once.
-void ProjectEndpoint(const SceneState& scene, float x, float y, int16_t& column, int16_t& topRow,
-                     int16_t& footRow) {
+void ProjectEndpoint(const SceneState& scene, float x, float y, int16_t& column, int16_t& topRow, int16_t& footRow) {
     const float playerX = scene.playerX;
     const float playerY = scene.playerY;
     const float eyeHeight = scene.eyeHeight;
@@ -201,10 +198,10 @@ struct ViewConstants {
     __m128d playerY;
     __m128 playerYFloat;
     __m128d focalLength;
-    __m128d nearY;        // the near line in double
-    __m128 nearYStored;   // and as a float, in every lane
+    __m128d nearY;       // the near line in double
+    __m128 nearYStored;  // and as a float, in every lane
     __m128d nearYStoredDouble;
-    __m128d topHeight;    // eye height above the wall top, and above the floor
+    __m128d topHeight;  // eye height above the wall top, and above the floor
     __m128d footHeight;
 };
 
@@ -290,14 +287,13 @@ void Lines(WallRecord& a, WallRecord& b) {
 // the line unless the slope is the sentinel (the same X for either end).
 // Gives whether a is drawn in bit 0, whether b is in bit 1.
 int DepthsAndClips(WallRecord& a, WallRecord& b, const ViewConstants& v) {
-    const __m128 lines = _mm_unpacklo_ps(LoadTwo(a, offsetof(WallRecord, lineSlope)),
-                                         LoadTwo(b, offsetof(WallRecord, lineSlope)));
+    const __m128 lines =
+        _mm_unpacklo_ps(LoadTwo(a, offsetof(WallRecord, lineSlope)), LoadTwo(b, offsetof(WallRecord, lineSlope)));
     const __m128 viewA = LoadFour(a, offsetof(WallRecord, viewX1));
     const __m128 viewB = LoadFour(b, offsetof(WallRecord, viewX1));
     const __m128d slope = _mm_cvtps_pd(lines);
     const __m128d offset = _mm_cvtps_pd(_mm_movehl_ps(lines, lines));
-    const __m128 depthBase =
-        _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(slope, v.playerX), offset), v.focalLength));
+    const __m128 depthBase = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(slope, v.playerX), offset), v.focalLength));
     const __m128 depthStep = _mm_mul_ps(v.playerYFloat, lines);
     const __m128 depths = _mm_unpacklo_ps(depthBase, depthStep);
     StoreTwo(a, offsetof(WallRecord, depthBase), depths);

@@ -78,7 +78,8 @@ TEST_F(AssetsTest, TexturesFitTheirBuffersAndUseTheMaterialRamps) {
         // No texture pixel takes an overlay, text, ceiling, floor or marker colour.
         for (size_t i = 4; i < file.size(); ++i) {
             uint8_t index = file[i];
-            ASSERT_TRUE(index >= 32 && index != 53 && index != 67 && index != 255) << "pixel " << i - 4 << ": " << int(index);
+            ASSERT_TRUE(index >= 32 && index != 53 && index != 67 && index != 255)
+                << "pixel " << i - 4 << ": " << int(index);
         }
     }
 }
@@ -107,7 +108,10 @@ TEST_F(AssetsTest, UnusableFolderGivesOneLineAndExitCode1) {
     fs::create_directory(folder_ / "blocked");
     fs::create_directory(folder_ / "blocked" / "paldosya");  // cannot be written as a file
     std::ofstream(folder_ / "plain") << "x";
-    struct Case { const char* what; std::string target; } cases[] = {
+    struct Case {
+        const char* what;
+        std::string target;
+    } cases[] = {
         {"missing folder", (folder_ / "missing").string()},
         {"a file", (folder_ / "plain").string()},
         {"unwritable", (folder_ / "blocked").string()},

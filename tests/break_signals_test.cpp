@@ -14,7 +14,9 @@ namespace {
 volatile std::sig_atomic_t flag = 0;
 
 TEST(BreakSignals, FirstIsABreakSecondEndsAtOnce) {
-    struct Case { int first, second; } cases[] = {{SIGINT, SIGINT}, {SIGTERM, SIGHUP}, {SIGHUP, SIGINT}};
+    struct Case {
+        int first, second;
+    } cases[] = {{SIGINT, SIGINT}, {SIGTERM, SIGHUP}, {SIGHUP, SIGINT}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.first)) + ", then " + strsignal(c.second));
         pid_t pid = fork();

@@ -42,8 +42,8 @@ protected:
         fs::remove_all(folder_, ignored);
     }
     static void Write(const std::string& name, const Bytes& bytes) {
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
 private:
@@ -63,7 +63,13 @@ Bytes PaletteFile(size_t length = 768) {
 class PaletteTest : public DataFolderTest {};
 
 TEST_F(PaletteTest, FileLoadsOrEndsTheProgramWithItsError) {
-    struct Case { const char* what; long length; bool directory; bool readOnly; int exitCode; } cases[] = {
+    struct Case {
+        const char* what;
+        long length;
+        bool directory;
+        bool readOnly;
+        int exitCode;
+    } cases[] = {
         {"exactly 768 bytes", 768, false, false, 0},
         {"longer: its first 768", 800, false, false, 0},
         {"read-only file", 768, false, true, 0},
@@ -127,7 +133,8 @@ protected:
         for (int n = 1; n <= 255; ++n) ExpectDac(n, value, value, value);
     }
     void ExpectFileColours() {
-        for (int n = 1; n <= 255; ++n) ExpectDac(n, PaletteTable[n - 1][0], PaletteTable[n - 1][1], PaletteTable[n - 1][2]);
+        for (int n = 1; n <= 255; ++n)
+            ExpectDac(n, PaletteTable[n - 1][0], PaletteTable[n - 1][1], PaletteTable[n - 1][2]);
     }
     void Frames(int count) {
         for (int i = 0; i < count; ++i) ApplyBrightness();
@@ -153,18 +160,19 @@ TEST_F(BrightnessTest, AltDarkensToBlackAndCtrlBringsTheColoursBack) {
 }
 
 TEST_F(BrightnessTest, ComponentsShiftByTheOffsetClampedTo0To63) {
-    PaletteTable[0][0] = 50;   // index 1
+    PaletteTable[0][0] = 50;  // index 1
     PaletteTable[0][1] = 60;
     PaletteTable[0][2] = 5;
-    PaletteTable[1][0] = 70;   // index 2: above 63 in the file
+    PaletteTable[1][0] = 70;  // index 2: above 63 in the file
     PaletteTable[1][1] = 0;
     PaletteTable[1][2] = 63;
-    struct Case { int16_t offset; uint8_t one[3]; uint8_t two[3]; } cases[] = {
-        {0, {50, 60, 5}, {63, 0, 63}},
-        {-10, {60, 63, 15}, {63, 10, 63}},
-        {10, {40, 50, 0}, {60, 0, 53}},
-        {63, {0, 0, 0}, {7, 0, 0}},
-        {-63, {63, 63, 63}, {63, 63, 63}},
+    struct Case {
+        int16_t offset;
+        uint8_t one[3];
+        uint8_t two[3];
+    } cases[] = {
+        {0, {50, 60, 5}, {63, 0, 63}}, {-10, {60, 63, 15}, {63, 10, 63}}, {10, {40, 50, 0}, {60, 0, 53}},
+        {63, {0, 0, 0}, {7, 0, 0}},    {-63, {63, 63, 63}, {63, 63, 63}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
@@ -190,7 +198,12 @@ TEST_F(BrightnessTest, NewTriplesShowAtTheNextFrame) {
 }
 
 TEST_F(BrightnessTest, OffsetStopsAtThe16BitLimits) {
-    struct Case { int16_t start; bool alt; int16_t after; uint8_t shown; } cases[] = {
+    struct Case {
+        int16_t start;
+        bool alt;
+        int16_t after;
+        uint8_t shown;
+    } cases[] = {
         {32766, true, 32767, 0},
         {32767, true, 32767, 0},
         {-32767, false, -32768, 63},
@@ -242,12 +255,12 @@ protected:
 TEST_F(TextureTest, SlotsTakeTheirFilesAndSizesFromTheHeader) {
     const Bytes files[7] = {
         {},
-        Image(63, 63, 4096, 1),      // 64 x 64
-        Image(9, 19, 0, 0),          // exactly 4 bytes: a header, no pixels
-        Image(99, 118, 11996, 3),    // slot 3 takes 12000 bytes
-        Image(65535, 65535, 100, 4), // 16-bit additions: 0 x 0
-        Image(99, 99, 9996, 5),      // 10000 bytes
-        Image(99, 99, 10496, 6),     // longer than the buffer: cut
+        Image(63, 63, 4096, 1),       // 64 x 64
+        Image(9, 19, 0, 0),           // exactly 4 bytes: a header, no pixels
+        Image(99, 118, 11996, 3),     // slot 3 takes 12000 bytes
+        Image(65535, 65535, 100, 4),  // 16-bit additions: 0 x 0
+        Image(99, 99, 9996, 5),       // 10000 bytes
+        Image(99, 99, 10496, 6),      // longer than the buffer: cut
     };
     for (int s = 1; s <= 6; ++s) Write("r" + std::to_string(s), files[s]);
     EXPECT_EQ(LoadAll(), 0);
@@ -264,8 +277,8 @@ TEST_F(TextureTest, SlotsTakeTheirFilesAndSizesFromTheHeader) {
 TEST_F(TextureTest, UnreadableOrShortFilesLeaveABlankSlotAndStartUpGoesOn) {
     Bytes good = Image(7, 7, 64, 9);
     for (int s : {1, 5, 6}) Write("r" + std::to_string(s), good);
-    Write("r2", {});          // empty: no message
-    Write("r3", {5, 0, 7});   // shorter than the header
+    Write("r2", {});         // empty: no message
+    Write("r3", {5, 0, 7});  // shorter than the header
     // r4 missing
     EXPECT_EQ(LoadAll(), 0);
     Bytes blank;
@@ -320,7 +333,11 @@ TEST_F(TextureTest, AFileThatReadsShorterThanItsSizeIsAShortFile) {
 }
 
 TEST_F(TextureTest, MessageCarriesTheOpenErrorAndTheBufferIsCleared) {
-    struct Case { const char* what; bool directory; const char* message; } cases[] = {
+    struct Case {
+        const char* what;
+        bool directory;
+        const char* message;
+    } cases[] = {
         {"missing", false, "HATA (2)"},
         {"a directory", true, "HATA (5)"},
     };

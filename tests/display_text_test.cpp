@@ -22,11 +22,13 @@ uint8_t Pixel(int x, int y) { return machine::Video()[y * 320 + x]; }
 void FillScreen(uint8_t colour) { std::memset(VideoMemory(), colour, VideoMemorySize); }
 
 TEST(NumberTextTest, NearestIntegerTiesToEvenAsSigned16Bit) {
-    struct Case { float value; const char* text; } cases[] = {
-        {25.5f, "26"},      {24.5f, "24"},        {3.0f, "3"},         {0.0f, "0"},
-        {-0.4f, "0"},       {-1.5f, "-2"},        {-2.5f, "-2"},       {59.99f, "60"},
-        {32767.0f, "32767"}, {32768.0f, "-32768"}, {40000.0f, "-25536"}, {65536.0f, "0"},
-        {-32769.0f, "32767"},
+    struct Case {
+        float value;
+        const char* text;
+    } cases[] = {
+        {25.5f, "26"},        {24.5f, "24"},   {3.0f, "3"},          {0.0f, "0"},         {-0.4f, "0"},
+        {-1.5f, "-2"},        {-2.5f, "-2"},   {59.99f, "60"},       {32767.0f, "32767"}, {32768.0f, "-32768"},
+        {40000.0f, "-25536"}, {65536.0f, "0"}, {-32769.0f, "32767"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -153,8 +155,14 @@ protected:
 };
 
 TEST_F(MeterTest, SecondsOfDayFromTheClock) {
-    struct Case { uint32_t hundredths; float seconds; } cases[] = {
-        {0, 0.0f}, {1040, 10.4f}, {12 * 360000 + 3456, 43234.56f}, {8639999, 86399.99f},
+    struct Case {
+        uint32_t hundredths;
+        float seconds;
+    } cases[] = {
+        {0, 0.0f},
+        {1040, 10.4f},
+        {12 * 360000 + 3456, 43234.56f},
+        {8639999, 86399.99f},
     };
     for (const Case& c : cases) {
         SetClock(c.hundredths);
@@ -163,13 +171,16 @@ TEST_F(MeterTest, SecondsOfDayFromTheClock) {
 }
 
 TEST_F(MeterTest, UpdatesOnlyWhenMoreThanPointFourSecondsHavePassed) {
-    struct Case { float last; uint32_t clock; bool updates; float newLast; } cases[] = {
-        {10.0f, 1040, false, 10.0f},      // 10.4 as a float is just below 10.4
-        {10.0f, 1041, true, 10.41f},
-        {0.0f, 40, true, 0.4f},           // 0.4 as a float is just above 0.4
-        {0.0f, 30, false, 0.0f},
-        {86399.9f, 50, true, 0.5f},       // midnight passed: 0.6 s
-        {86399.9f, 20, false, 86399.9f},  // midnight passed: 0.3 s
+    struct Case {
+        float last;
+        uint32_t clock;
+        bool updates;
+        float newLast;
+    } cases[] = {
+        {10.0f, 1040, false, 10.0f},                                  // 10.4 as a float is just below 10.4
+        {10.0f, 1041, true, 10.41f},     {0.0f, 40, true, 0.4f},      // 0.4 as a float is just above 0.4
+        {0.0f, 30, false, 0.0f},         {86399.9f, 50, true, 0.5f},  // midnight passed: 0.6 s
+        {86399.9f, 20, false, 86399.9f},                              // midnight passed: 0.3 s
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clock);
@@ -186,11 +197,16 @@ TEST_F(MeterTest, UpdatesOnlyWhenMoreThanPointFourSecondsHavePassed) {
 }
 
 TEST_F(MeterTest, ShowsFramesPerSecondSinceTheLastUpdate) {
-    struct Case { float last; uint32_t clock; int32_t frames; const char* text; } cases[] = {
+    struct Case {
+        float last;
+        uint32_t clock;
+        int32_t frames;
+        const char* text;
+    } cases[] = {
         {10.0f, 1050, 30, "60"},
-        {10.0f, 1045, 31, "69"},        // 68.9
-        {86399.75f, 25, 35, "70"},      // across midnight: 0.5 s
-        {0.0f, 12 * 360000, 0, "0"},    // the first frame
+        {10.0f, 1045, 31, "69"},      // 68.9
+        {86399.75f, 25, 35, "70"},    // across midnight: 0.5 s
+        {0.0f, 12 * 360000, 0, "0"},  // the first frame
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -40,7 +40,6 @@ struct Script {
     }
 };
 
-
 struct MapWall {
     float x1, y1, x2, y2;
 };
@@ -105,9 +104,8 @@ protected:
 TEST(SnapToGridTest, TruncatesTowardZero) {
     struct Case {
         int16_t raw, snapped;
-    } cases[] = {{0, 0},     {1, 0},      {4, 0},      {5, 5},           {7, 5},
-                 {10, 10},   {13, 10},    {199, 195},  {319, 315},       {32767, 32765},
-                 {-1, 0},    {-4, 0},     {-5, -5},    {-7, -5},         {-32768, -32765}};
+    } cases[] = {{0, 0},     {1, 0},         {4, 0},  {5, 5},  {7, 5},   {10, 10}, {13, 10},        {199, 195},
+                 {319, 315}, {32767, 32765}, {-1, 0}, {-4, 0}, {-5, -5}, {-7, -5}, {-32768, -32765}};
     for (const Case& c : cases) EXPECT_EQ(SnapToGrid(c.raw), c.snapped) << c.raw;
 }
 

@@ -126,9 +126,18 @@ protected:
 // ---- Opening the graphics system -------------------------------------------
 
 std::vector<int> detectCalls;
-int16_t DetectFirst() { detectCalls.push_back(1); return -1; }
-int16_t DetectSecond() { detectCalls.push_back(2); return 0; }
-int16_t DetectThird() { detectCalls.push_back(3); return 0; }
+int16_t DetectFirst() {
+    detectCalls.push_back(1);
+    return -1;
+}
+int16_t DetectSecond() {
+    detectCalls.push_back(2);
+    return 0;
+}
+int16_t DetectThird() {
+    detectCalls.push_back(3);
+    return 0;
+}
 
 TEST_F(Graphics, DetectAsksUserDriversInOrderAndTheFirstAnswerWins) {
     detectCalls.clear();
@@ -178,14 +187,18 @@ TEST_F(Graphics, FailuresShowInGraphResultOnceAndLeaveGraphicsClosed) {
     } cases[] = {
         {"no detect routine answers", [](TestHost&) { InstallUserDriver("svga256", DetectNothing); }, Detect,
          grNotDetected, "No graphics hardware found"},
-        {"no display", [](TestHost& h) { h.displayAvailable = false; InstallUserDriver("svga256", DetectMode0); },
+        {"no display",
+         [](TestHost& h) {
+             h.displayAvailable = false;
+             InstallUserDriver("svga256", DetectMode0);
+         },
          Detect, grNotDetected, "No graphics hardware found: no display"},
         {"driver that is not built in", [](TestHost&) { InstallUserDriver("vga16", DetectMode0); }, Detect,
          grFileNotFound, "No driver file for vga16"},
-        {"mode the driver lacks", [](TestHost&) { InstallUserDriver("svga256", DetectMode1); }, Detect,
-         grInvalidMode, "Graphics mode not offered"},
-        {"unknown driver number", [](TestHost&) { InstallUserDriver("svga256", DetectMode0); }, 3,
-         grInvalidDriver, "Unknown graphics driver"},
+        {"mode the driver lacks", [](TestHost&) { InstallUserDriver("svga256", DetectMode1); }, Detect, grInvalidMode,
+         "Graphics mode not offered"},
+        {"unknown driver number", [](TestHost&) { InstallUserDriver("svga256", DetectMode0); }, 3, grInvalidDriver,
+         "Unknown graphics driver"},
         {"nothing registered", [](TestHost&) {}, Detect, grNotDetected, "No graphics hardware found"},
     };
     for (const Case& c : cases) {
@@ -290,16 +303,16 @@ TEST_F(Graphics, RandomLinesLightTheReferencePixels) {
     std::mt19937 random(5);
     auto coordinate = [&random](int kind) {
         switch (kind) {
-            case 0: return static_cast<int>(random() % 330) - 5;              // on and just off the screen
-            case 1: return static_cast<int>(random() % 1400) - 500;           // a few screens around it
-            default: return static_cast<int>(random() % 65536) - 32768;       // anywhere
+        case 0: return static_cast<int>(random() % 330) - 5;         // on and just off the screen
+        case 1: return static_cast<int>(random() % 1400) - 500;      // a few screens around it
+        default: return static_cast<int>(random() % 65536) - 32768;  // anywhere
         }
     };
     for (int n = 0; n < 3000; ++n) {
         const int kind = n % 3;
         int x1 = coordinate(kind), y1 = coordinate(kind);
         int x2 = coordinate(kind), y2 = coordinate(kind);
-        if (n % 7 == 0) x2 = x1 + static_cast<int>(random() % 9) - 4;  // short and steep
+        if (n % 7 == 0) x2 = x1 + static_cast<int>(random() % 9) - 4;   // short and steep
         if (n % 11 == 0) y2 = y1 + static_cast<int>(random() % 9) - 4;  // short and shallow
         auto clamp16 = [](int value) { return std::clamp(value, -32768, 32767); };
         x1 = clamp16(x1), y1 = clamp16(y1), x2 = clamp16(x2), y2 = clamp16(y2);
@@ -309,7 +322,8 @@ TEST_F(Graphics, RandomLinesLightTheReferencePixels) {
         Line(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2));
         ASSERT_EQ(LitPixels(), ReferenceLine(x1, y1, x2, y2));
         if (n % 2 == 1) {
-            Line(static_cast<int16_t>(x2), static_cast<int16_t>(y2), static_cast<int16_t>(x1), static_cast<int16_t>(y1));
+            Line(static_cast<int16_t>(x2), static_cast<int16_t>(y2), static_cast<int16_t>(x1),
+                 static_cast<int16_t>(y1));
             ASSERT_TRUE(LitPixels().empty());
         }
     }
@@ -337,14 +351,14 @@ TEST_F(Graphics, LinesMatchTheReferenceByteForByteOverABackground) {
     Open();
     const Screen background = Noise();
     std::mt19937 random(11);
-    const int edges[] = {-32768, -32767, -20000, -1000, -321, -320, -201, -200, -2, -1, 0, 1, 2,
-                         100, 159, 160, 198, 199, 200, 201, 318, 319, 320, 321, 640, 1000, 32766, 32767};
+    const int edges[] = {-32768, -32767, -20000, -1000, -321, -320, -201, -200, -2,  -1,  0,   1,    2,     100,
+                         159,    160,    198,    199,   200,  201,  318,  319,  320, 321, 640, 1000, 32766, 32767};
     auto coordinate = [&]() {
         switch (random() % 4) {
-            case 0: return edges[random() % (sizeof edges / sizeof edges[0])];
-            case 1: return static_cast<int>(random() % 340) - 10;
-            case 2: return static_cast<int>(random() % 2000) - 800;
-            default: return static_cast<int>(random() % 65536) - 32768;
+        case 0: return edges[random() % (sizeof edges / sizeof edges[0])];
+        case 1: return static_cast<int>(random() % 340) - 10;
+        case 2: return static_cast<int>(random() % 2000) - 800;
+        default: return static_cast<int>(random() % 65536) - 32768;
         }
     };
     auto clamp16 = [](int value) { return std::clamp(value, -32768, 32767); };
@@ -484,14 +498,34 @@ TEST_F(Graphics, OnlyAnImmediateRepeatOfTheSameXorLinePresents) {
         {"pixel between", {band, [] { PutPixel(0, 0, 1); }, band}, 0},
         {"bar between", {band, [] { Bar(0, 0, 1, 1); }, band}, 0},
         {"text between", {band, [] { OutTextXY(0, 0, "a"); }, band}, 0},
-        {"polygon between", {band, [] { PointType p[2] = {{0, 0}, {3, 3}}; DrawPoly(2, p); }, band}, 0},
-        {"copy line between", {band, [] { SetWriteMode(CopyPut); Line(0, 0, 1, 1); SetWriteMode(XORPut); }, band}, 0},
+        {"polygon between",
+         {band,
+          [] {
+              PointType p[2] = {{0, 0}, {3, 3}};
+              DrawPoly(2, p);
+          },
+          band},
+         0},
+        {"copy line between",
+         {band,
+          [] {
+              SetWriteMode(CopyPut);
+              Line(0, 0, 1, 1);
+              SetWriteMode(XORPut);
+          },
+          band},
+         0},
         {"copy mode lines", {[] { SetWriteMode(CopyPut); }, band, band}, 0},
         // A poll between: time has passed, as between the editor's drawing of
         // a wall and the band of its next pass, which may be the same line.
         {"poll between", {band, [] { machine::Poll(); }, band}, 0},
         {"poll between, then the erase", {band, [] { machine::Poll(); }, band, band}, 1},
-        {"polygon with a repeated edge", {[] { PointType p[3] = {{0, 0}, {9, 9}, {0, 0}}; DrawPoly(3, p); }}, 0},
+        {"polygon with a repeated edge",
+         {[] {
+             PointType p[3] = {{0, 0}, {9, 9}, {0, 0}};
+             DrawPoly(3, p);
+         }},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -634,7 +668,7 @@ TEST_F(Graphics, OutTextXYPlacesTheTextByItsJustification) {
         int16_t horiz, vert;
         int left, top;  // the text's top-left corner when placed at (160, 100)
     } cases[] = {
-        {LeftText, TopText, 160, 100},   {CenterText, TopText, 152, 100},  {RightText, TopText, 144, 100},
+        {LeftText, TopText, 160, 100},   {CenterText, TopText, 152, 100},   {RightText, TopText, 144, 100},
         {LeftText, CenterText, 160, 96}, {CenterText, CenterText, 152, 96}, {RightText, BottomText, 144, 92},
         {LeftText, BottomText, 160, 92},
     };
@@ -660,8 +694,9 @@ TEST_F(Graphics, OutTextXYDrawsGlyphPixelsOnlyClippedPerPixel) {
         const char* why;
         int16_t x, y;
     } cases[] = {
-        {"off the top-left", -3, -3},       {"off the bottom-right", 310, 195}, {"off the left", -12, 20},
-        {"off the right", 315, 20},         {"wholly off", 320, 0},             {"far off", -32768, -32768},
+        {"off the top-left", -3, -3}, {"off the bottom-right", 310, 195},
+        {"off the left", -12, 20},    {"off the right", 315, 20},
+        {"wholly off", 320, 0},       {"far off", -32768, -32768},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -672,7 +707,9 @@ TEST_F(Graphics, OutTextXYDrawsGlyphPixelsOnlyClippedPerPixel) {
     // the font take their width and draw nothing.
     Screen before = Noise();
     Paint(before);
-    OutTextXY(40, 40, "A\x01" "B");
+    OutTextXY(40, 40,
+              "A\x01"
+              "B");
     Screen withControl = Capture();
     Paint(before);
     OutTextXY(40, 40, "A B");

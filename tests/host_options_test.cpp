@@ -35,7 +35,9 @@ std::string Join(const std::vector<std::string>& args) {
 
 TEST(HostOptionsTest, GoodValuesAreTaken) {
     const std::vector<Case> cases = {
-        {W, {}, [](const HostOptions& o) {
+        {W,
+         {},
+         [](const HostOptions& o) {
              return !o.fullScreen && o.scale == 0 && o.windowWidth == 0 && o.scaling == Scaling::Sharp &&
                     o.volume == 50 && !o.mute && o.planFile.empty() && o.recordFile.empty();
          }},
@@ -43,12 +45,18 @@ TEST(HostOptionsTest, GoodValuesAreTaken) {
         {W, {"--scale", "1"}, [](const HostOptions& o) { return o.scale == 1; }},
         {W, {"--scale=16"}, [](const HostOptions& o) { return o.scale == 16; }},
         {W, {"--scale", "2", "--scale", "4"}, [](const HostOptions& o) { return o.scale == 4; }},
-        {W, {"--window", "320x240"}, [](const HostOptions& o) { return o.windowWidth == 320 && o.windowHeight == 240; }},
-        {W, {"--window=1920X1080"}, [](const HostOptions& o) { return o.windowWidth == 1920 && o.windowHeight == 1080; }},
+        {W,
+         {"--window", "320x240"},
+         [](const HostOptions& o) { return o.windowWidth == 320 && o.windowHeight == 240; }},
+        {W,
+         {"--window=1920X1080"},
+         [](const HostOptions& o) { return o.windowWidth == 1920 && o.windowHeight == 1080; }},
         {W, {"--window", "16384x16384"}, [](const HostOptions& o) { return o.windowWidth == 16384; }},
         {W, {"--scaling", "nearest"}, [](const HostOptions& o) { return o.scaling == Scaling::Nearest; }},
         {W, {"--scaling=integer"}, [](const HostOptions& o) { return o.scaling == Scaling::Integer; }},
-        {W, {"--scaling", "integer", "--scaling", "sharp"}, [](const HostOptions& o) { return o.scaling == Scaling::Sharp; }},
+        {W,
+         {"--scaling", "integer", "--scaling", "sharp"},
+         [](const HostOptions& o) { return o.scaling == Scaling::Sharp; }},
         {W, {"--volume", "0"}, [](const HostOptions& o) { return o.volume == 0; }},
         {W, {"--volume=100"}, [](const HostOptions& o) { return o.volume == 100; }},
         {W, {"--volume", "007"}, [](const HostOptions& o) { return o.volume == 7; }},
@@ -59,7 +67,8 @@ TEST(HostOptionsTest, GoodValuesAreTaken) {
         {W, {"--record=a=b"}, [](const HostOptions& o) { return o.recordFile == "a=b"; }},
         {W, {"--help"}, [](const HostOptions& o) { return o.help; }},
         {W, {"--version"}, [](const HostOptions& o) { return o.version; }},
-        {W, {"--fullscreen", "--window", "800x600", "--scaling", "integer", "--volume", "30", "--mute"},
+        {W,
+         {"--fullscreen", "--window", "800x600", "--scaling", "integer", "--volume", "30", "--mute"},
          [](const HostOptions& o) {
              return o.fullScreen && o.windowWidth == 800 && o.scaling == Scaling::Integer && o.volume == 30 && o.mute;
          }},

@@ -30,7 +30,7 @@ void RestoreKeyboardHandler() { ::RestoreKeyboardHandler(keyboard); }
 
 // The flags as seven digits in table order: Left Right Up Down Ctrl Alt Space.
 std::string Flags() {
-    const volatile uint8_t* f[] = {&KeyState.keyLeft, &KeyState.keyRight, &KeyState.keyUp, &KeyState.keyDown,
+    const volatile uint8_t* f[] = {&KeyState.keyLeft, &KeyState.keyRight, &KeyState.keyUp,   &KeyState.keyDown,
                                    &KeyState.keyCtrl, &KeyState.keyAlt,   &KeyState.keySpace};
     std::string s;
     for (const volatile uint8_t* flag : f) s += static_cast<char>('0' + *flag);
@@ -109,31 +109,46 @@ void RunFlagCase() {
 TEST_F(KeyboardTest, FlagsFollowMakeAndBreakCodes) {
     const std::vector<FlagCase> cases = {
         {"each flag set and cleared",
-         {{Act::Press, 0x4B, true, "1000000"}, {Act::Release, 0x4B, true, "0000000"},
-          {Act::Press, 0x4D, true, "0100000"}, {Act::Release, 0x4D, true, "0000000"},
-          {Act::Press, 0x48, true, "0010000"}, {Act::Release, 0x48, true, "0000000"},
-          {Act::Press, 0x50, true, "0001000"}, {Act::Release, 0x50, true, "0000000"},
-          {Act::Press, 0x1D, false, "0000100"}, {Act::Release, 0x1D, false, "0000000"},
-          {Act::Press, 0x38, false, "0000010"}, {Act::Release, 0x38, false, "0000000"},
-          {Act::Press, 0x39, false, "0000001"}, {Act::Release, 0x39, false, "0000000"}}},
+         {{Act::Press, 0x4B, true, "1000000"},
+          {Act::Release, 0x4B, true, "0000000"},
+          {Act::Press, 0x4D, true, "0100000"},
+          {Act::Release, 0x4D, true, "0000000"},
+          {Act::Press, 0x48, true, "0010000"},
+          {Act::Release, 0x48, true, "0000000"},
+          {Act::Press, 0x50, true, "0001000"},
+          {Act::Release, 0x50, true, "0000000"},
+          {Act::Press, 0x1D, false, "0000100"},
+          {Act::Release, 0x1D, false, "0000000"},
+          {Act::Press, 0x38, false, "0000010"},
+          {Act::Release, 0x38, false, "0000000"},
+          {Act::Press, 0x39, false, "0000001"},
+          {Act::Release, 0x39, false, "0000000"}}},
         {"keypad arrows drive the same flags as the grey ones",
          {{Act::Press, 0x48, false, "0010000"}, {Act::Release, 0x48, true, "0000000"}}},
         // Up held, Left tapped: the keyboard now repeats Left only (60 =
         // 600 ms, past the repeat delay), and keyUp stays set throughout.
         {"Up held and Left tapped",
-         {{Act::Press, 0x48, true, "0010000"}, {Act::Wait, 60, false, "0010000"},
-          {Act::Press, 0x4B, true, "1010000"}, {Act::Wait, 60, false, "1010000"},
-          {Act::Release, 0x4B, true, "0010000"}, {Act::Wait, 10, false, "0010000"},
+         {{Act::Press, 0x48, true, "0010000"},
+          {Act::Wait, 60, false, "0010000"},
+          {Act::Press, 0x4B, true, "1010000"},
+          {Act::Wait, 60, false, "1010000"},
+          {Act::Release, 0x4B, true, "0010000"},
+          {Act::Wait, 10, false, "0010000"},
           {Act::Release, 0x48, true, "0000000"}}},
         {"right Ctrl released while left Ctrl is held",
-         {{Act::Press, 0x1D, false, "0000100"}, {Act::Press, 0x1D, true, "0000100"},
-          {Act::Release, 0x1D, true, "0000000"}, {Act::Wait, 60, false, "0000000"}}},
+         {{Act::Press, 0x1D, false, "0000100"},
+          {Act::Press, 0x1D, true, "0000100"},
+          {Act::Release, 0x1D, true, "0000000"},
+          {Act::Wait, 60, false, "0000000"}}},
         {"right Alt and left Alt share a flag",
          {{Act::Press, 0x38, true, "0000010"}, {Act::Release, 0x38, false, "0000000"}}},
         {"unwatched keys change nothing",
-         {{Act::Press, 0x39, false, "0000001"}, {Act::Press, 0x1E, false, "0000001"},
-          {Act::Release, 0x1E, false, "0000001"}, {Act::Press, 0x01, false, "0000001"},
-          {Act::Release, 0x01, false, "0000001"}, {Act::Press, 0x10, false, "0000001"},
+         {{Act::Press, 0x39, false, "0000001"},
+          {Act::Press, 0x1E, false, "0000001"},
+          {Act::Release, 0x1E, false, "0000001"},
+          {Act::Press, 0x01, false, "0000001"},
+          {Act::Release, 0x01, false, "0000001"},
+          {Act::Press, 0x10, false, "0000001"},
           {Act::Release, 0x39, false, "0000000"}}},
     };
     for (const FlagCase& c : cases) {
@@ -185,9 +200,7 @@ void TypingEntry() {
     Release(0x1E);
 }
 
-TEST_F(KeyboardTest, UnwatchedKeysReachThePreviousHandlerButDoNotPileUp) {
-    EXPECT_EQ(machine::Run(TypingEntry), 0);
-}
+TEST_F(KeyboardTest, UnwatchedKeysReachThePreviousHandlerButDoNotPileUp) { EXPECT_EQ(machine::Run(TypingEntry), 0); }
 
 void RestoreEntry() {
     InstallKeyboardHandler();

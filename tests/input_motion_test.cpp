@@ -59,10 +59,9 @@ TEST_F(MotionTest, TurningWrapsTheHeading) {
         bool left, right;
         int16_t heading1, viewAngle1, heading2, viewAngle2;
     } cases[] = {
-        {358, true, false, 360, 90, 2, 88},   // 360 stays, then 362 wraps to 2
-        {0, false, true, 358, 92, 356, 94},   // -2 wraps to 358
-        {2, false, true, 0, 90, 358, 92},
-        {360, false, true, 358, 92, 356, 94},
+        {358, true, false, 360, 90, 2, 88},  // 360 stays, then 362 wraps to 2
+        {0, false, true, 358, 92, 356, 94},  // -2 wraps to 358
+        {2, false, true, 0, 90, 358, 92},      {360, false, true, 358, 92, 356, 94},
         {100, true, true, 100, 350, 100, 350},  // both held: no turn
         {88, true, false, 90, 0, 92, 358},
     };
@@ -329,8 +328,8 @@ TEST_F(MotionTest, ZoomInAndOutAgain) {
         float start;
         int frames;
         bool exact;
-    } cases[] = {{100.0f, 3, false}, {100.0f, 10, false}, {100.0f, 40, false},
-                 {165.993f, 1, true}, {165.993f, 10, true},  {165.993f, 79, true}};
+    } cases[] = {{100.0f, 3, false},  {100.0f, 10, false},  {100.0f, 40, false},
+                 {165.993f, 1, true}, {165.993f, 10, true}, {165.993f, 79, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " x" << c.frames);
         SetUp();

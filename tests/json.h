@@ -46,7 +46,10 @@ private:
             v.kind = Object;
             ++at;
             SkipSpace(s, at);
-            if (s[at] == '}') { ++at; return v; }
+            if (s[at] == '}') {
+                ++at;
+                return v;
+            }
             for (;;) {
                 Json key = ParseValue(s, at);
                 SkipSpace(s, at);
@@ -62,7 +65,10 @@ private:
             v.kind = Array;
             ++at;
             SkipSpace(s, at);
-            if (s[at] == ']') { ++at; return v; }
+            if (s[at] == ']') {
+                ++at;
+                return v;
+            }
             for (;;) {
                 v.items.push_back(ParseValue(s, at));
                 SkipSpace(s, at);
@@ -78,9 +84,22 @@ private:
             ++at;
             return v;
         }
-        if (s.compare(at, 4, "true") == 0) { at += 4; v.kind = Bool; v.boolean = true; v.number = 1; return v; }
-        if (s.compare(at, 5, "false") == 0) { at += 5; v.kind = Bool; return v; }
-        if (s.compare(at, 4, "null") == 0) { at += 4; return v; }
+        if (s.compare(at, 4, "true") == 0) {
+            at += 4;
+            v.kind = Bool;
+            v.boolean = true;
+            v.number = 1;
+            return v;
+        }
+        if (s.compare(at, 5, "false") == 0) {
+            at += 5;
+            v.kind = Bool;
+            return v;
+        }
+        if (s.compare(at, 4, "null") == 0) {
+            at += 4;
+            return v;
+        }
         char* end = nullptr;
         v.number = std::strtod(s.c_str() + at, &end);
         if (end == s.c_str() + at) throw std::runtime_error("bad JSON value");

@@ -255,8 +255,9 @@ TEST(ReplayPlan, DrawnSavedAndLoadedTheEditorLooksTheSame) {
 
 TEST(ReplayPlan, WallsAtTheEdgesOfTheRangeLoadAndDraw) {
     ReplayFolder folder;
-    folder.Write("far.plan", Header() + "-32768 -32768 32767 32767\n32767 -32768 -32768 32767\n"
-                                        "-32768 100 32767 100\n0 0 0 0\n319 199 319 199\n");
+    folder.Write("far.plan", Header() +
+                                 "-32768 -32768 32767 32767\n32767 -32768 -32768 32767\n"
+                                 "-32768 100 32767 100\n0 0 0 0\n319 199 319 199\n");
     Script s;
     s.At(0, "mouse 7 13").At(100, "shot far.png").At(150, "press esc").At(200, "release esc");
     s.At(700, "dump walking").At(1200, "press esc");
@@ -279,7 +280,8 @@ TEST(ReplayPlan, BadPlanIsRefusedBeforeAnythingRunsAndKeptAsItWas) {
         SCOPED_TRACE(plan.what);
         ReplayFolder folder;
         folder.Write("my.plan", plan.text);
-        ReplayResult result = folder.RunWithOptions("--plan my.plan", "atexit end\nat 0 press esc\nat 10 release esc\n");
+        ReplayResult result =
+            folder.RunWithOptions("--plan my.plan", "atexit end\nat 0 press esc\nat 10 release esc\n");
         EXPECT_EQ(result.exitCode, 65);
         std::string prefix = "wallview-replay: my.plan: line " + std::to_string(plan.line) + ": ";
         EXPECT_EQ(result.errors.rfind(prefix, 0), 0u) << result.errors;
@@ -357,7 +359,9 @@ TEST(ReplayPlan, PlanThatCannotBeWrittenLeavesTheOldOneAndTheProgramGoesOn) {
         std::string command = "cd '" + dir +
                               "' && unshare -rm sh -c 'mount -t tmpfs -o size=8k tmpfs \"$0\" && "
                               "cp old.plan \"$0/room.plan\" && " +
-                              c.makeIt + " && " WALLVIEW_REPLAY " --plan \"$0/room.plan\" script.txt 2>errors.txt; "
+                              c.makeIt +
+                              " && " WALLVIEW_REPLAY
+                              " --plan \"$0/room.plan\" script.txt 2>errors.txt; "
                               "rc=$?; cp \"$0/room.plan\" after.plan; ls -a \"$0\" >listing.txt; exit $rc' '" +
                               dir + "/small'";
         Script s;

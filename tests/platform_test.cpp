@@ -53,7 +53,10 @@ TEST_F(PlatformTest, DacPortsWriteTriplesMaskedToSixBits) {
 TEST_F(PlatformTest, ByteStringToTheDacPortIsBytesOneByOne) {
     uint8_t bytes[1600];
     for (uint32_t n = 0; n < sizeof bytes; ++n) bytes[n] = static_cast<uint8_t>(n * 37 + 11);
-    struct Case { uint8_t index; uint32_t count; } cases[] = {{0, 0}, {1, 765}, {5, 3}, {200, 400}, {254, 1600}};
+    struct Case {
+        uint8_t index;
+        uint32_t count;
+    } cases[] = {{0, 0}, {1, 765}, {5, 3}, {200, 400}, {254, 1600}};
     auto scramble = [] {
         OutPortB(DacWriteIndexPort, 0);
         for (int n = 0; n < 768; ++n) OutPortB(DacDataPort, static_cast<uint8_t>(n % 61));
@@ -83,9 +86,11 @@ TEST_F(PlatformTest, ByteStringToTheDacPortIsBytesOneByOne) {
 
 TEST_F(PlatformTest, DefaultPaletteOfTheMode) {
     const uint8_t* p = machine::DefaultPalette();
-    struct Case { int index, r, g, b; } cases[] = {
-        {0, 0, 0, 0}, {1, 0, 0, 42}, {6, 42, 21, 0}, {14, 63, 63, 21}, {15, 63, 63, 63},
-        {16, 0, 0, 0}, {23, 24, 24, 24}, {31, 63, 63, 63}, {32, 0, 0, 63}, {40, 63, 0, 0}, {255, 0, 0, 0},
+    struct Case {
+        int index, r, g, b;
+    } cases[] = {
+        {0, 0, 0, 0},     {1, 0, 0, 42},    {6, 42, 21, 0}, {14, 63, 63, 21}, {15, 63, 63, 63}, {16, 0, 0, 0},
+        {23, 24, 24, 24}, {31, 63, 63, 63}, {32, 0, 0, 63}, {40, 63, 0, 0},   {255, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -230,9 +235,16 @@ TEST_F(FileTest, OpenResultCodes) {
     fs::create_directory("folder");
     Write("readonly", 10);
     chmod("readonly", 0444);
-    struct Case { const char* name; uint16_t code; } cases[] = {
-        {"present", 0}, {"readonly", 0}, {"missing", dosFileNotFound},
-        {"nofolder/file", dosPathNotFound}, {"present/file", dosPathNotFound}, {"folder", dosAccessDenied},
+    struct Case {
+        const char* name;
+        uint16_t code;
+    } cases[] = {
+        {"present", 0},
+        {"readonly", 0},
+        {"missing", dosFileNotFound},
+        {"nofolder/file", dosPathNotFound},
+        {"present/file", dosPathNotFound},
+        {"folder", dosAccessDenied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +278,10 @@ TEST_F(FileTest, ReadsWholeRecordsOrReportsReadPastEnd) {
     Write("exact", 768);
     Write("long", 800);
     uint8_t buffer[1024];
-    struct Case { const char* name; uint16_t code; } cases[] = {{"short", 100}, {"exact", 0}, {"long", 0}};
+    struct Case {
+        const char* name;
+        uint16_t code;
+    } cases[] = {{"short", 100}, {"exact", 0}, {"long", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DosFile file;

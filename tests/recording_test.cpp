@@ -19,8 +19,7 @@ ScriptEvent Event(uint64_t ms, EventKind kind) {
 
 // Compares the events of script with expected, the file of a shot (kept by
 // index in the script) with expectedFile.
-void ExpectSameEvents(const Script& script, const std::vector<ScriptEvent>& expected,
-                      const std::string& expectedFile) {
+void ExpectSameEvents(const Script& script, const std::vector<ScriptEvent>& expected, const std::string& expectedFile) {
     const std::vector<ScriptEvent>& got = script.events;
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -54,9 +53,19 @@ TEST(Recording, EveryInputParsesBackToItself) {
     std::vector<ScriptEvent> expected;
     auto add = [&](ScriptEvent event) { expected.push_back(event); };
     recording.MouseMove(0, 160, 100);
-    { ScriptEvent e = Event(0, EventKind::Mouse); e.x = 160; e.y = 100; add(e); }
+    {
+        ScriptEvent e = Event(0, EventKind::Mouse);
+        e.x = 160;
+        e.y = 100;
+        add(e);
+    }
     recording.MouseMove(3, -32768, 32767);  // raw, unclamped
-    { ScriptEvent e = Event(3, EventKind::Mouse); e.x = -32768; e.y = 32767; add(e); }
+    {
+        ScriptEvent e = Event(3, EventKind::Mouse);
+        e.x = -32768;
+        e.y = 32767;
+        add(e);
+    }
     for (int button = 0; button < 3; ++button) {
         for (bool down : {true, false}) {
             recording.MouseButton(40, button, down);
@@ -68,8 +77,10 @@ TEST(Recording, EveryInputParsesBackToItself) {
     }
     // Keys plain and grey, a code two names share, and the key of a
     // 102-key keyboard beyond the 101.
-    struct Key { uint8_t code; bool extended; } keys[] = {
-        {0x01, false}, {0x48, true}, {0x1D, true}, {0x2A, false}, {0x56, false}, {0x39, false}};
+    struct Key {
+        uint8_t code;
+        bool extended;
+    } keys[] = {{0x01, false}, {0x48, true}, {0x1D, true}, {0x2A, false}, {0x56, false}, {0x39, false}};
     uint64_t ms = 100;
     for (const Key& key : keys) {
         EXPECT_TRUE(recording.KeyDown(ms, key.code, key.extended));
@@ -87,13 +98,26 @@ TEST(Recording, EveryInputParsesBackToItself) {
     recording.PauseKey(900);
     add(Event(900, EventKind::Pause));
     recording.KeyboardByte(901, 0xE0);
-    { ScriptEvent e = Event(901, EventKind::Byte); e.byte = 0xE0; add(e); }
+    {
+        ScriptEvent e = Event(901, EventKind::Byte);
+        e.byte = 0xE0;
+        add(e);
+    }
     recording.KeyboardByte(901, 0x05);
-    { ScriptEvent e = Event(901, EventKind::Byte); e.byte = 0x05; add(e); }
+    {
+        ScriptEvent e = Event(901, EventKind::Byte);
+        e.byte = 0x05;
+        add(e);
+    }
     EXPECT_TRUE(recording.Shot(1000, "wallview-0001.png"));
     add(Event(1000, EventKind::Shot));
     recording.MouseMove(999, 1, 2);  // an earlier time is taken as the last
-    { ScriptEvent e = Event(1000, EventKind::Mouse); e.x = 1; e.y = 2; add(e); }
+    {
+        ScriptEvent e = Event(1000, EventKind::Mouse);
+        e.x = 1;
+        e.y = 2;
+        add(e);
+    }
     recording.UserBreak(61234);
     add(Event(61234, EventKind::Break));
 

@@ -24,10 +24,8 @@ TEST_F(AnglesTest, TableEntriesAtTheQuarterTurns) {
         double tolerance;  // relative, for the near-zero entries
     };
     const Case cases[] = {
-        {0, 1.0f, 0.0f, 0.0},
-        {90, 1.2168e-8f, 1.0f, 1e-3},
-        {180, -1.0f, 2.4336e-8f, 1e-3},
-        {270, -3.6504e-8f, -1.0f, 1e-3},
+        {0, 1.0f, 0.0f, 0.0},           {90, 1.2168e-8f, 1.0f, 1e-3},
+        {180, -1.0f, 2.4336e-8f, 1e-3}, {270, -3.6504e-8f, -1.0f, 1e-3},
         {360, 1.0f, -4.8672e-8f, 1e-3},
     };
     for (const Case& c : cases) {
@@ -117,9 +115,8 @@ TEST(BetweenTest, InclusiveInEitherOrder) {
         bool expected;
     };
     const Case cases[] = {
-        {5, 0, 63, true},   {5, 63, 0, true},       {63, 0, 63, true},  {0, 0, 63, true},
-        {63.5f, 0, 63, false}, {-1, 0, 63, false},  {-1, 63, 0, false}, {7, 7, 7, true},
-        {7.0001f, 7, 7, false}, {6.9999f, 7, 7, false},
+        {5, 0, 63, true},   {5, 63, 0, true},   {63, 0, 63, true}, {0, 0, 63, true},       {63.5f, 0, 63, false},
+        {-1, 0, 63, false}, {-1, 63, 0, false}, {7, 7, 7, true},   {7.0001f, 7, 7, false}, {6.9999f, 7, 7, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Between(c.value, c.a, c.b), c.expected) << c.value << " " << c.a << " " << c.b;

@@ -166,8 +166,8 @@ TEST(ColumnPairsTest, PairsThePairPathCannotTake) {
         const uint32_t height = slot == 6 ? 30 : 48;
         buffers[slot].assign(TextureCapacity(slot), 0);
         for (uint8_t& byte : buffers[slot]) byte = static_cast<uint8_t>(random());
-        textures.TextureTable[slot] = TextureSlot{buffers[slot].data(), static_cast<uint16_t>(width),
-                                                  static_cast<uint16_t>(height)};
+        textures.TextureTable[slot] =
+            TextureSlot{buffers[slot].data(), static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
     }
     MakeTextureColumns(textures);
     SlotSampling slots[7];

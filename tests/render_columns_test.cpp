@@ -65,8 +65,7 @@ protected:
 
     // A wall across the view at depth 20 owning column c, with its top and
     // foot rows on that column given by the edge lines.
-    WallRecord& WallOnColumn(int16_t w, int c, float topSlope, float topOffset, float bottomSlope,
-                             float bottomOffset) {
+    WallRecord& WallOnColumn(int16_t w, int c, float topSlope, float topOffset, float bottomSlope, float bottomOffset) {
         WallRecord& wall = WallTable[w];
         wall.viewX1 = wall.fullX1 = 150.0f;
         wall.viewX2 = wall.fullX2 = 170.0f;
@@ -103,9 +102,7 @@ protected:
     uint8_t Pixel(int x, int y) const { return frame[y * 320 + x]; }
 
     // Texture rows that a column shows from row 100 on, for v and step.
-    static int TexRow(uint16_t v, uint16_t step, int y) {
-        return static_cast<uint16_t>(v + step * (y - 99)) >> 9;
-    }
+    static int TexRow(uint16_t v, uint16_t step, int y) { return static_cast<uint16_t>(v + step * (y - 99)) >> 9; }
 
     std::vector<uint8_t> frame;
     std::vector<uint8_t> buffers[7];
@@ -252,13 +249,13 @@ TEST_F(ColumnsTest, TextureColumnAcrossTheWall) {
     };
     // Depth 120 - 7e-4: m = 0.120483 per column, hit X = 160 + c m.
     const Case cases[] = {
-        {150, 170, 0, 110},      // hit 160: u = 20 * 10 / 20
-        {150, 170, 41, 115},     // hit 164.94
-        {150, 170, -41, 105},    // hit 155.06
-        {150, 170, -83, 100},    // hit 149.99996: u = 0
-        {100, 170, 0, 117},      // clipped left end: u = N(20 * 60 / 70) = 17
-        {170, 150, 0, 110},      // ends reversed: u = N(20 * -10 / -20)
-        {170, 170, 41, 100},     // zero length
+        {150, 170, 0, 110},          // hit 160: u = 20 * 10 / 20
+        {150, 170, 41, 115},         // hit 164.94
+        {150, 170, -41, 105},        // hit 155.06
+        {150, 170, -83, 100},        // hit 149.99996: u = 0
+        {100, 170, 0, 117},          // clipped left end: u = N(20 * 60 / 70) = 17
+        {170, 150, 0, 110},          // ends reversed: u = N(20 * -10 / -20)
+        {170, 170, 41, 100},         // zero length
         {150, 150.00005f, 41, 100},  // ends 0.0000458 apart
         {170, 170.00005f, -41, 100},
     };
@@ -290,9 +287,8 @@ TEST_F(ColumnsTest, SamplesBesideAndOutsideTheImage) {
     };
     // u = N(4 (160 - fullX1) / (fullX2 - fullX1)) on the centre column.
     const Case cases[] = {
-        {160, 180, 0}, {145, 165, 3}, {140, 160, 4},  {140, 156, 5},
-        {165, 185, -1}, {150, 155, 8}, {260, 264, -100}, {150, 150.001f, 40330},
-        {169, 173, -9},  // rows 3 to 6 read the image's rows 0 to 3, from their right end
+        {160, 180, 0}, {145, 165, 3},    {140, 160, 4},          {140, 156, 5},  {165, 185, -1},
+        {150, 155, 8}, {260, 264, -100}, {150, 150.001f, 40330}, {169, 173, -9},  // rows 3 to 6 read the image's rows 0 to 3, from their right end
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "u " << k.u);
@@ -504,7 +500,8 @@ TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
             const uint32_t width = 1 + below(below(4) == 0 ? 8 : 260);
             const uint32_t height = 1 + below(below(4) == 0 ? 200 : 60);
             const uint8_t seed = static_cast<uint8_t>(below(256));
-            Texture(slot, width, height, [seed](int row, int col) { return static_cast<uint8_t>(seed + 7 * row + col); });
+            Texture(slot, width, height,
+                    [seed](int row, int col) { return static_cast<uint8_t>(seed + 7 * row + col); });
             if (below(20) == 0) TextureTable[slot].data = nullptr;
         }
         wallCount = static_cast<int16_t>(1 + below(below(3) == 0 ? 250 : 20));
@@ -572,7 +569,8 @@ TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
         for (int x = 0; x < 320; ++x) {
             DepthEntry& entry = DepthBuffer[x];
             const WallRecord& wall = WallTable[entry.wall];
-            if (entry.wall != 0) WallDepths(wall, program.scene, wall.lineSlope == SentinelSlope, x - 160, 1, &entry.depth);
+            if (entry.wall != 0)
+                WallDepths(wall, program.scene, wall.lineSlope == SentinelSlope, x - 160, 1, &entry.depth);
         }
         for (SetUpLanes lanes : {SetUpLanes::Widest, SetUpLanes::Plain}) {
             ASSERT_TRUE(compare(ColumnOptions{ColumnDepths::FromBuffer, lanes}));
@@ -672,8 +670,8 @@ TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
             std::vector<uint8_t>& buffer = buffers[slot];
             buffer.assign(TextureCapacity(slot), 0);
             for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(random());
-            textures.TextureTable[slot] = TextureSlot{buffer.data(), static_cast<uint16_t>(width),
-                                                      static_cast<uint16_t>(height)};
+            textures.TextureTable[slot] =
+                TextureSlot{buffer.data(), static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
         }
         MakeTextureColumns(textures);
         // Some slots show a shorter image in the same buffer, which their

@@ -69,7 +69,6 @@ protected:
         for (int c = first; c <= last; ++c) columns.push_back(c);
         return columns;
     }
-
 };
 
 TEST_F(DepthTest, ClearedBufferIsEmpty) {
@@ -88,14 +87,8 @@ TEST_F(DepthTest, SpanOrderAndClamping) {
         std::vector<int> tested;
     };
     const Case cases[] = {
-        {-12, 40, Range(-12, 40)},
-        {40, -12, Range(-12, 40)},
-        {-300, -200, {-160}},
-        {150, 400, Range(150, 159)},
-        {400, 150, Range(150, 159)},
-        {200, 300, {159}},
-        {0, 0, {0}},
-        {-32768, 32767, Range(-160, 159)},
+        {-12, 40, Range(-12, 40)},   {40, -12, Range(-12, 40)}, {-300, -200, {-160}}, {150, 400, Range(150, 159)},
+        {400, 150, Range(150, 159)}, {200, 300, {159}},         {0, 0, {0}},          {-32768, 32767, Range(-160, 159)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << ".." << c.x2);
@@ -118,8 +111,8 @@ TEST_F(DepthTest, LevelWallDepthOnItsLine) {
 
 TEST_F(DepthTest, NearerWallReplacesAndEqualDepthKeepsTheLowerIndex) {
     LevelWall(1, 140.0f, -50, 50);
-    LevelWall(2, 120.0f, 0, 100);   // nearer: takes 0..50 from wall 1
-    LevelWall(3, 120.0f, -20, 20);  // same depth as wall 2: takes only -20..-1
+    LevelWall(2, 120.0f, 0, 100);     // nearer: takes 0..50 from wall 1
+    LevelWall(3, 120.0f, -20, 20);    // same depth as wall 2: takes only -20..-1
     LevelWall(4, 160.0f, -160, 159);  // farther: only what nobody holds
     for (int16_t w = 1; w <= 4; ++w) FillDepthForWall(w);
     EXPECT_EQ(OwnedColumns(1), Range(-50, -21));
@@ -186,9 +179,8 @@ TEST_F(DepthTest, SlopeOfExactlyOneMillionUsesTheConstantXFormula) {
     wall.depthStep = 1e8f;
     FillDepthForWall(1);
     EXPECT_NEAR(DepthBuffer[170].depth, 100.0017f, 1e-4f);
-    EXPECT_EQ(DepthBuffer[170].depth,
-              static_cast<float>((wall.depthBase - 10.0 * wall.depthStep) /
-                                 (165.993f - 10.0 * wall.lineSlope + 0.001)));
+    EXPECT_EQ(DepthBuffer[170].depth, static_cast<float>((wall.depthBase - 10.0 * wall.depthStep) /
+                                                         (165.993f - 10.0 * wall.lineSlope + 0.001)));
 }
 
 // Walls not drawn this frame still enter the buffer over the span they hold:
@@ -250,8 +242,9 @@ void PlainFill(const ProgramState& program, int16_t w, DepthEntry* buffer) {
             depth = static_cast<float>(playerY + static_cast<double>(focalLength) *
                                                      (static_cast<double>(wall.viewX2) - playerX) / (c + 0.001));
         } else {
-            depth = static_cast<float>((static_cast<double>(wall.depthBase) - c * static_cast<double>(wall.depthStep)) /
-                                       (static_cast<double>(focalLength) - c * static_cast<double>(wall.lineSlope) + 0.001));
+            depth = static_cast<float>(
+                (static_cast<double>(wall.depthBase) - c * static_cast<double>(wall.depthStep)) /
+                (static_cast<double>(focalLength) - c * static_cast<double>(wall.lineSlope) + 0.001));
         }
         DepthEntry& entry = buffer[c + 160];
         if (depth < entry.depth && depth > playerY) entry = DepthEntry{depth, w};
@@ -355,8 +348,14 @@ TEST_F(DepthTest, WholeFillSameAsThePlainFill) {
     BuildAngleTables();
     std::mt19937 random(29);
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
-    const float odd[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                         std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, 1e30f, -1e30f, 1e-30f};
+    const float odd[] = {std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(),
+                         0.0f,
+                         -0.0f,
+                         1e30f,
+                         -1e30f,
+                         1e-30f};
     for (int scene = 0; scene < 4000; ++scene) {
         SCOPED_TRACE(testing::Message() << "scene " << scene);
         const int kind = scene % 8;

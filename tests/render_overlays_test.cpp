@@ -39,7 +39,6 @@ protected:
     static Screen Capture() { return Screen(VideoMemory(), VideoMemory() + VideoMemorySize); }
     static void Clear() { std::memset(VideoMemory(), 0, VideoMemorySize); }
 
-
 private:
 };
 
@@ -52,8 +51,7 @@ TEST_F(OverlaysTest, OutlineOfTheFourCorners) {
     const Case cases[] = {
         {"on screen", -40, -30, 20, 90, 60, -90, {{120, 70}, {120, 120}, {250, 160}, {250, 10}, {120, 70}}},
         // Offsets at the 16-bit limit stay on their side of the screen.
-        {"far right", -40, -30, 20, 32767, 60, -90,
-         {{120, 70}, {120, 120}, {32767, 160}, {32767, 10}, {120, 70}}},
+        {"far right", -40, -30, 20, 32767, 60, -90, {{120, 70}, {120, 120}, {32767, 160}, {32767, 10}, {120, 70}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,11 +128,12 @@ int16_t PlainMapCoordinate(float view, float player, double scale, int64_t centr
 TEST_F(OverlaysTest, TopDownLineRoundsAndHoldsLikeThePlainForm) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float hard[] = {160.5f, 161.5f, 159.5f, 100.5f, 99.5f, 101.5f, -0.5f, 0.5f, 160.49998f, 160.50002f,
-                          32767.0f, 32607.0f, 32607.5f, 32608.0f, 32608.5f, -32608.0f,
-                          -32608.5f, -32609.0f, 32867.0f, 32867.5f, 32868.0f, -32667.0f, -32668.0f, -32668.5f,
-                          65536.0f, 65696.0f, -65536.0f, -65376.0f, 1.0e9f, -1.0e9f, 2147483648.0f,
-                          -2147483648.0f, 3.0e38f, -3.0e38f, inf, -inf, nan, -nan, 0.0f, -0.0f};
+    const float hard[] = {160.5f,    161.5f,     159.5f,        100.5f,         99.5f,    101.5f,    -0.5f,
+                          0.5f,      160.49998f, 160.50002f,    32767.0f,       32607.0f, 32607.5f,  32608.0f,
+                          32608.5f,  -32608.0f,  -32608.5f,     -32609.0f,      32867.0f, 32867.5f,  32868.0f,
+                          -32667.0f, -32668.0f,  -32668.5f,     65536.0f,       65696.0f, -65536.0f, -65376.0f,
+                          1.0e9f,    -1.0e9f,    2147483648.0f, -2147483648.0f, 3.0e38f,  -3.0e38f,  inf,
+                          -inf,      nan,        -nan,          0.0f,           -0.0f};
     const int hardCount = sizeof hard / sizeof hard[0];
     std::mt19937 random(23);
     // Mostly the hard values, mixed; then ordinary ends in quarter steps.
@@ -177,8 +176,9 @@ TEST_F(OverlaysTest, TopDownLinesOfAllWallsAsOneWallAtATime) {
     for (int i = 1; i <= MaxWalls; ++i) {
         WallRecord& wall = WallTable[i];
         auto coordinate = [&]() {
-            return random() % 5 == 0 ? static_cast<float>(random() % 80000) - 40000.0f
-                                     : static_cast<float>(random() % 600) - 150.0f + 0.5f * static_cast<float>(random() % 2);
+            return random() % 5 == 0
+                       ? static_cast<float>(random() % 80000) - 40000.0f
+                       : static_cast<float>(random() % 600) - 150.0f + 0.5f * static_cast<float>(random() % 2);
         };
         wall.viewX1 = coordinate();
         wall.viewY1 = coordinate();

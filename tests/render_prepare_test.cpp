@@ -342,26 +342,25 @@ protected:
                              1e-40f,
                              -0.0f};
         switch (below(10)) {
-            case 0:  // constant X
-                wall.mapX2 = wall.mapX1;
-                break;
-            case 1:  // an end on the near line (exactly so at view angle 0)
-                *ends[1 + 2 * below(2)] = playerY + NearDistance;
-                break;
-            case 2:  // both ends on it
-                wall.mapY1 = wall.mapY2 = playerY + NearDistance;
-                break;
-            case 3:  // something odd in one coordinate
-                *ends[below(4)] = odd[below(std::size(odd))];
-                break;
-            case 4:  // a short wall very close to the viewer
-                wall.mapX1 = playerX + 3.0f * unit(random);
-                wall.mapY1 = playerY + NearDistance + 0.01f * unit(random);
-                wall.mapX2 = wall.mapX1 + 0.002f * unit(random);
-                wall.mapY2 = wall.mapY1 + 3.0f * unit(random);
-                break;
-            default:
-                break;
+        case 0:  // constant X
+            wall.mapX2 = wall.mapX1;
+            break;
+        case 1:  // an end on the near line (exactly so at view angle 0)
+            *ends[1 + 2 * below(2)] = playerY + NearDistance;
+            break;
+        case 2:  // both ends on it
+            wall.mapY1 = wall.mapY2 = playerY + NearDistance;
+            break;
+        case 3:  // something odd in one coordinate
+            *ends[below(4)] = odd[below(std::size(odd))];
+            break;
+        case 4:  // a short wall very close to the viewer
+            wall.mapX1 = playerX + 3.0f * unit(random);
+            wall.mapY1 = playerY + NearDistance + 0.01f * unit(random);
+            wall.mapX2 = wall.mapX1 + 0.002f * unit(random);
+            wall.mapY2 = wall.mapY1 + 3.0f * unit(random);
+            break;
+        default: break;
         }
     }
 
@@ -456,14 +455,21 @@ TEST_F(AllWallsTest, WallsRoundTheViewer) {
 TEST_F(AllWallsTest, NearLineAndSentinelCases) {
     const float nearY = playerY + NearDistance;  // 101
     const float cases[][4] = {
-        {150, nearY, 170, 120},        {150, 120, 170, nearY},       {150, nearY, 170, nearY},
-        {150, 100.5f, 170, 120},       {150, 120, 170, 100.5f},      {165, 90, 165, 130},
-        {165, 130, 165, 90},           {165, 90, 165.0005f, 130},    {150, 50, 170, 60},
+        {150, nearY, 170, 120},
+        {150, 120, 170, nearY},
+        {150, nearY, 170, nearY},
+        {150, 100.5f, 170, 120},
+        {150, 120, 170, 100.5f},
+        {165, 90, 165, 130},
+        {165, 130, 165, 90},
+        {165, 90, 165.0005f, 130},
+        {150, 50, 170, 60},
         // 3906.25 / 2^-8 = 10^6: the quotient is the sentinel.
         {160, 100.5f, 160.00390625f, 4006.75f},
         {160.00390625f, 4006.75f, 160, 100.5f},
         {160, 200, 160.00390625f, 4106.25f},
-        {160, 100.5f, 160, 100.5f},    {160, 200, 160, 200},
+        {160, 100.5f, 160, 100.5f},
+        {160, 200, 160, 200},
     };
     for (size_t n = 0; n < std::size(cases); ++n) {
         SCOPED_TRACE(n);
@@ -471,7 +477,8 @@ TEST_F(AllWallsTest, NearLineAndSentinelCases) {
         Wall(cases[n][0], cases[n][1], cases[n][2], cases[n][3]);
         ExpectAllAtOnceAsOneByOne();
     }
-    for (size_t n = 0; n < std::size(cases); ++n) Wall(cases[n][0], cases[n][1], cases[n][2], cases[n][3], static_cast<int16_t>(n + 1));
+    for (size_t n = 0; n < std::size(cases); ++n)
+        Wall(cases[n][0], cases[n][1], cases[n][2], cases[n][3], static_cast<int16_t>(n + 1));
     wallCount = static_cast<int16_t>(std::size(cases));
     ExpectAllAtOnceAsOneByOne();
     EXPECT_EQ(WallTable[10].lineSlope, SentinelSlope);

@@ -28,11 +28,24 @@ TEST(Rounding, TiesGoToTheEvenNeighbour) {
         int32_t expected;
     };
     const Case cases[] = {
-        {0.5, 0},       {1.5, 2},          {2.5, 2},          {-0.5, 0},          {-1.5, -2},
-        {-2.5, -2},     {0.49999999999999994, 0}, {174.5, 174}, {175.5, 176},     {-0.0, 0},
-        {1e-300, 0},    {2147483646.5, 2147483646}, {-2147483647.5, INT32_MIN},
-        {2147483646.6, INT32_MAX}, {2147483647.0, INT32_MAX}, {-2147483648.0, INT32_MIN},
-        {1e20, INT32_MAX}, {-1e20, INT32_MIN},
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {0.49999999999999994, 0},
+        {174.5, 174},
+        {175.5, 176},
+        {-0.0, 0},
+        {1e-300, 0},
+        {2147483646.5, 2147483646},
+        {-2147483647.5, INT32_MIN},
+        {2147483646.6, INT32_MAX},
+        {2147483647.0, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
+        {1e20, INT32_MAX},
+        {-1e20, INT32_MIN},
         {std::numeric_limits<double>::infinity(), INT32_MAX},
         {-std::numeric_limits<double>::infinity(), INT32_MIN},
         {std::numeric_limits<double>::quiet_NaN(), 0},
@@ -48,7 +61,8 @@ TEST(Rounding, SameAsNearbyintEverywhere) {
         double value;
         switch (n % 4) {
         case 0:  // any magnitude up to 2^40
-            value = std::ldexp(static_cast<double>(random() >> 11), -53) * std::ldexp(1.0, static_cast<int>(random() % 41));
+            value =
+                std::ldexp(static_cast<double>(random() >> 11), -53) * std::ldexp(1.0, static_cast<int>(random() % 41));
             break;
         case 1:  // halves
             value = static_cast<double>(static_cast<int64_t>(random() % 8589934592ull) - 4294967296ll) + 0.5;

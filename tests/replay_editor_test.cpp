@@ -118,7 +118,10 @@ TEST(ReplayEditor, PictureWhileDrawing) {
     XorStraight(expected, 150, 160, 185, 195);  // the rubber band
 
     // The cases by name, then the whole picture.
-    struct Pixel { const char* what; int x, y, colour; } pixels[] = {
+    struct Pixel {
+        const char* what;
+        int x, y, colour;
+    } pixels[] = {
         {"dot, no wall", 100, 100, 15},
         {"dot under one wall", 125, 60, 0},
         {"between dots under one wall", 127, 60, 15},

@@ -66,9 +66,7 @@ std::vector<uint8_t> Corner(const std::vector<uint8_t>& picture) {
 
 // The message as the graphics library draws it: colour 15 (the editor's, the
 // colour in force when the textures load) on a colour-0 box.
-std::vector<uint8_t> MessageCorner(const std::string& text) {
-    return Corner(TextAsDrawn(0, 0, text.c_str(), 15));
-}
+std::vector<uint8_t> MessageCorner(const std::string& text) { return Corner(TextAsDrawn(0, 0, text.c_str(), 15)); }
 
 // The editor's grid of colour-15 dots, 5 pixels apart, untouched.
 std::vector<uint8_t> GridCorner() {
@@ -121,30 +119,86 @@ struct Kind {
 uint16_t Capacity(int slot) { return slot == 3 ? 12000 : 10000; }
 
 const Kind kinds[] = {
-    {"missing", [] { return FileCase{Make::Missing, ""}; }, [](int) { return FileCase{Make::Missing, ""}; },
+    {"missing",
+     [] {
+         return FileCase{Make::Missing, ""};
+     },
+     [](int) {
+         return FileCase{Make::Missing, ""};
+     },
      2, "HATA (2)"},
-    {"empty", [] { return FileCase{Make::Bytes, ""}; }, [](int) { return FileCase{Make::Bytes, ""}; }, 100,
-     nullptr},
-    {"3 bytes", [] { return FileCase{Make::Bytes, DefaultFile("paldosya").substr(0, 3)}; },
-     [](int) { return FileCase{Make::Bytes, Texture(64, 64, 0).substr(0, 3)}; }, 100, nullptr},
-    {"exactly 4 bytes", [] { return FileCase{Make::Bytes, DefaultFile("paldosya").substr(0, 4)}; },
-     [](int) { return FileCase{Make::Bytes, Texture(64, 64, 0)}; }, 100, nullptr},
+    {"empty",
+     [] {
+         return FileCase{Make::Bytes, ""};
+     },
+     [](int) {
+         return FileCase{Make::Bytes, ""};
+     },
+     100, nullptr},
+    {"3 bytes",
+     [] {
+         return FileCase{Make::Bytes, DefaultFile("paldosya").substr(0, 3)};
+     },
+     [](int) {
+         return FileCase{Make::Bytes, Texture(64, 64, 0).substr(0, 3)};
+     },
+     100, nullptr},
+    {"exactly 4 bytes",
+     [] {
+         return FileCase{Make::Bytes, DefaultFile("paldosya").substr(0, 4)};
+     },
+     [](int) {
+         return FileCase{Make::Bytes, Texture(64, 64, 0)};
+     },
+     100, nullptr},
     {"header 65535 x 65535",
-     [] { return FileCase{Make::Bytes, std::string(4, '\xFF') + DefaultFile("paldosya").substr(4)}; },
-     [](int) { return FileCase{Make::Bytes, std::string(4, '\xFF') + Repeat(500, 40)}; }, 0, nullptr},
-    {"one byte short", [] { return FileCase{Make::Bytes, DefaultFile("paldosya").substr(0, 767)}; },
-     [](int) { return FileCase{Make::Bytes, Texture(64, 64, 64 * 64 - 1)}; }, 100, nullptr},
-    {"longer than its buffer", [] { return FileCase{Make::Bytes, DefaultFile("paldosya") + Repeat(100, 1)}; },
+     [] {
+         return FileCase{Make::Bytes, std::string(4, '\xFF') + DefaultFile("paldosya").substr(4)};
+     },
+     [](int) {
+         return FileCase{Make::Bytes, std::string(4, '\xFF') + Repeat(500, 40)};
+     },
+     0, nullptr},
+    {"one byte short",
+     [] {
+         return FileCase{Make::Bytes, DefaultFile("paldosya").substr(0, 767)};
+     },
+     [](int) {
+         return FileCase{Make::Bytes, Texture(64, 64, 64 * 64 - 1)};
+     },
+     100, nullptr},
+    {"longer than its buffer",
+     [] {
+         return FileCase{Make::Bytes, DefaultFile("paldosya") + Repeat(100, 1)};
+     },
      [](int slot) {
          return FileCase{Make::Bytes, Texture(100, static_cast<uint16_t>(Capacity(slot) / 100), Capacity(slot) + 96)};
      },
      0, nullptr},
-    {"a directory", [] { return FileCase{Make::Directory, ""}; }, [](int) { return FileCase{Make::Directory, ""}; },
+    {"a directory",
+     [] {
+         return FileCase{Make::Directory, ""};
+     },
+     [](int) {
+         return FileCase{Make::Directory, ""};
+     },
      5, "HATA (5)"},
-    {"read-only", [] { return FileCase{Make::ReadOnly, DefaultFile("paldosya")}; },
-     [](int slot) { return FileCase{Make::ReadOnly, DefaultFile("r" + std::to_string(slot))}; }, 0, nullptr},
-    {"a symbolic link to itself", [] { return FileCase{Make::LinkLoop, ""}; },
-     [](int) { return FileCase{Make::LinkLoop, ""}; }, 3, "HATA (3)"},
+    {"read-only",
+     [] {
+         return FileCase{Make::ReadOnly, DefaultFile("paldosya")};
+     },
+     [](int slot) {
+         return FileCase{Make::ReadOnly, DefaultFile("r" + std::to_string(slot))};
+     },
+     0, nullptr},
+    {"a symbolic link to itself",
+     [] {
+         return FileCase{Make::LinkLoop, ""};
+     },
+     [](int) {
+         return FileCase{Make::LinkLoop, ""};
+     },
+     3, "HATA (3)"},
 };
 
 void Lay(const ReplayFolder& folder, const std::string& name, const FileCase& file) {
@@ -260,18 +314,15 @@ TEST(ReplayFailures, EveryWayOutPutsTheKeyboardBack) {
          "at 100 mouse 200 100\nat 120 down left\nat 500 break\natexit end\n", 255, true, false, 0},
         {"the left button released instead",
          "at 100 mouse 200 100\nat 120 down left\nat 170 up left\nat 500 break\natexit end\n", 255, true, false, 1},
-        {"user break mid-walk", endEditor + "at 500 press up\nat 1000 dump walking\nat 1500 break\natexit end\n",
-         255, true, false, 0},
+        {"user break mid-walk", endEditor + "at 500 press up\nat 1000 dump walking\nat 1500 break\natexit end\n", 255,
+         true, false, 0},
         // Slots 1 to 3 take 32000 bytes; slot 4 does not fit.
-        {"heap exhausted by texture slot 4", "heap 35000\n" + endEditor + "atexit end\n", 203, true,
-         true, 0},
-        {"heap exhausted by texture slot 1", "heap 9999\n" + endEditor + "atexit end\n", 203, true,
-         true, 0},
+        {"heap exhausted by texture slot 4", "heap 35000\n" + endEditor + "atexit end\n", 203, true, true, 0},
+        {"heap exhausted by texture slot 1", "heap 9999\n" + endEditor + "atexit end\n", 203, true, true, 0},
         // All six slots (62000 bytes) fit; the frame's 64000 do not.
-        {"heap exhausted by the frame", "heap 125999\n" + endEditor + "atexit end\n", 203, true,
-         true, 0},
-        {"heap just large enough", "heap 126000\n" + endEditor + "at 1000 dump walking\nat 1500 press esc\natexit end\n",
-         0, true, false, 0},
+        {"heap exhausted by the frame", "heap 125999\n" + endEditor + "atexit end\n", 203, true, true, 0},
+        {"heap just large enough",
+         "heap 126000\n" + endEditor + "at 1000 dump walking\nat 1500 press esc\natexit end\n", 0, true, false, 0},
         {"Escape", endEditor + "at 1000 dump walking\nat 1500 press esc\natexit end\n", 0, true, false, 0},
     };
     const std::regex errorStopLine("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");

@@ -89,8 +89,8 @@ int DifferingOutsideOverlays(const std::vector<uint8_t>& shown, const std::vecto
     int differing = 0;
     for (int i = 0; i < 64000; ++i) {
         const int x = i % 320, y = i / 320;
-        const bool overlay = (x >= 158 && x <= 162 && y >= 98 && y <= 102) || (x >= 280 && y >= 20 && y <= 28) ||
-                             shown[i] == 23;
+        const bool overlay =
+            (x >= 158 && x <= 162 && y >= 98 && y <= 102) || (x >= 280 && y >= 20 && y <= 28) || shown[i] == 23;
         if (!overlay && shown[i] != frame[i]) ++differing;
     }
     return differing;

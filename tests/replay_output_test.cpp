@@ -39,10 +39,16 @@ TEST(ReplayOutput, AFileThatCannotBeWrittenEndsTheRunWith73) {
     } cases[] = {
         // The file size limit stops the 64000-byte frame part way, as a
         // full disk does.
-        {"a dump on a disk that fills", "trap '' XFSZ; ulimit -f 40;", "dump d",
-         std::string("cannot write d.frame: ") + std::strerror(EFBIG), {"d.json", "d.frame", "d.dac"}},
-        {"a shot into a full device", "", "shot /dev/full",
-         std::string("cannot write /dev/full: ") + std::strerror(ENOSPC), {}},
+        {"a dump on a disk that fills",
+         "trap '' XFSZ; ulimit -f 40;",
+         "dump d",
+         std::string("cannot write d.frame: ") + std::strerror(EFBIG),
+         {"d.json", "d.frame", "d.dac"}},
+        {"a shot into a full device",
+         "",
+         "shot /dev/full",
+         std::string("cannot write /dev/full: ") + std::strerror(ENOSPC),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -39,7 +39,10 @@ TEST(ReplaySpine, EscapeInTheWalkThroughEndsWithExitCodeZero) {
 }
 
 TEST(ReplaySpine, UserBreakEndsWith255AndPutsTheKeyboardBack) {
-    struct Case { const char* where; std::string script; } cases[] = {
+    struct Case {
+        const char* where;
+        std::string script;
+    } cases[] = {
         {"before graphics", "at 0 break\natexit end\n"},
         {"in the editor", "at 500 break\natexit end\n"},
         {"walking", std::string(EndEditor) + "at 1000 break\natexit end\n"},
@@ -47,9 +50,10 @@ TEST(ReplaySpine, UserBreakEndsWith255AndPutsTheKeyboardBack) {
         // Ctrl held with Pause is Ctrl+Break, as the keyboard sends it; the
         // Escape after it would otherwise end the walk with exit code 0.
         {"Ctrl and Pause, walking", std::string(EndEditor) + "at 1000 press ctrl\nat 1100 press pause\n"
-                                    "at 1200 release ctrl\nat 2000 press esc\natexit end\n"},
-        {"right Ctrl and Pause, in the editor", "at 500 press rctrl\nat 600 press pause\nat 700 release rctrl\n"
-                                               "at 1000 press esc\nat 1050 release esc\nat 2000 press esc\natexit end\n"},
+                                                             "at 1200 release ctrl\nat 2000 press esc\natexit end\n"},
+        {"right Ctrl and Pause, in the editor",
+         "at 500 press rctrl\nat 600 press pause\nat 700 release rctrl\n"
+         "at 1000 press esc\nat 1050 release esc\nat 2000 press esc\natexit end\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -62,15 +66,14 @@ TEST(ReplaySpine, UserBreakEndsWith255AndPutsTheKeyboardBack) {
 
 // The figure as the graphics library writes it: colour 14 on a colour-0 box
 // from (280, 20) to (296, 28).
-std::vector<uint8_t> FigureAt280By20(const char* text) {
-    return Crop(TextAsDrawn(280, 20, text, 14), 280, 20, 17, 9);
-}
+std::vector<uint8_t> FigureAt280By20(const char* text) { return Crop(TextAsDrawn(280, 20, text, 14), 280, 20, 17, 9); }
 
 TEST(ReplaySpine, FrameRateFigureAt280By20) {
     // The figure is drawn after each frame copy once 0.4 s have passed and
     // is seen until the next copy: look at every refresh for a while.
     std::string script = EndEditor;
-    for (int ms = 3000; ms < 4000; ms += 14) script += "at " + std::to_string(ms) + " shot s" + std::to_string(ms) + ".png\n";
+    for (int ms = 3000; ms < 4000; ms += 14)
+        script += "at " + std::to_string(ms) + " shot s" + std::to_string(ms) + ".png\n";
     script += "at 4100 press esc\n";
     ReplayFolder folder;
     ReplayResult result = folder.Run(script);
@@ -95,14 +98,22 @@ TEST(ReplaySpine, FrameRateFigureAt280By20) {
 
 TEST(ReplaySpine, BadScriptsAreRefusedWithTheirLineNumber) {
     using namespace std::string_literals;
-    struct Case { const char* why; std::string script; std::string message; } cases[] = {
+    struct Case {
+        const char* why;
+        std::string script;
+        std::string message;
+    } cases[] = {
         {"unknown command", "at 0 mouse 1 2\nfly 3\n", "line 2"},
         {"time backwards", "at 100 press a\nat 50 release a\n", "line 2"},
         {"missing number", "at 10 mouse 5\n", "line 1"},
         {"bad key", "at 10 press nokey\n", "line 1"},
         {"unwritable shot", "at 10 shot /nonexistent/folder/x.png\n",
          "line 1: cannot write /nonexistent/folder/x.png: No such file or directory"},
-        {"dump name too long", "at 10 dump d\nat 20 dump nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\n",
+        {"dump name too long",
+         "at 10 dump d\nat 20 dump "
+         "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"
+         "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"
+         "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\n",
          "line 2: cannot write nnnnnnnnnn"},
         {"a folder as the shot", "at 10 shot /tmp\n", "line 1: cannot write /tmp: Is a directory"},
         {"late nomouse", "at 10 press a\nnomouse\n", "line 2"},
@@ -120,8 +131,7 @@ TEST(ReplaySpine, BadScriptsAreRefusedWithTheirLineNumber) {
          "line 2: shot 'x.json' would write the exit record's file 'x.json'"},
         {"escape bytes shown escaped", "at 10 press \x1b[2J\n", "line 1: unknown key '\\x1b[2J'"},
         {"NUL shown escaped", "fl\0y 3\n"s, "line 1: unknown command 'fl\\x00y'"},
-        {"NUL in a file name", "at 10 shot a\0b.png\n"s,
-         "line 1: a file name cannot hold a NUL byte: 'a\\x00b.png'"},
+        {"NUL in a file name", "at 10 shot a\0b.png\n"s, "line 1: a file name cannot hold a NUL byte: 'a\\x00b.png'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -229,7 +239,11 @@ int WaitForEnd(pid_t pid) {
 // keyboard handler put back, the exit record written. The scripts would run
 // for 24 virtual hours (minutes of real time) otherwise.
 TEST(ReplaySpine, SignalsAreAUserBreak) {
-    struct Phase { const char* name; std::string script; const char* ready; } phases[] = {
+    struct Phase {
+        const char* name;
+        std::string script;
+        const char* ready;
+    } phases[] = {
         {"editor", "at 500 dump ready\nat 86400000 break\natexit end\n", "ready.json"},
         {"walking", std::string(EndEditor) + "at 1000 dump ready\nat 86400000 press esc\natexit end\n", "ready.json"},
     };
@@ -255,7 +269,11 @@ TEST(ReplaySpine, SignalsAreAUserBreak) {
 // Standard error on a pipe whose reader has gone: the lines are lost, the
 // exit code stays the run's own.
 TEST(ReplaySpine, AClosedPipeOnStandardErrorKeepsTheExitCode) {
-    struct Case { const char* why; const char* script; int exitCode; } cases[] = {
+    struct Case {
+        const char* why;
+        const char* script;
+        int exitCode;
+    } cases[] = {
         {"a bad script", "fly\n", 64},
         {"no mouse driver", "nomouse\n", 1},
     };

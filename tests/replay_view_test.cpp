@@ -44,7 +44,8 @@ std::set<int> TextureColours(const ReplayFolder& folder, int slot) {
     if (bytes.size() < 4) return colours;
     int width = (uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8) + 1;
     int height = (uint8_t(bytes[2]) | uint8_t(bytes[3]) << 8) + 1;
-    for (std::size_t i = 4; i < bytes.size() && i < 4 + std::size_t(width) * height; ++i) colours.insert(uint8_t(bytes[i]));
+    for (std::size_t i = 4; i < bytes.size() && i < 4 + std::size_t(width) * height; ++i)
+        colours.insert(uint8_t(bytes[i]));
     return colours;
 }
 

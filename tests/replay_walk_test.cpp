@@ -149,7 +149,8 @@ TEST(ReplayWalk, OverlaysOnThePreviousPicture) {
         std::vector<uint8_t> previous = folder.Frame(c.before);
         ASSERT_EQ(previous.size(), 64000u);
         for (const auto& [what, pixels] : mapLines) {
-            for (const Pixel& p : pixels) EXPECT_EQ(shot[p.y * 320 + p.x], 23) << what << " (" << p.x << ", " << p.y << ")";
+            for (const Pixel& p : pixels)
+                EXPECT_EQ(shot[p.y * 320 + p.x], 23) << what << " (" << p.x << ", " << p.y << ")";
         }
         for (int y = 98; y <= 102; ++y) {
             for (int x = 158; x <= 162; ++x) EXPECT_EQ(shot[y * 320 + x], c.markerColour) << x << ", " << y;
@@ -168,8 +169,10 @@ TEST(ReplayWalk, OverlaysOnThePreviousPicture) {
             int top = int(w["topY1"].num()) + 100, bottom = int(w["bottomY1"].num()) + 100;
             ASSERT_EQ(w["topY2"].num(), w["topY1"].num());
             ASSERT_EQ(w["bottomY2"].num(), w["bottomY1"].num());
-            for (auto [a, b] : {std::pair{Pixel{x1, top}, Pixel{x1, bottom}}, {Pixel{x1, bottom}, Pixel{x2, bottom}},
-                                {Pixel{x2, bottom}, Pixel{x2, top}}, {Pixel{x2, top}, Pixel{x1, top}}}) {
+            for (auto [a, b] : {std::pair{Pixel{x1, top}, Pixel{x1, bottom}},
+                                {Pixel{x1, bottom}, Pixel{x2, bottom}},
+                                {Pixel{x2, bottom}, Pixel{x2, top}},
+                                {Pixel{x2, top}, Pixel{x1, top}}}) {
                 for (const Pixel& p : StraightPixels(a.x, a.y, b.x, b.y)) {
                     EXPECT_EQ(shot[p.y * 320 + p.x], 15) << "outline of wall 1 (" << p.x << ", " << p.y << ")";
                     mask[p.y * 320 + p.x] = true;

@@ -97,9 +97,9 @@ TEST(SessionKeeper, APlanThatCannotBeWrittenIsStillKeptInTheStateFolder) {
     kept.keeper.EditorEnded({{1, 2, 3, 4}});
     kept.keeper.ProgramEnded();
     std::string last = (folder / "state/wallview/last.plan").string();
-    EXPECT_EQ(kept.lines, (std::vector<std::string>{
-                              "wallview: cannot write " + plan + ": No such file or directory",
-                              "wallview: the plan is kept in " + last + "; go on drawing it with: wallview --plan " + last}));
+    EXPECT_EQ(kept.lines, (std::vector<std::string>{"wallview: cannot write " + plan + ": No such file or directory",
+                                                    "wallview: the plan is kept in " + last +
+                                                        "; go on drawing it with: wallview --plan " + last}));
     EXPECT_EQ(folder.Read("state/wallview/last.plan"), FormatPlan({{1, 2, 3, 4}}));
 
     // Nowhere at all: said, and no line about where it is kept.

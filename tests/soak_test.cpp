@@ -12,8 +12,7 @@
 namespace {
 
 // The twelve walk-through keys and Space.
-const char* const walkKeys[] = {"left", "right", "up", "down", "ctrl", "alt", "space",
-                                "q", "w", "e", "r", "t", "y"};
+const char* const walkKeys[] = {"left", "right", "up", "down", "ctrl", "alt", "space", "q", "w", "e", "r", "t", "y"};
 constexpr int KeyCount = sizeof walkKeys / sizeof walkKeys[0];
 
 // The refresh, and so every frame, is 1/70 s. Within a frame the program
@@ -47,9 +46,7 @@ public:
 
     uint32_t Below(uint32_t n) { return random_() % n; }
 
-    void At(uint64_t ms, const std::string& what) {
-        lines_.push_back({ms, "at " + std::to_string(ms) + " " + what});
-    }
+    void At(uint64_t ms, const std::string& what) { lines_.push_back({ms, "at " + std::to_string(ms) + " " + what}); }
     void Press(uint64_t ms, int key) {
         At(ms, std::string("press ") + walkKeys[key]);
         held_[key] = true;
@@ -92,8 +89,7 @@ public:
     }
 
     std::string Text() {
-        std::stable_sort(lines_.begin(), lines_.end(),
-                         [](const Line& a, const Line& b) { return a.ms < b.ms; });
+        std::stable_sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.ms < b.ms; });
         std::string text;
         for (const Line& line : lines_) text += line.text + "\n";
         return text + "atexit end\n";

@@ -47,10 +47,10 @@ TEST(InputQueueTest, KeepsOrderAndHoldsWhatFollowsAButton) {
     queue.Add(Of(HostInput::Kind::KeyUp), 2000);    // seen earlier by a later look: still after it
     HostInput down = Of(HostInput::Kind::Button);
     down.down = true;
-    queue.Add(down, 9000);                          // due 10
+    queue.Add(down, 9000);  // due 10
     HostInput up = Of(HostInput::Kind::Button);
-    queue.Add(up, 9005);                            // a tap: due two refreshes later
-    queue.Add(Of(HostInput::Kind::Mouse, 5), 9010); // and what follows that, after it
+    queue.Add(up, 9005);                             // a tap: due two refreshes later
+    queue.Add(Of(HostInput::Kind::Mouse, 5), 9010);  // and what follows that, after it
     std::vector<uint64_t> due;
     HostInput input;
     while (queue.TakeDue(UINT64_MAX / 2, input)) due.push_back(input.dueMs);
@@ -174,7 +174,8 @@ TEST(ToneTimelineTest, BeepsKeepTheProgramsSpacingAndTheDevicesDriftIsSetRightIn
         uint64_t lateUs;
         int steady;
         int odd;
-    } const cases[] = {{1.0, 0, 270, 0}, {0.99, 0, 250, 0}, {1.01, 0, 250, 0}, {1.0, 12000, 270, 2}, {0.95, 3000, 150, 0}};
+    } const cases[] = {
+        {1.0, 0, 270, 0}, {0.99, 0, 250, 0}, {1.01, 0, 250, 0}, {1.0, 12000, 270, 2}, {0.95, 3000, 150, 0}};
     for (const auto& c : cases) {
         Device device;
         device.rate = c.rate;
@@ -448,7 +449,10 @@ TEST(PictureScalerTest, DrawsOverChangingPicturesAsThePlainFormDoes) {
                 auto set = [&](int x, int y) { picture[y * PictureWidth + x] ^= static_cast<uint8_t>(1 + any(255)); };
                 const char* change = "";
                 switch (step % 8) {
-                case 0: change = "scattered pixels"; for (int i = 0; i < 40; ++i) set(any(PictureWidth), any(PictureHeight)); break;
+                case 0:
+                    change = "scattered pixels";
+                    for (int i = 0; i < 40; ++i) set(any(PictureWidth), any(PictureHeight));
+                    break;
                 case 1: {
                     change = "block";
                     int x0 = any(PictureWidth), y0 = any(PictureHeight);
@@ -465,11 +469,23 @@ TEST(PictureScalerTest, DrawsOverChangingPicturesAsThePlainFormDoes) {
                         }
                     }
                     break;
-                case 3: change = "first and last rows"; for (int x = 0; x < PictureWidth; x += 1 + any(40)) set(x, 0), set(x, 199); break;
+                case 3:
+                    change = "first and last rows";
+                    for (int x = 0; x < PictureWidth; x += 1 + any(40)) set(x, 0), set(x, 199);
+                    break;
                 case 4: change = "nothing"; break;
-                case 5: change = "one colour"; colours[picture[any(64000)]] ^= 0x00010203u; break;
-                case 6: change = "new picture"; for (uint8_t& pixel : picture) pixel = static_cast<uint8_t>(random()); break;
-                case 7: change = "one pixel"; set(any(PictureWidth), any(PictureHeight)); break;
+                case 5:
+                    change = "one colour";
+                    colours[picture[any(64000)]] ^= 0x00010203u;
+                    break;
+                case 6:
+                    change = "new picture";
+                    for (uint8_t& pixel : picture) pixel = static_cast<uint8_t>(random());
+                    break;
+                case 7:
+                    change = "one pixel";
+                    set(any(PictureWidth), any(PictureHeight));
+                    break;
                 }
                 shown = kept;
                 DrawnArea area = scaler.Draw(picture.data(), colours, reinterpret_cast<uint8_t*>(kept.data()), pitch);
@@ -505,9 +521,12 @@ TEST(PictureScalerTest, ADrawOverTheLastPictureWritesOnlyWhatChangedAndEndsTheSa
         int x0, y0, x1, y1;  // picture pixels [x0, x1) x [y0, y1) get new values
         bool newColours;
     };
-    const Change changes[] = {{"top left pixel", 0, 0, 1, 1, false},     {"bottom right pixel", 319, 199, 320, 200, false},
-                              {"one pixel inside", 107, 61, 108, 62, false}, {"block", 40, 90, 200, 140, false},
-                              {"whole row", 0, 5, 320, 6, false},          {"nothing", 0, 0, 0, 0, false},
+    const Change changes[] = {{"top left pixel", 0, 0, 1, 1, false},
+                              {"bottom right pixel", 319, 199, 320, 200, false},
+                              {"one pixel inside", 107, 61, 108, 62, false},
+                              {"block", 40, 90, 200, 140, false},
+                              {"whole row", 0, 5, 320, 6, false},
+                              {"nothing", 0, 0, 0, 0, false},
                               {"colours", 0, 0, 0, 0, true}};
     auto grey = [](uint32_t i, uint32_t shift) { return 0xFF000000u | ((i + shift) & 0xFF) * 0x010101u; };
     for (const Size& s : Sizes) {

@@ -31,7 +31,7 @@ constexpr RampColours RampDesign[RampCount] = {
 
 constexpr Colour Ceiling = {146, 158, 176};  // soft cool grey-blue
 constexpr Colour Floor = {88, 66, 48};       // warm, darker brown
-constexpr Colour Marker = {255, 40, 24};  // bright red
+constexpr Colour Marker = {255, 40, 24};     // bright red
 
 uint8_t SixBit(double eightBit) {
     double v = std::floor(eightBit * 63.0 / 255.0 + 0.5);
@@ -77,8 +77,8 @@ std::vector<uint8_t> PaletteColours() {
         const RampColours& design = RampDesign[id];
         for (int k = 0; k < ramp.count; ++k) {
             double t = static_cast<double>(k) / (ramp.count - 1);
-            Colour c = t < 0.5 ? Mix(design.dark, design.middle, t * 2.0)
-                               : Mix(design.middle, design.light, t * 2.0 - 1.0);
+            Colour c =
+                t < 0.5 ? Mix(design.dark, design.middle, t * 2.0) : Mix(design.middle, design.light, t * 2.0 - 1.0);
             Put(colours, ramp.first + k, c);
         }
     }

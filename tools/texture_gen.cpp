@@ -71,7 +71,8 @@ struct Surface {
     std::vector<int> ramp;       // RampId
     std::vector<double> light;   // strength of the relief lighting, 0 .. 1
 
-    Surface(int w, int h) : width(w), height(h), relief(w * h, 0.0), tone(w * h, 0.5), ramp(w * h, Stone), light(w * h, 1.0) {}
+    Surface(int w, int h)
+        : width(w), height(h), relief(w * h, 0.0), tone(w * h, 0.5), ramp(w * h, Stone), light(w * h, 1.0) {}
     int At(int x, int y) const { return y * width + x; }
     void Set(int x, int y, double reliefValue, double toneValue, int rampId, double lightStrength = 1.0) {
         int i = At(x, y);
@@ -89,7 +90,8 @@ Texture Light(const Surface& s, uint32_t seed) {
     // Light from the upper left, towards the wall.
     const double lx = -0.45, ly = -0.65, lz = 0.61;
     const double flat = lz / std::sqrt(lx * lx + ly * ly + lz * lz);
-    Texture texture{static_cast<uint16_t>(s.width), static_cast<uint16_t>(s.height), std::vector<uint8_t>(s.width * s.height)};
+    Texture texture{static_cast<uint16_t>(s.width), static_cast<uint16_t>(s.height),
+                    std::vector<uint8_t>(s.width * s.height)};
     auto relief = [&](int x, int y) {
         x = x < 0 ? 0 : (x >= s.width ? s.width - 1 : x);
         y = y < 0 ? 0 : (y >= s.height ? s.height - 1 : y);
@@ -271,7 +273,8 @@ Texture WoodPanels(int width, int height) {
                 double inset = EdgeDistance(px, py, left, top, right, bottom);
                 double r = Random(column, upper ? 0 : 1, seed + 3);
                 relief = 0.4 + SmoothStep(1.0, 4.0, inset) * 2.2;
-                tone = 0.54 + (r - 0.5) * 0.08 + WoodGrain(py, px * TexelAspect, column * 3.1 + (upper ? 0.0 : 5.0), seed + 4);
+                tone = 0.54 + (r - 0.5) * 0.08 +
+                       WoodGrain(py, px * TexelAspect, column * 3.1 + (upper ? 0.0 : 5.0), seed + 4);
                 // Shade in the corner under the frame.
                 tone -= (1.0 - SmoothStep(0.0, 1.5, inset)) * 0.12;
             }

@@ -23,7 +23,7 @@ struct TextureColumns {
     const uint8_t* image = nullptr;
     uint16_t width = 0;
     uint16_t height = 0;
-    uint16_t groups = 0;  // groups of 16 rows a column has
+    uint16_t groups = 0;         // groups of 16 rows a column has
     std::vector<uint8_t> bytes;  // column u from byte u * 16 * groups
 };
 

@@ -32,15 +32,18 @@ struct Field {
     std::size_t offset;
 };
 
-#define WALL_FIELD(name, type) {#name, type, offsetof(WallRecord, name)}
+#define WALL_FIELD(name, type) \
+    { #name, type, offsetof(WallRecord, name) }
 const Field wallFields[] = {
-    WALL_FIELD(viewX1, 'f'), WALL_FIELD(viewX2, 'f'), WALL_FIELD(viewY1, 'f'), WALL_FIELD(viewY2, 'f'),
-    WALL_FIELD(mapX1, 'f'), WALL_FIELD(mapX2, 'f'), WALL_FIELD(mapY1, 'f'), WALL_FIELD(mapY2, 'f'),
-    WALL_FIELD(fullX1, 'f'), WALL_FIELD(fullX2, 'f'), WALL_FIELD(screenX1, 'i'), WALL_FIELD(screenX2, 'i'),
-    WALL_FIELD(topY1, 'i'), WALL_FIELD(bottomY1, 'i'), WALL_FIELD(bottomY2, 'i'), WALL_FIELD(topY2, 'i'),
-    WALL_FIELD(topSlope, 'f'), WALL_FIELD(topOffset, 'f'), WALL_FIELD(bottomSlope, 'f'),
-    WALL_FIELD(bottomOffset, 'f'), WALL_FIELD(lineSlope, 'f'), WALL_FIELD(lineOffset, 'f'),
-    WALL_FIELD(depthBase, 'f'), WALL_FIELD(depthStep, 'f'), WALL_FIELD(behind, 'b'),
+    WALL_FIELD(viewX1, 'f'),      WALL_FIELD(viewX2, 'f'),       WALL_FIELD(viewY1, 'f'),
+    WALL_FIELD(viewY2, 'f'),      WALL_FIELD(mapX1, 'f'),        WALL_FIELD(mapX2, 'f'),
+    WALL_FIELD(mapY1, 'f'),       WALL_FIELD(mapY2, 'f'),        WALL_FIELD(fullX1, 'f'),
+    WALL_FIELD(fullX2, 'f'),      WALL_FIELD(screenX1, 'i'),     WALL_FIELD(screenX2, 'i'),
+    WALL_FIELD(topY1, 'i'),       WALL_FIELD(bottomY1, 'i'),     WALL_FIELD(bottomY2, 'i'),
+    WALL_FIELD(topY2, 'i'),       WALL_FIELD(topSlope, 'f'),     WALL_FIELD(topOffset, 'f'),
+    WALL_FIELD(bottomSlope, 'f'), WALL_FIELD(bottomOffset, 'f'), WALL_FIELD(lineSlope, 'f'),
+    WALL_FIELD(lineOffset, 'f'),  WALL_FIELD(depthBase, 'f'),    WALL_FIELD(depthStep, 'f'),
+    WALL_FIELD(behind, 'b'),
 };
 #undef WALL_FIELD
 
@@ -64,19 +67,34 @@ bool WriteDump(const std::string& name, const ProgramSnapshot& state, const uint
         j += "\": ";
     };
     const SceneState& scene = state.scene;
-    key("frameCount"); PutInt(j, state.frameCount);
-    key("wallCount"); PutInt(j, state.wallCount);
-    key("playerX"); PutFloat(j, scene.playerX);
-    key("playerY"); PutFloat(j, scene.playerY);
-    key("eyeHeight"); PutFloat(j, scene.eyeHeight);
-    key("focalLength"); PutFloat(j, scene.focalLength);
-    key("heading"); PutInt(j, scene.heading);
-    key("viewAngle"); PutInt(j, scene.viewAngle);
-    key("stepX"); PutFloat(j, scene.stepX);
-    key("stepY"); PutFloat(j, scene.stepY);
-    key("brightnessOffset"); PutInt(j, state.brightnessOffset);
-    key("port60"); PutInt(j, state.port60);
-    key("keyboardVector"); j += '"'; j += VectorName(state.keyboardVector); j += '"';
+    key("frameCount");
+    PutInt(j, state.frameCount);
+    key("wallCount");
+    PutInt(j, state.wallCount);
+    key("playerX");
+    PutFloat(j, scene.playerX);
+    key("playerY");
+    PutFloat(j, scene.playerY);
+    key("eyeHeight");
+    PutFloat(j, scene.eyeHeight);
+    key("focalLength");
+    PutFloat(j, scene.focalLength);
+    key("heading");
+    PutInt(j, scene.heading);
+    key("viewAngle");
+    PutInt(j, scene.viewAngle);
+    key("stepX");
+    PutFloat(j, scene.stepX);
+    key("stepY");
+    PutFloat(j, scene.stepY);
+    key("brightnessOffset");
+    PutInt(j, state.brightnessOffset);
+    key("port60");
+    PutInt(j, state.port60);
+    key("keyboardVector");
+    j += '"';
+    j += VectorName(state.keyboardVector);
+    j += '"';
     key("keys");
     const ProgramSnapshot::Keys& keys = state.keys;
     j += "{\"keyLeft\": " + std::to_string(keys.keyLeft) + ", \"keyRight\": " + std::to_string(keys.keyRight) +
@@ -119,7 +137,8 @@ bool WriteDump(const std::string& name, const ProgramSnapshot& state, const uint
         j += "[" + std::to_string(tones[i].frequencyHz) + ", " + std::to_string(tones[i].lengthMs) + "]";
     }
     j += "]";
-    key("tonesDropped"); j += std::to_string(tones.Dropped());
+    key("tonesDropped");
+    j += std::to_string(tones.Dropped());
     j += "}\n";
     return WriteFilesWhole({{name + ".json", j.data(), j.size()},
                             {name + ".frame", frame, ScreenBytes},
@@ -129,8 +148,9 @@ bool WriteDump(const std::string& name, const ProgramSnapshot& state, const uint
 
 bool WriteExitDump(const std::string& name, int exitCode, const ProgramSnapshot& state, std::string& error) {
     std::string j = "{\"exitCode\": " + std::to_string(exitCode) + ", \"keyboardVector\": \"" +
-                     VectorName(state.keyboardVector) + "\", \"graphicsMode\": " +
-                     (state.graphicsMode ? "true" : "false") + ", \"frameCount\": " +
-                     std::to_string(state.frameCount) + ", \"wallCount\": " + std::to_string(state.wallCount) + "}\n";
+                    VectorName(state.keyboardVector) +
+                    "\", \"graphicsMode\": " + (state.graphicsMode ? "true" : "false") +
+                    ", \"frameCount\": " + std::to_string(state.frameCount) +
+                    ", \"wallCount\": " + std::to_string(state.wallCount) + "}\n";
     return WriteFileWhole(name + ".json", j.data(), j.size(), error);
 }

@@ -121,8 +121,7 @@ const char* ProgramName(CommandLineOf program) {
     return program == CommandLineOf::Window ? "wallview" : "wallview-replay";
 }
 
-bool ParseOptions(CommandLineOf program, int argc, const char* const* argv, HostOptions& options,
-                  std::string& error) {
+bool ParseOptions(CommandLineOf program, int argc, const char* const* argv, HostOptions& options, std::string& error) {
     bool optionsEnded = false;
     bool scaleGiven = false;
     bool windowGiven = false;
@@ -203,11 +202,13 @@ std::string UsageLine(CommandLineOf program) {
 std::string HelpText(CommandLineOf program) {
     std::string text = UsageLine(program) + "\n";
     if (program == CommandLineOf::Replay) {
-        text += "Runs the program headless on a virtual clock, driven by the replay script SCRIPT,\n"
-                "in the current folder; the exit code is the program's.\n";
+        text +=
+            "Runs the program headless on a virtual clock, driven by the replay script SCRIPT,\n"
+            "in the current folder; the exit code is the program's.\n";
     } else {
-        text += "Draw a floor plan with the mouse, release Escape, and walk through it.\n"
-                "The data files are read from the current folder, or from the installed set when it has none.\n";
+        text +=
+            "Draw a floor plan with the mouse, release Escape, and walk through it.\n"
+            "The data files are read from the current folder, or from the installed set when it has none.\n";
     }
     for (const OptionEntry& entry : Entries) {
         if ((entry.programs & Bit(program)) == 0) continue;
@@ -219,9 +220,7 @@ std::string HelpText(CommandLineOf program) {
     return text;
 }
 
-std::string VersionText(CommandLineOf program) {
-    return std::string(ProgramName(program)) + " " + WALLVIEW_VERSION;
-}
+std::string VersionText(CommandLineOf program) { return std::string(ProgramName(program)) + " " + WALLVIEW_VERSION; }
 
 int HandleCommandLine(CommandLineOf program, int argc, const char* const* argv, HostOptions& options) {
     std::string error;

@@ -21,9 +21,9 @@ struct HostOptions {
     bool version = false;  // --version: print the version, exit 0
 
     // The window (wallview only).
-    bool fullScreen = false;           // --fullscreen
-    int scale = 0;                     // --scale N: the window N times 320 x 240; 0 when not given
-    int windowWidth = 0;               // --window WxH; 0 when not given
+    bool fullScreen = false;  // --fullscreen
+    int scale = 0;            // --scale N: the window N times 320 x 240; 0 when not given
+    int windowWidth = 0;      // --window WxH; 0 when not given
     int windowHeight = 0;
     Scaling scaling = Scaling::Sharp;  // --scaling sharp|nearest|integer
 
@@ -48,8 +48,7 @@ constexpr int UsageExitCode = 64;
 // Reads argv[1..argc-1] into options. On a bad command line returns false
 // with error set to one line naming the option or argument and what is
 // wrong with it (without the program's name).
-bool ParseOptions(CommandLineOf program, int argc, const char* const* argv, HostOptions& options,
-                  std::string& error);
+bool ParseOptions(CommandLineOf program, int argc, const char* const* argv, HostOptions& options, std::string& error);
 
 // "wallview" or "wallview-replay".
 const char* ProgramName(CommandLineOf program);

@@ -127,8 +127,7 @@ bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::strin
         for (int i = 0; i < 4; ++i) {
             switch (ParseCoordinate(words[i], values[i])) {
             case Number::Good: break;
-            case Number::Malformed:
-                return fail(Quoted(words[i]) + " is not a whole number; expected 'x1 y1 x2 y2'");
+            case Number::Malformed: return fail(Quoted(words[i]) + " is not a whole number; expected 'x1 y1 x2 y2'");
             case Number::OutOfRange: return fail(Quoted(words[i]) + " is outside -32768..32767");
             }
         }

@@ -24,11 +24,11 @@
 uint32_t LocalTimeOfDay();
 
 struct RecordingStart {
-    std::string version;          // the program and its version ("wallview 1.0.0")
-    uint32_t startTimeOfDay = 0;  // time of day at ms 0, hundredths since midnight
+    std::string version;               // the program and its version ("wallview 1.0.0")
+    uint32_t startTimeOfDay = 0;       // time of day at ms 0, hundredths since midnight
     std::string place = "the window";  // where it was recorded, for the first line
-    std::string note;             // a comment line of its own after the header ("" for none)
-    std::string planPath;         // the plan the editor started from ("" for none)
+    std::string note;                  // a comment line of its own after the header ("" for none)
+    std::string planPath;              // the plan the editor started from ("" for none)
     std::vector<PlanWall> startWalls;
 };
 

@@ -274,7 +274,8 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
     struct stat info;
     if (::fstat(fd, &info) != 0) return fail(std::strerror(errno));
     if (S_ISDIR(info.st_mode)) return fail(std::strerror(EISDIR));
-    const std::string tooLong = "longer than a script may be (" + std::to_string(MaxScriptBytes / (1024 * 1024)) + " MB)";
+    const std::string tooLong =
+        "longer than a script may be (" + std::to_string(MaxScriptBytes / (1024 * 1024)) + " MB)";
     if (S_ISREG(info.st_mode)) {
         if (static_cast<uint64_t>(info.st_size) > MaxScriptBytes) return fail(tooLong);
         text.reserve(static_cast<std::size_t>(info.st_size));

@@ -12,32 +12,31 @@ constexpr uint64_t MaxEventMs = 24ull * 60 * 60 * 1000;
 constexpr std::size_t MaxScriptBytes = 64u * 1024 * 1024;
 #include "hosts/shared/plan_file.h"
 
-
 enum class EventKind : uint8_t { Mouse, Button, KeyPress, KeyRelease, Byte, Shot, Dump, Break, Pause };
 
 // One timed line. Kept small: a long script holds millions of them.
 struct ScriptEvent {
     uint64_t timeUs = 0;
     uint32_t line = 0;
-    uint32_t path = 0;          // Shot (file) / Dump (name): index in Script::paths
-    int16_t x = 0, y = 0;       // Mouse
+    uint32_t path = 0;     // Shot (file) / Dump (name): index in Script::paths
+    int16_t x = 0, y = 0;  // Mouse
     EventKind kind = EventKind::Break;
-    uint8_t button = 0;         // Button: 0 left, 1 right, 2 middle
-    bool down = false;          // Button
-    uint8_t scanCode = 0;       // KeyPress / KeyRelease
-    bool extended = false;      // KeyPress / KeyRelease
-    uint8_t byte = 0;           // Byte
+    uint8_t button = 0;     // Button: 0 left, 1 right, 2 middle
+    bool down = false;      // Button
+    uint8_t scanCode = 0;   // KeyPress / KeyRelease
+    bool extended = false;  // KeyPress / KeyRelease
+    uint8_t byte = 0;       // Byte
 };
 
 struct Script {
     bool mousePresent = true;
     uint32_t startTimeOfDay = 12u * 360000u;  // hundredths since midnight
     uint32_t heapBytes = 400000;
-    std::vector<ScriptEvent> events;           // in time order
-    std::vector<std::string> paths;            // the files of shots and dumps
-    std::string exitDump;                      // written when the program ends
-    std::vector<PlanWall> startWalls;          // the walls the editor starts with
-    int firstWallLine = 0;                     // the line of the first of them
+    std::vector<ScriptEvent> events;   // in time order
+    std::vector<std::string> paths;    // the files of shots and dumps
+    std::string exitDump;              // written when the program ends
+    std::vector<PlanWall> startWalls;  // the walls the editor starts with
+    int firstWallLine = 0;             // the line of the first of them
 };
 
 // Parses the script text. On a bad line returns false with error set to a

@@ -4,9 +4,7 @@ namespace {
 
 uint64_t CeilMs(uint64_t us) { return (us + 999) / 1000; }
 
-bool SameKey(const WebEvent& a, const WebEvent& b) {
-    return a.scanCode == b.scanCode && a.extended == b.extended;
-}
+bool SameKey(const WebEvent& a, const WebEvent& b) { return a.scanCode == b.scanCode && a.extended == b.extended; }
 
 }  // namespace
 

@@ -14,12 +14,12 @@ enum class WebEventKind { Mouse, Button, KeyDown, KeyUp, Pause, Byte, Break };
 struct WebEvent {
     uint64_t dueMs = 0;
     WebEventKind kind = WebEventKind::Break;
-    int16_t x = 0, y = 0;    // Mouse
-    int button = 0;          // Button: 0 left, 1 right, 2 middle
-    bool down = false;       // Button
-    uint8_t scanCode = 0;    // KeyDown / KeyUp (make code)
-    bool extended = false;   // KeyDown / KeyUp
-    uint8_t byte = 0;        // Byte
+    int16_t x = 0, y = 0;   // Mouse
+    int button = 0;         // Button: 0 left, 1 right, 2 middle
+    bool down = false;      // Button
+    uint8_t scanCode = 0;   // KeyDown / KeyUp (make code)
+    bool extended = false;  // KeyDown / KeyUp
+    uint8_t byte = 0;       // Byte
 };
 
 // After a mouse button changes, the next event waits two refreshes (29 ms):

@@ -96,7 +96,8 @@ std::string FileFailureLine(const DataFolder& data, const std::string& name, uin
         fix = writeSet;
         break;
     }
-    if (data.usingInstalled && dosCode != 4) fix = "install the program again, or start it in a folder of your own data files";
+    if (data.usingInstalled && dosCode != 4)
+        fix = "install the program again, or start it in a folder of your own data files";
     if (walkOn) what += ", so the walls that take it are black";
     return "wallview: " + what + "; " + fix + ".";
 }

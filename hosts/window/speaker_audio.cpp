@@ -84,7 +84,8 @@ struct SpeakerAudio::Shared {
             setup.amplitude = amplitude;
             uint64_t bufferUs = static_cast<uint64_t>(have.samples) * 1000000u / static_cast<uint64_t>(have.freq);
             setup.latencyUs = std::min(MostLatencyUs, bufferUs + LatencyOverBufferUs);
-            setup.toleranceUs = std::min(MostToleranceUs, setup.latencyUs > bufferUs + 2000 ? setup.latencyUs - bufferUs - 2000 : 1000);
+            setup.toleranceUs =
+                std::min(MostToleranceUs, setup.latencyUs > bufferUs + 2000 ? setup.latencyUs - bufferUs - 2000 : 1000);
             timeline.emplace(setup);
             if (currentHz != 0) timeline->Change(ProgramNowUs(), currentHz);
             device = found;

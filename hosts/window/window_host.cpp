@@ -103,8 +103,7 @@ bool IsSoftwareOpenGl(SDL_Renderer* renderer) {
 
 // Drivers that open no window anyone can see: only when the user names them.
 bool HeadlessVideoDriver(const char* name) {
-    return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
-           std::strcmp(name, "evdev") == 0;
+    return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 || std::strcmp(name, "evdev") == 0;
 }
 
 bool SameKey(const PcKey& a, const PcKey& b) { return a.scanCode == b.scanCode && a.extended == b.extended; }
@@ -172,7 +171,8 @@ void WindowHost::SleepUntil(uint64_t programUs, bool stopForInput) {
         if (connection_ >= 0) {
             // Until then, or until the display server sends something.
             pollfd wake{connection_, POLLIN, 0};
-            timespec timeout{static_cast<time_t>(remainingUs / 1000000), static_cast<long>(remainingUs % 1000000) * 1000};
+            timespec timeout{static_cast<time_t>(remainingUs / 1000000),
+                             static_cast<long>(remainingUs % 1000000) * 1000};
             ppoll(&wake, 1, &timeout, nullptr);
         } else {
             SleepNs(std::min(remainingUs, SleepStepUs) * 1000);
@@ -233,12 +233,8 @@ void WindowHost::Deliver(const HostInput& input) {
     switch (input.kind) {
     case HostInput::Kind::Mouse: machine::MouseMove(input.x, input.y); break;
     case HostInput::Kind::Button: machine::MouseButton(input.button, input.down); break;
-    case HostInput::Kind::KeyDown:
-        machine::KeyDown(input.scanCode, input.extended);
-        break;
-    case HostInput::Kind::KeyUp:
-        machine::KeyUp(input.scanCode, input.extended);
-        break;
+    case HostInput::Kind::KeyDown: machine::KeyDown(input.scanCode, input.extended); break;
+    case HostInput::Kind::KeyUp: machine::KeyUp(input.scanCode, input.extended); break;
     case HostInput::Kind::Pause: machine::PauseKey(); break;
     case HostInput::Kind::Break: machine::UserBreak(); break;
     case HostInput::Kind::Shot: {
@@ -434,8 +430,8 @@ void WindowHost::SetTitle(const char* title) {
 
 void WindowHost::SetIcon() {
     std::vector<uint32_t> icon = DrawIcon();
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), IconSize, IconSize, 32, IconSize * 4,
-                                                              SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), IconSize, IconSize, 32, IconSize * 4, SDL_PIXELFORMAT_ARGB8888);
     if (surface == nullptr) return;
     SDL_SetWindowIcon(window_, surface);
     SDL_FreeSurface(surface);
@@ -722,7 +718,8 @@ void WindowHost::ConsoleLine(const char* text) { WriteOwnLine(text); }
 void WindowHost::FileFailed(const char* name, uint16_t dosCode) { failedFiles_.push_back({name, dosCode}); }
 
 void WindowHost::ReportFailedFiles(bool walkOn) {
-    for (const FailedFile& failed : failedFiles_) WriteOwnLine(FileFailureLine(data_, failed.name, failed.dosCode, walkOn));
+    for (const FailedFile& failed : failedFiles_)
+        WriteOwnLine(FileFailureLine(data_, failed.name, failed.dosCode, walkOn));
     failedFiles_.clear();
 }
 

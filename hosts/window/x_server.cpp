@@ -78,8 +78,8 @@ bool FullScreenOffered(SDL_Window* window) {
     XLibrary x(window);
     if (x.display == nullptr) return true;
     using InternAtom = Atom (*)(Display*, const char*, Bool);
-    using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
-                                      unsigned long*, unsigned long*, unsigned char**);
+    using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                      unsigned long*, unsigned char**);
     using Free = int (*)(void*);
     using DefaultRoot = Window (*)(Display*);
     auto internAtom = x.Find<InternAtom>("XInternAtom");
@@ -96,8 +96,8 @@ bool FullScreenOffered(SDL_Window* window) {
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        if (getProperty(x.display, defaultRoot(x.display), supported, 0, 4096, False, XA_ATOM, &type, &format,
-                        &count, &after, &data) == Success &&
+        if (getProperty(x.display, defaultRoot(x.display), supported, 0, 4096, False, XA_ATOM, &type, &format, &count,
+                        &after, &data) == Success &&
             type == XA_ATOM && format == 32 && data != nullptr) {
             // Format-32 items come as longs.
             const auto* atoms = reinterpret_cast<const long*>(data);

@@ -6,7 +6,7 @@
 constexpr int FontFirstChar = 32;
 constexpr int FontLastChar = 126;
 constexpr int FontGlyphCount = FontLastChar - FontFirstChar + 1;  // 95
-constexpr int FontCellSize = 8;  // pixels wide and high
+constexpr int FontCellSize = 8;                                   // pixels wide and high
 
 // Glyph of character c at Font8x8[c - FontFirstChar]: eight rows from the
 // top, bit 7 of each row the leftmost pixel.

@@ -191,8 +191,8 @@ constexpr Reciprocals LengthReciprocals;
 // of the exact one, and 2 more.
 inline uint64_t LineSlope(int64_t dMajor, int64_t dMinor) {
     if (dMajor < ReciprocalCount) {
-        const unsigned __int128 product = static_cast<unsigned __int128>(static_cast<uint64_t>(dMinor) << 47) *
-                                          LengthReciprocals.of[dMajor];
+        const unsigned __int128 product =
+            static_cast<unsigned __int128>(static_cast<uint64_t>(dMinor) << 47) * LengthReciprocals.of[dMajor];
         return static_cast<uint64_t>(product >> 64) + 1;
     }
     return static_cast<uint64_t>(
@@ -438,28 +438,18 @@ int16_t GraphResult() {
 const char* GraphErrorMsg(int16_t errorCode) {
     static char message[200];
     switch (errorCode) {
-        case grOk:
-            return "No error";
-        case grNoInitGraph:
-            return "Graphics system not opened";
-        case grNotDetected:
-            if (displayReason[0] == '\0') return "No graphics hardware found";
-            std::snprintf(message, sizeof message, "No graphics hardware found: %s", displayReason);
-            return message;
-        case grFileNotFound:
-            std::snprintf(message, sizeof message, "No driver file for %s", missingDriver);
-            return message;
-        case grInvalidDriver:
-            return "Unknown graphics driver";
-        case grNoLoadMem:
-            return "Out of memory for the graphics driver";
-        case grInvalidMode:
-            return "Graphics mode not offered by the driver";
-        case grError:
-            return "Graphics error";
-        default:
-            std::snprintf(message, sizeof message, "Graphics error %d", errorCode);
-            return message;
+    case grOk: return "No error";
+    case grNoInitGraph: return "Graphics system not opened";
+    case grNotDetected:
+        if (displayReason[0] == '\0') return "No graphics hardware found";
+        std::snprintf(message, sizeof message, "No graphics hardware found: %s", displayReason);
+        return message;
+    case grFileNotFound: std::snprintf(message, sizeof message, "No driver file for %s", missingDriver); return message;
+    case grInvalidDriver: return "Unknown graphics driver";
+    case grNoLoadMem: return "Out of memory for the graphics driver";
+    case grInvalidMode: return "Graphics mode not offered by the driver";
+    case grError: return "Graphics error";
+    default: std::snprintf(message, sizeof message, "Graphics error %d", errorCode); return message;
     }
 }
 
@@ -544,8 +534,8 @@ void PutPixel(int16_t x, int16_t y, uint16_t color) {
 
 void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (writeMode == XORPut) {
-        bool repeat = lastXorLineKept && lastXorX1 == x1 && lastXorY1 == y1 && lastXorX2 == x2 &&
-                      lastXorY2 == y2 && lastXorColor == drawColor && lastXorPolls == machine::PollCount();
+        bool repeat = lastXorLineKept && lastXorX1 == x1 && lastXorY1 == y1 && lastXorX2 == x2 && lastXorY2 == y2 &&
+                      lastXorColor == drawColor && lastXorPolls == machine::PollCount();
         if (repeat) {
             // The erase of a rubber band: show the band first. The pair is
             // complete, so the next Line starts a new one.

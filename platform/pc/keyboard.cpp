@@ -62,9 +62,7 @@ void QueueKeyBytes(uint8_t code, bool extended) {
     pendingBytes.push_back(code);
 }
 
-bool SameKey(const HeldKey& a, uint8_t code, bool extended) {
-    return a.scanCode == code && a.extended == extended;
-}
+bool SameKey(const HeldKey& a, uint8_t code, bool extended) { return a.scanCode == code && a.extended == extended; }
 
 bool StoresKey(uint8_t code) {
     switch (code) {
@@ -76,8 +74,7 @@ bool StoresKey(uint8_t code) {
     case 0x45:  // Num Lock
     case 0x46:  // Scroll Lock
         return false;
-    default:
-        return true;
+    default: return true;
     }
 }
 

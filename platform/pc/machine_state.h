@@ -39,7 +39,7 @@ struct PacingState {
     uint32_t quietPolls = 0;  // polls in a row with nothing changing
     bool inInterrupt = false;
     bool breakPending = false;
-    uint64_t polls = 0;       // polls so far
+    uint64_t polls = 0;  // polls so far
 };
 extern PacingState pacing;
 inline uint64_t& lastTick = pacing.lastTick;

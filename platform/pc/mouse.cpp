@@ -58,7 +58,6 @@ void Intr(uint8_t interruptNumber, Registers& regs) {
         regs.CX = static_cast<uint16_t>(pointerX);
         regs.DX = static_cast<uint16_t>(pointerY);
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -58,12 +58,12 @@ const uint8_t* DefaultPalette() {
         for (int s = 1; s <= 3; ++s) {
             int low = level[s];
             auto ramp = [&](int k) { return low + ((high - low) * k + 2) / 4; };
-            for (int k = 0; k < 4; ++k) put(ramp(k), low, high);       // blue -> magenta
-            for (int k = 0; k < 4; ++k) put(high, low, ramp(4 - k));   // magenta -> red
-            for (int k = 0; k < 4; ++k) put(high, ramp(k), low);       // red -> yellow
-            for (int k = 0; k < 4; ++k) put(ramp(4 - k), high, low);   // yellow -> green
-            for (int k = 0; k < 4; ++k) put(low, high, ramp(k));       // green -> cyan
-            for (int k = 0; k < 4; ++k) put(low, ramp(4 - k), high);   // cyan -> blue
+            for (int k = 0; k < 4; ++k) put(ramp(k), low, high);      // blue -> magenta
+            for (int k = 0; k < 4; ++k) put(high, low, ramp(4 - k));  // magenta -> red
+            for (int k = 0; k < 4; ++k) put(high, ramp(k), low);      // red -> yellow
+            for (int k = 0; k < 4; ++k) put(ramp(4 - k), high, low);  // yellow -> green
+            for (int k = 0; k < 4; ++k) put(low, high, ramp(k));      // green -> cyan
+            for (int k = 0; k < 4; ++k) put(low, ramp(4 - k), high);  // cyan -> blue
         }
     }
     while (n < 256) put(0, 0, 0);

@@ -36,7 +36,8 @@ std::vector<uint32_t> DrawIcon() {
             }
             // Ceiling and floor, darker towards the horizon.
             int far = std::abs(y - Horizon);
-            p = y < Horizon ? Rgb(70 + far * 2, 84 + far * 2, 112 + far * 2) : Rgb(84 + far * 3, 66 + far * 2, 44 + far);
+            p = y < Horizon ? Rgb(70 + far * 2, 84 + far * 2, 112 + far * 2)
+                            : Rgb(84 + far * 3, 66 + far * 2, 44 + far);
             // The wall: tall on the left, nearer, and lower on the right.
             double t = (x - WallLeft) / (WallRight - WallLeft);
             if (t < 0 || t >= 1) continue;

@@ -6,8 +6,8 @@ void InputQueue::Add(HostInput input, uint64_t seenUs) {
     if (due < holdUntilMs_) due = holdUntilMs_;
     if (input.kind == HostInput::Kind::Button && due < buttonHoldUntilMs_) due = buttonHoldUntilMs_;
     input.dueMs = due;
-    if (input.kind == HostInput::Kind::Mouse && !waiting_.empty() &&
-        waiting_.back().kind == HostInput::Kind::Mouse && waiting_.back().dueMs == due) {
+    if (input.kind == HostInput::Kind::Mouse && !waiting_.empty() && waiting_.back().kind == HostInput::Kind::Mouse &&
+        waiting_.back().dueMs == due) {
         waiting_.back() = input;
         buttonHoldUntilMs_ = due + ButtonHoldMs;
         return;

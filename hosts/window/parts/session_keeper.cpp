@@ -47,9 +47,7 @@ int SessionKeeper::Prepare(const std::string& planFile, const std::string& recor
     return -1;
 }
 
-std::vector<EditorWall> SessionKeeper::StartWalls() const {
-    return startWalls_;
-}
+std::vector<EditorWall> SessionKeeper::StartWalls() const { return startWalls_; }
 
 void SessionKeeper::EditorEnded(const std::vector<EditorWall>& walls) {
     editorEnded_ = true;

@@ -46,7 +46,7 @@ private:
     std::string recordFile_;
     std::vector<PlanWall> startWalls_;
     bool editorEnded_ = false;
-    std::string keptIn_;  // where the plan was last written whole, "" if nowhere
+    std::string keptIn_;                  // where the plan was last written whole, "" if nowhere
     std::optional<Recording> recording_;  // while recording
     bool saidUnnamedKey_ = false;
 };

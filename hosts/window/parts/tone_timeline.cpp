@@ -62,8 +62,8 @@ void ToneTimeline::Render(int16_t* out, int count, uint64_t nowUs, uint64_t reac
         uint32_t frequency = hz_;
         if (frequency == 0 || frequency * 2 >= static_cast<uint32_t>(setup_.sampleRate)) sounding = 0;
         if (sounding > 0) {
-            uint32_t step =
-                static_cast<uint32_t>((static_cast<uint64_t>(frequency) << 32) / static_cast<uint64_t>(setup_.sampleRate));
+            uint32_t step = static_cast<uint32_t>((static_cast<uint64_t>(frequency) << 32) /
+                                                  static_cast<uint64_t>(setup_.sampleRate));
             int16_t high = setup_.amplitude;
             int16_t low = static_cast<int16_t>(-setup_.amplitude);
             for (int i = 0; i < sounding; ++i) {
