@@ -1,14 +1,23 @@
 // The command lines of wallview and wallview-replay: every option with good
 // and bad values, in both forms ("--name value" and "--name=value").
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "hosts/shared/options.h"
+#include "hosts/script/replay_options.h"
+#include "hosts/window/parts/window_options.h"
 
 namespace {
+
+enum class CommandLineOf { Window, Replay };
+
+// What either program was asked for.
+struct HostOptions : WindowOptions {
+    std::string script;
+};
 
 struct Case {
     CommandLineOf program;
@@ -22,10 +31,31 @@ constexpr CommandLineOf W = CommandLineOf::Window;
 constexpr CommandLineOf R = CommandLineOf::Replay;
 
 bool Parse(const Case& c, HostOptions& options, std::string& error) {
-    std::vector<const char*> argv{ProgramName(c.program)};
+    std::vector<const char*> argv{c.program == W ? "wallview" : "wallview-replay"};
     for (const std::string& a : c.args) argv.push_back(a.c_str());
-    return ParseOptions(c.program, static_cast<int>(argv.size()), argv.data(), options, error);
+    int argc = static_cast<int>(argv.size());
+    if (c.program == W) return ParseWindowOptions(argc, argv.data(), options, error);
+    ReplayOptions replay;
+    bool parsed = ParseReplayOptions(argc, argv.data(), replay, error);
+    options.planFile = replay.planFile;
+    options.script = replay.script;
+    options.help = replay.help;
+    options.version = replay.version;
+    return parsed;
 }
+
+std::string HelpText(CommandLineOf program) {
+    WindowOptions window;
+    ReplayOptions replay;
+    CommandLine line;
+    if (program == W) DescribeWindowOptions(window, line);
+    else DescribeReplayOptions(replay, line);
+    return ::HelpText(line);
+}
+
+std::string UsageLine(CommandLineOf program) { return HelpText(program).substr(0, HelpText(program).find('\n')); }
+
+std::string VersionText(CommandLineOf program) { return ::VersionText(program == W ? "wallview" : "wallview-replay"); }
 
 std::string Join(const std::vector<std::string>& args) {
     std::string text;
@@ -154,6 +184,22 @@ TEST(HostOptionsTest, HelpAndUsageNameEveryOption) {
     EXPECT_EQ(HelpText(R).find("--fullscreen"), std::string::npos);
     EXPECT_EQ(VersionText(W).rfind("wallview ", 0), 0u);
     EXPECT_EQ(VersionText(R).rfind("wallview-replay ", 0), 0u);
+}
+
+// The replay refuses the window's options as the window's, not as unknown.
+TEST(HostOptionsTest, ReplayKnowsTheWindowsOptions) {
+    WindowOptions window;
+    ReplayOptions replay;
+    CommandLine windowLine;
+    CommandLine replayLine;
+    DescribeWindowOptions(window, windowLine);
+    DescribeReplayOptions(replay, replayLine);
+    for (const OptionRow& row : windowLine.options) {
+        if (FindOption(replayLine, row.name) != nullptr) continue;
+        EXPECT_NE(std::find(replayLine.othersOptions.begin(), replayLine.othersOptions.end(), row.name),
+                  replayLine.othersOptions.end())
+            << row.name;
+    }
 }
 
 }  // namespace

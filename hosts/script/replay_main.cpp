@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "hosts/script/replay_options.h"
 #include "hosts/script/script_host.h"
 #include "hosts/shared/break_signals.h"
-#include "hosts/shared/options.h"
 #include "hosts/shared/plan_file.h"
 #include "hosts/shared/standard_descriptors.h"
 
@@ -26,8 +26,8 @@ volatile std::sig_atomic_t breakRequested = 0;
 int main(int argc, char** argv) {
     OpenStandardDescriptors();
     TakeSignalsAsUserBreak(&breakRequested);
-    HostOptions options;
-    int handled = HandleCommandLine(CommandLineOf::Replay, argc, argv, options);
+    ReplayOptions options;
+    int handled = HandleReplayCommandLine(argc, argv, options);
     if (handled >= 0) return handled;
     const char* path = options.script.c_str();
     const std::string& planPath = options.planFile;

@@ -1,7 +1,12 @@
 #include "hosts/shared/options.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
+
+#include "hosts/shared/script.h"
 
 #ifndef WALLVIEW_VERSION
 #define WALLVIEW_VERSION "unknown"
@@ -9,15 +14,133 @@
 
 namespace {
 
-constexpr unsigned ForWindow = 1;
-constexpr unsigned ForReplay = 2;
+// --help and --version, which every program takes, after its own.
+std::vector<OptionRow> StandardRows(CommandLine& line) {
+    return {
+        {"help", nullptr, "print this help and exit",
+         [&line](const std::string&) {
+             line.help = true;
+             return std::string();
+         }},
+        {"version", nullptr, "print the version and exit",
+         [&line](const std::string&) {
+             line.version = true;
+             return std::string();
+         }},
+    };
+}
 
-constexpr int MaxScale = 16;
-constexpr int MinWindowWidth = 320;
-constexpr int MinWindowHeight = 240;
-constexpr int MaxWindowSide = 16384;
+// One word of the command line taken apart.
+struct OptionWord {
+    std::string name;  // without "--" and without "=value"
+    std::string value;
+    bool valueGiven = false;
+    bool negated = false;  // --no-NAME of a switch
+};
 
-// A whole number of decimal digits only, within min..max.
+// The value of an option that takes one: after "=", or the next argument
+// unless there is none or it is another option.
+bool TakeValue(const OptionRow& row, const OptionWord& word, int argc, const char* const* argv, int& i,
+               std::string& value, std::string& error) {
+    if (row.valueName == nullptr) {
+        if (word.valueGiven) {
+            error = "option --" + word.name + " takes no value";
+            return false;
+        }
+        value.clear();
+        return true;
+    }
+    if (word.valueGiven) {
+        value = word.value;
+        return true;
+    }
+    if (i + 1 >= argc || argv[i + 1] == nullptr || std::strncmp(argv[i + 1], "--", 2) == 0) {
+        error = "option --" + word.name + " needs a value (" + row.valueName + ")";
+        return false;
+    }
+    value = argv[++i];
+    return true;
+}
+
+// The row a word names: its own, or the switch it turns off.
+OptionRow* RowOf(CommandLine& line, OptionWord& word) {
+    OptionRow* row = FindOption(line, word.name);
+    if (row != nullptr || word.name.compare(0, 3, "no-") != 0) return row;
+    row = FindOption(line, word.name.substr(3));
+    if (row == nullptr || !IsSwitch(*row)) return nullptr;
+    word.negated = true;
+    return row;
+}
+
+// Applies one option word (argv[i], and its value after it).
+bool TakeOption(CommandLine& line, const std::string& text, int argc, const char* const* argv, int& i,
+                std::set<std::string>& given, std::string& error) {
+    if (text.compare(0, 2, "--") != 0) {
+        error = "unknown option '" + text + "'";
+        return false;
+    }
+    OptionWord word;
+    word.name = text.substr(2);
+    std::size_t equals = word.name.find('=');
+    if (equals != std::string::npos) {
+        word.value = word.name.substr(equals + 1);
+        word.name.erase(equals);
+        word.valueGiven = true;
+    }
+    OptionRow* row = RowOf(line, word);
+    if (row == nullptr &&
+        std::find(line.othersOptions.begin(), line.othersOptions.end(), word.name) != line.othersOptions.end()) {
+        error = "option --" + word.name + " is not one of " + line.program + "'s";
+        return false;
+    }
+    if (row == nullptr) {
+        error = "unknown option '--" + word.name + "'";
+        return false;
+    }
+    std::string value;
+    if (!TakeValue(*row, word, argc, argv, i, value, error)) return false;
+    std::string expected = row->set(word.negated ? "no" : value);
+    if (!expected.empty()) {
+        error = "bad value '" + value + "' for --" + word.name + ": expected " + expected;
+        return false;
+    }
+    given.insert(row->name);
+    return true;
+}
+
+bool ParseWords(CommandLine& line, int argc, const char* const* argv, std::string& error) {
+    bool optionsEnded = false;
+    std::set<std::string>& given = line.given;
+    given.clear();
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i] != nullptr ? argv[i] : "";
+        if (!optionsEnded && word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
+            if (line.operand != nullptr && line.operand->empty() && !word.empty()) {
+                *line.operand = word;
+                continue;
+            }
+            error = "unexpected argument '" + word + "'";
+            return false;
+        }
+        if (!TakeOption(line, word, argc, argv, i, given, error)) return false;
+    }
+    if (!CheckExclusions(line, given, "--", error)) {
+        error = "options " + error;
+        return false;
+    }
+    if (line.operand != nullptr && line.operand->empty() && !line.help && !line.version) {
+        error = std::string("no ") + line.operandName + " given";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ParseWhole(const std::string& text, int min, int max, int& value) {
     if (text.empty() || text.size() > 9) return false;
     int parsed = 0;
@@ -30,211 +153,71 @@ bool ParseWhole(const std::string& text, int min, int max, int& value) {
     return true;
 }
 
-// Each option's setter returns "" when the value is good, or what a good
-// value looks like.
-using Setter = std::string (*)(HostOptions&, const std::string&);
-
-struct OptionEntry {
-    const char* name;       // without the leading "--"
-    const char* valueName;  // nullptr for an option that takes no value
-    unsigned programs;
-    const char* help;
-    Setter set;
-};
-
-const OptionEntry Entries[] = {
-    {"fullscreen", nullptr, ForWindow, "start in full screen (F11 or Alt+Enter toggles it)",
-     [](HostOptions& o, const std::string&) {
-         o.fullScreen = true;
-         return std::string();
-     }},
-    {"scale", "N", ForWindow, "open the window N times 320 x 240 (1 to 16)",
-     [](HostOptions& o, const std::string& v) {
-         return ParseWhole(v, 1, MaxScale, o.scale) ? std::string() : std::string("a whole number from 1 to 16");
-     }},
-    {"window", "WxH", ForWindow, "open the window W x H pixels (at least 320x240)",
-     [](HostOptions& o, const std::string& v) {
-         std::size_t x = v.find_first_of("xX");
-         int width = 0;
-         int height = 0;
-         if (x == std::string::npos || !ParseWhole(v.substr(0, x), MinWindowWidth, MaxWindowSide, width) ||
-             !ParseWhole(v.substr(x + 1), MinWindowHeight, MaxWindowSide, height)) {
-             return std::string("WIDTHxHEIGHT, from 320x240 to 16384x16384");
-         }
-         o.windowWidth = width;
-         o.windowHeight = height;
-         return std::string();
-     }},
-    {"scaling", "MODE", ForWindow, "sharp (the default), nearest or integer",
-     [](HostOptions& o, const std::string& v) {
-         if (v == "sharp") o.scaling = Scaling::Sharp;
-         else if (v == "nearest") o.scaling = Scaling::Nearest;
-         else if (v == "integer") o.scaling = Scaling::Integer;
-         else return std::string("sharp, nearest or integer");
-         return std::string();
-     }},
-    {"volume", "N", ForWindow, "the speaker's volume, 0 to 100 (default 50)",
-     [](HostOptions& o, const std::string& v) {
-         return ParseWhole(v, 0, 100, o.volume) ? std::string() : std::string("a whole number from 0 to 100");
-     }},
-    {"mute", nullptr, ForWindow, "no sound (no sound device is opened)",
-     [](HostOptions& o, const std::string&) {
-         o.mute = true;
-         return std::string();
-     }},
-    {"plan", "FILE", ForWindow | ForReplay, "the floor plan to start from and to keep",
-     [](HostOptions& o, const std::string& v) {
-         if (v.empty()) return std::string("a file name");
-         o.planFile = v;
-         return std::string();
-     }},
-    {"record", "FILE", ForWindow, "record the session as a replay script",
-     [](HostOptions& o, const std::string& v) {
-         if (v.empty()) return std::string("a file name");
-         o.recordFile = v;
-         return std::string();
-     }},
-    {"help", nullptr, ForWindow | ForReplay, "print this help and exit",
-     [](HostOptions& o, const std::string&) {
-         o.help = true;
-         return std::string();
-     }},
-    {"version", nullptr, ForWindow | ForReplay, "print the version and exit",
-     [](HostOptions& o, const std::string&) {
-         o.version = true;
-         return std::string();
-     }},
-};
-
-unsigned Bit(CommandLineOf program) { return program == CommandLineOf::Window ? ForWindow : ForReplay; }
-
-const OptionEntry* Find(const std::string& name) {
-    for (const OptionEntry& entry : Entries) {
-        if (name == entry.name) return &entry;
+OptionRow* FindOption(CommandLine& line, const std::string& name) {
+    for (OptionRow& row : line.options) {
+        if (name == row.name) return &row;
     }
     return nullptr;
 }
 
-}  // namespace
+bool IsSwitch(const OptionRow& row) { return row.show != nullptr && row.valueName == nullptr; }
 
-const char* ProgramName(CommandLineOf program) {
-    return program == CommandLineOf::Window ? "wallview" : "wallview-replay";
-}
-
-bool ParseOptions(CommandLineOf program, int argc, const char* const* argv, HostOptions& options, std::string& error) {
-    bool optionsEnded = false;
-    bool scaleGiven = false;
-    bool windowGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i] != nullptr ? argv[i] : "";
-        if (!optionsEnded && word == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
-            if (program == CommandLineOf::Replay && options.script.empty() && !word.empty()) {
-                options.script = word;
-                continue;
-            }
-            error = "unexpected argument '" + word + "'";
-            return false;
-        }
-        if (word.compare(0, 2, "--") != 0) {
-            error = "unknown option '" + word + "'";
-            return false;
-        }
-        std::string name = word.substr(2);
-        std::string value;
-        bool valueGiven = false;
-        std::size_t equals = name.find('=');
-        if (equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.erase(equals);
-            valueGiven = true;
-        }
-        const OptionEntry* entry = Find(name);
-        if (entry == nullptr) {
-            error = "unknown option '--" + name + "'";
-            return false;
-        }
-        if ((entry->programs & Bit(program)) == 0) {
-            error = "option --" + name + " is not one of " + ProgramName(program) + "'s";
-            return false;
-        }
-        if (entry->valueName == nullptr) {
-            if (valueGiven) {
-                error = "option --" + name + " takes no value";
-                return false;
-            }
-        } else if (!valueGiven) {
-            // The next argument, unless there is none or it is another option.
-            if (i + 1 >= argc || argv[i + 1] == nullptr || std::strncmp(argv[i + 1], "--", 2) == 0) {
-                error = "option --" + name + " needs a value (" + entry->valueName + ")";
-                return false;
-            }
-            value = argv[++i];
-        }
-        std::string expected = entry->set(options, value);
-        if (!expected.empty()) {
-            error = "bad value '" + value + "' for --" + name + ": expected " + expected;
-            return false;
-        }
-        scaleGiven = scaleGiven || name == "scale";
-        windowGiven = windowGiven || name == "window";
-    }
-    if (scaleGiven && windowGiven) {
-        error = "options --scale and --window cannot both be given";
-        return false;
-    }
-    if (program == CommandLineOf::Replay && options.script.empty() && !options.help && !options.version) {
-        error = "no SCRIPT given";
+bool CheckExclusions(const CommandLine& line, const std::set<std::string>& given, const char* before,
+                     std::string& error) {
+    for (const OptionRow& row : line.options) {
+        if (row.excludes == nullptr || given.count(row.name) == 0 || given.count(row.excludes) == 0) continue;
+        error = before + std::string(row.name) + " and " + before + row.excludes + " cannot both be given";
         return false;
     }
     return true;
 }
 
-std::string UsageLine(CommandLineOf program) {
-    if (program == CommandLineOf::Replay) return "usage: wallview-replay [--plan FILE] SCRIPT | --help | --version";
-    return "usage: wallview [--fullscreen] [--scale N | --window WxH] [--scaling sharp|nearest|integer] "
-           "[--volume 0..100] [--mute] [--plan FILE] [--record FILE] | --help | --version";
+bool ParseCommandLine(CommandLine& line, int argc, const char* const* argv, std::string& error) {
+    if (FindOption(line, "help") == nullptr) {
+        for (OptionRow& row : StandardRows(line)) line.options.push_back(std::move(row));
+    }
+    if (ParseWords(line, argc, argv, error)) return true;
+    error = Printable(error);
+    return false;
 }
 
-std::string HelpText(CommandLineOf program) {
-    std::string text = UsageLine(program) + "\n";
-    if (program == CommandLineOf::Replay) {
-        text +=
-            "Runs the program headless on a virtual clock, driven by the replay script SCRIPT,\n"
-            "in the current folder; the exit code is the program's.\n";
-    } else {
-        text +=
-            "Draw a floor plan with the mouse, release Escape, and walk through it.\n"
-            "The data files are read from the current folder, or from the installed set when it has none.\n";
+std::string HelpText(const CommandLine& line) {
+    std::string text = line.usage + "\n" + line.about;
+    CommandLine copy;
+    std::vector<OptionRow> rows = line.options;
+    if (rows.empty() || std::strcmp(rows.back().name, "version") != 0) {
+        for (OptionRow& row : StandardRows(copy)) rows.push_back(std::move(row));
     }
-    for (const OptionEntry& entry : Entries) {
-        if ((entry.programs & Bit(program)) == 0) continue;
-        std::string left = std::string("  --") + entry.name;
-        if (entry.valueName != nullptr) left += std::string(" ") + entry.valueName;
+    for (const OptionRow& row : rows) {
+        std::string left = std::string("  --") + row.name;
+        if (row.valueName != nullptr) left += std::string(" ") + row.valueName;
         if (left.size() < 20) left.resize(20, ' ');
-        text += left + "  " + entry.help + "\n";
+        text += left + "  " + row.help + "\n";
     }
     return text;
 }
 
-std::string VersionText(CommandLineOf program) { return std::string(ProgramName(program)) + " " + WALLVIEW_VERSION; }
+std::string VersionText(const char* program) { return std::string(program) + " " + WALLVIEW_VERSION; }
 
-int HandleCommandLine(CommandLineOf program, int argc, const char* const* argv, HostOptions& options) {
+int RefuseCommandLine(const CommandLine& line, const std::string& error) {
+    std::fprintf(stderr, "%s: %s\n%s\n", line.program, error.c_str(), line.usage.c_str());
+    return UsageExitCode;
+}
+
+int WriteStandardOutput(const char* program, const std::string& text) {
+    errno = 0;
+    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    written = std::fflush(stdout) == 0 && written && std::ferror(stdout) == 0;
+    if (written) return 0;
+    int cause = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(cause));
+    return OutputFailedExitCode;
+}
+
+int HandleCommandLine(CommandLine& line, int argc, const char* const* argv) {
     std::string error;
-    if (!ParseOptions(program, argc, argv, options, error)) {
-        std::fprintf(stderr, "%s: %s\n%s\n", ProgramName(program), error.c_str(), UsageLine(program).c_str());
-        return UsageExitCode;
-    }
-    if (options.help) {
-        std::fputs(HelpText(program).c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("%s\n", VersionText(program).c_str());
-        return 0;
-    }
+    if (!ParseCommandLine(line, argc, argv, error)) return RefuseCommandLine(line, error);
+    if (line.help) return WriteStandardOutput(line.program, HelpText(line));
+    if (line.version) return WriteStandardOutput(line.program, VersionText(line.program) + "\n");
     return -1;
 }

@@ -1,66 +1,89 @@
 // The command lines of wallview and wallview-replay: every option in the
 // usual long form, "--name value" or "--name=value". One parser for both
-// programs; each takes only the options that make sense for it, and an
-// option given twice takes its last value.
+// programs, driven by a table of options that each program keeps of its
+// own (hosts/window/parts/window_options.h, hosts/script/replay_options.h);
+// an option given twice takes its last value.
 #pragma once
+#include <functional>
+#include <set>
 #include <string>
-
-// How the window shows the 320 x 200 picture.
-enum class Scaling {
-    Sharp,    // by the largest whole number that fits, then to the 4:3 size
-              // with one blended line where picture pixels meet
-    Nearest,  // straight to the 4:3 size, each window pixel the picture
-              // pixel under its centre
-    Integer,  // whole multiples only, with black bars
-};
-
-// What a program was asked for on its command line. What a program does
-// not take keeps its default.
-struct HostOptions {
-    bool help = false;     // --help: print the usage of every option, exit 0
-    bool version = false;  // --version: print the version, exit 0
-
-    // The window (wallview only).
-    bool fullScreen = false;  // --fullscreen
-    int scale = 0;            // --scale N: the window N times 320 x 240; 0 when not given
-    int windowWidth = 0;      // --window WxH; 0 when not given
-    int windowHeight = 0;
-    Scaling scaling = Scaling::Sharp;  // --scaling sharp|nearest|integer
-
-    // The speaker (wallview only).
-    int volume = 50;    // --volume 0..100
-    bool mute = false;  // --mute: no sound device is opened
-
-    // Keeping what the user makes. Stored as given; the window host makes
-    // a relative one absolute (from the folder it was started in) before it
-    // may move into the installed data folder.
-    std::string planFile;    // --plan FILE (wallview and wallview-replay)
-    std::string recordFile;  // --record FILE (wallview only)
-
-    std::string script;  // wallview-replay: the SCRIPT argument
-};
-
-enum class CommandLineOf { Window, Replay };
+#include <vector>
 
 // The exit code of a refused command line (EX_USAGE).
 constexpr int UsageExitCode = 64;
+// The exit code when --help or --version cannot write its text (EX_IOERR).
+constexpr int OutputFailedExitCode = 74;
 
-// Reads argv[1..argc-1] into options. On a bad command line returns false
-// with error set to one line naming the option or argument and what is
-// wrong with it (without the program's name).
-bool ParseOptions(CommandLineOf program, int argc, const char* const* argv, HostOptions& options, std::string& error);
+// One option of a program.
+struct OptionRow {
+    const char* name = "";            // without the leading "--"
+    const char* valueName = nullptr;  // nullptr for an option that takes no value
+    const char* help = "";
+    // Takes the option's value ("" for one without): returns "" when it is
+    // good, or what a good value looks like.
+    std::function<std::string(const std::string&)> set;
+    // A setting (an option the settings file may hold as well) says its
+    // value in force, as the file writes it; the others have none. A
+    // setting that takes no value on the command line is a switch: the
+    // file writes it "yes" or "no", and the command line takes --no-NAME
+    // to turn it off.
+    std::function<std::string()> show = nullptr;
+    bool namesFile = false;          // its value is a file name
+    const char* excludes = nullptr;  // the option it cannot be given with
+};
 
-// "wallview" or "wallview-replay".
-const char* ProgramName(CommandLineOf program);
-// The usage line: "usage: wallview [--fullscreen] ...".
-std::string UsageLine(CommandLineOf program);
-// The usage line, then one line for every option (what --help prints).
-std::string HelpText(CommandLineOf program);
+// What a program's table describes, with the flags every program has.
+struct CommandLine {
+    const char* program = "";        // "wallview"
+    std::string usage;               // "usage: wallview ..."
+    std::string about;               // the lines --help prints after the usage line
+    std::vector<OptionRow> options;  // in the order --help lists them
+    // A program that takes one argument (wallview-replay's SCRIPT): its
+    // name in messages, and where it goes.
+    const char* operandName = nullptr;
+    std::string* operand = nullptr;
+    // Options of the suite's other programs that this one does not take:
+    // refused as not this program's rather than as unknown.
+    std::vector<std::string> othersOptions;
+    bool help = false;     // --help: print the usage of every option, exit 0
+    bool version = false;  // --version: print the version, exit 0
+    // The names of the options the last parse was given (by their rows).
+    std::set<std::string> given;
+};
+
+// Reads argv[1..argc-1] into the program's options. On a bad command line
+// returns false with error set to one line naming the option or argument
+// and what is wrong with it (without the program's name; control bytes
+// shown as \xNN).
+bool ParseCommandLine(CommandLine& line, int argc, const char* const* argv, std::string& error);
+
+// The row of a name, or null.
+OptionRow* FindOption(CommandLine& line, const std::string& name);
+// Whether a row is a switch setting ("yes"/"no" in the settings file).
+bool IsSwitch(const OptionRow& row);
+// Of the options given, the first pair that excludes each other: false
+// with error naming them as `before NAME and before OTHER`.
+bool CheckExclusions(const CommandLine& line, const std::set<std::string>& given, const char* before,
+                     std::string& error);
+
+// The usage line, then the about lines and one line for every option
+// (what --help prints).
+std::string HelpText(const CommandLine& line);
 // "wallview 1.0.0".
-std::string VersionText(CommandLineOf program);
+std::string VersionText(const char* program);
 
 // What a program's main does with its command line: on a bad one, prints
 // "PROGRAM: ERROR" and the usage line on standard error and returns
 // UsageExitCode; for --help or --version prints the text on standard output
-// and returns 0; otherwise returns -1 and the program goes on.
-int HandleCommandLine(CommandLineOf program, int argc, const char* const* argv, HostOptions& options);
+// and returns 0 (OutputFailedExitCode when it cannot be written); otherwise
+// returns -1 and the program goes on.
+int HandleCommandLine(CommandLine& line, int argc, const char* const* argv);
+// Prints "PROGRAM: ERROR" and the usage line on standard error; returns
+// UsageExitCode.
+int RefuseCommandLine(const CommandLine& line, const std::string& error);
+// Writes text on standard output, whole: 0, or OutputFailedExitCode with a
+// line on standard error when it cannot be written.
+int WriteStandardOutput(const char* program, const std::string& text);
+
+// A whole number of decimal digits only, within min..max.
+bool ParseWhole(const std::string& text, int min, int max, int& value);

@@ -123,137 +123,242 @@ std::string Printable(std::string_view text) {
     return shown;
 }
 
-bool ParseScript(std::string_view text, Script& script, std::string& error) {
-    uint32_t number = 0;
+namespace {
+
+// What the commands of a script share while it is parsed.
+struct ScriptParser {
+    Script& script;
+    uint32_t number = 0;  // the line
     uint64_t lastTimeUs = 0;
     bool sawEvent = false;
     uint32_t exitDumpLine = 0;
-    auto fail = [&](const std::string& why) {
-        error = "line " + std::to_string(number) + ": " + Printable(why);
+    std::string why;  // a refusal, without the line's number
+
+    bool Fail(const std::string& reason) {
+        why = reason;
+        return false;
+    }
+    // A file name goes to the system as a C string.
+    bool FileName(const std::string& word, const std::string& file) {
+        if (word.find('\0') != std::string::npos) return Fail("a file name cannot hold a NUL byte: " + Quoted(word));
+        std::string cannot;
+        if (!CanWriteFile(file, cannot)) return Fail(cannot);
+        return true;
+    }
+    static std::string Quoted(const std::string& word) { return "'" + word + "'"; }
+};
+
+using Words = std::vector<std::string>;
+
+// ---- The lines before the events ---------------------------------------------
+
+bool NoMouse(ScriptParser& p, const Words& w) {
+    if (w.size() != 1) return p.Fail("'nomouse' takes nothing after it");
+    p.script.mousePresent = false;
+    return true;
+}
+
+bool Clock(ScriptParser& p, const Words& w) {
+    if (w.size() != 2 || !ParseClock(w[1], p.script.startTimeOfDay)) return p.Fail("expected 'clock HH:MM:SS.hh'");
+    return true;
+}
+
+bool Wall(ScriptParser& p, const Words& w) {
+    PlanWall wall;
+    if (w.size() != 5 || !ParseSigned16(w[1], wall.x1) || !ParseSigned16(w[2], wall.y1) ||
+        !ParseSigned16(w[3], wall.x2) || !ParseSigned16(w[4], wall.y2))
+        return p.Fail("expected 'wall X1 Y1 X2 Y2'");
+    if (static_cast<int>(p.script.startWalls.size()) == PlanMaxWalls)
+        return p.Fail("more than " + std::to_string(PlanMaxWalls) + " walls");
+    if (p.script.startWalls.empty()) p.script.firstWallLine = static_cast<int>(p.number);
+    p.script.startWalls.push_back(wall);
+    return true;
+}
+
+bool Heap(ScriptParser& p, const Words& w) {
+    uint64_t bytes;
+    if (w.size() != 2 || !ParseUnsigned(w[1], UINT32_MAX, bytes)) return p.Fail("expected 'heap BYTES'");
+    p.script.heapBytes = static_cast<uint32_t>(bytes);
+    return true;
+}
+
+bool AtExit(ScriptParser& p, const Words& w) {
+    if (w.size() != 2) return p.Fail("expected 'atexit NAME'");
+    if (!p.FileName(w[1], w[1] + ".json")) return false;
+    p.script.exitDump = w[1];
+    p.exitDumpLine = p.number;
+    return true;
+}
+
+// ---- The events of 'at MS WHAT ...' lines ---------------------------------------------
+// Each fills in its event from the words after WHAT; false when the line is
+// bad. The Pause key's release, which sends nothing, is kept as no event.
+
+enum class Took { Event, Nothing, Bad };
+
+Took Mouse(ScriptParser& p, const Words& w, ScriptEvent& event) {
+    if (w.size() != 5 || !ParseSigned16(w[3], event.x) || !ParseSigned16(w[4], event.y)) {
+        p.Fail("expected 'at MS mouse X Y'");
+        return Took::Bad;
+    }
+    event.kind = EventKind::Mouse;
+    return Took::Event;
+}
+
+Took Button(ScriptParser& p, const Words& w, ScriptEvent& event) {
+    const std::string& what = w[2];
+    if (w.size() != 4) {
+        p.Fail("expected 'at MS " + what + " left|right|middle'");
+        return Took::Bad;
+    }
+    static const char* const buttons[] = {"left", "right", "middle"};
+    auto found = std::find(std::begin(buttons), std::end(buttons), w[3]);
+    if (found == std::end(buttons)) {
+        p.Fail("unknown button " + ScriptParser::Quoted(w[3]));
+        return Took::Bad;
+    }
+    event.button = static_cast<uint8_t>(found - std::begin(buttons));
+    event.kind = EventKind::Button;
+    event.down = what == "down";
+    return Took::Event;
+}
+
+Took Key(ScriptParser& p, const Words& w, ScriptEvent& event) {
+    const std::string& what = w[2];
+    if (w.size() != 4) {
+        p.Fail("expected 'at MS " + what + " KEY'");
+        return Took::Bad;
+    }
+    const ScanKey* key = KeyByName(w[3]);
+    if (key != nullptr && key->pause) {
+        // The Pause key sends its whole burst on the press and nothing on
+        // the release.
+        event.kind = EventKind::Pause;
+        return what == "release" ? Took::Nothing : Took::Event;
+    }
+    if (!LookUpKey(w[3], event.scanCode, event.extended)) {
+        p.Fail("unknown key " + ScriptParser::Quoted(w[3]));
+        return Took::Bad;
+    }
+    event.kind = what == "press" ? EventKind::KeyPress : EventKind::KeyRelease;
+    return Took::Event;
+}
+
+Took Byte(ScriptParser& p, const Words& w, ScriptEvent& event) {
+    if (w.size() != 4 || !ParseByte(w[3], event.byte)) {
+        p.Fail("expected 'at MS byte 0xNN'");
+        return Took::Bad;
+    }
+    event.kind = EventKind::Byte;
+    return Took::Event;
+}
+
+Took Picture(ScriptParser& p, const Words& w, ScriptEvent& event) {
+    const std::string& what = w[2];
+    bool shot = what == "shot";
+    if (w.size() != 4) {
+        p.Fail("expected 'at MS " + what + " " + (shot ? "FILE.png'" : "NAME'"));
+        return Took::Bad;
+    }
+    event.kind = shot ? EventKind::Shot : EventKind::Dump;
+    if (!p.FileName(w[3], shot ? w[3] : w[3] + ".json")) return Took::Bad;
+    event.path = static_cast<uint32_t>(p.script.paths.size());
+    p.script.paths.push_back(w[3]);
+    return Took::Event;
+}
+
+Took Break(ScriptParser& p, const Words& w, ScriptEvent& event) {
+    if (w.size() != 3) {
+        p.Fail("'break' takes nothing after it");
+        return Took::Bad;
+    }
+    event.kind = EventKind::Break;
+    return Took::Event;
+}
+
+struct EventCommand {
+    const char* what;
+    Took (*take)(ScriptParser&, const Words&, ScriptEvent&);
+};
+const EventCommand EventCommands[] = {
+    {"mouse", Mouse}, {"down", Button},  {"up", Button},    {"press", Key},   {"release", Key},
+    {"byte", Byte},   {"shot", Picture}, {"dump", Picture}, {"break", Break},
+};
+
+bool At(ScriptParser& p, const Words& w) {
+    if (w.size() < 3) return p.Fail("expected 'at MS WHAT ...'");
+    uint64_t ms;
+    if (!ParseUnsigned(w[1], UINT64_MAX, ms)) return p.Fail("bad time " + ScriptParser::Quoted(w[1]));
+    if (ms > MaxEventMs) return p.Fail("time " + w[1] + " is past 24 hours (" + std::to_string(MaxEventMs) + " ms)");
+    ScriptEvent event;
+    event.timeUs = ms * 1000;
+    event.line = p.number;
+    if (p.sawEvent && event.timeUs < p.lastTimeUs) return p.Fail("time goes backwards");
+    const EventCommand* command = std::find_if(std::begin(EventCommands), std::end(EventCommands),
+                                               [&](const EventCommand& c) { return w[2] == c.what; });
+    if (command == std::end(EventCommands)) return p.Fail("unknown event " + ScriptParser::Quoted(w[2]));
+    Took took = command->take(p, w, event);
+    if (took == Took::Bad) return false;
+    p.sawEvent = true;
+    p.lastTimeUs = event.timeUs;
+    if (took == Took::Event) p.script.events.push_back(event);
+    return true;
+}
+
+struct LineCommand {
+    const char* name;
+    bool beforeEvents;  // only before the first 'at' line
+    bool (*take)(ScriptParser&, const Words&);
+};
+const LineCommand LineCommands[] = {
+    {"nomouse", true, NoMouse}, {"clock", true, Clock},    {"heap", true, Heap},
+    {"wall", true, Wall},       {"atexit", false, AtExit}, {"at", false, At},
+};
+
+bool TakeLine(ScriptParser& p, const Words& w) {
+    const LineCommand* command = std::find_if(std::begin(LineCommands), std::end(LineCommands),
+                                              [&](const LineCommand& c) { return w[0] == c.name; });
+    if (command == std::end(LineCommands)) return p.Fail("unknown command " + ScriptParser::Quoted(w[0]));
+    if (command->beforeEvents && p.sawEvent)
+        return p.Fail(ScriptParser::Quoted(w[0]) + " must come before any 'at' line");
+    return command->take(p, w);
+}
+
+// The exit record must not overwrite a dump's or a shot's file, nor they it.
+bool CheckExitRecord(ScriptParser& p) {
+    if (p.script.exitDump.empty()) return true;
+    const std::string record = p.script.exitDump + ".json";
+    for (const ScriptEvent& event : p.script.events) {
+        if (event.kind != EventKind::Shot && event.kind != EventKind::Dump) continue;
+        const std::string& path = p.script.paths[event.path];
+        if ((event.kind == EventKind::Dump ? path + ".json" : path) != record) continue;
+        p.number = std::max(event.line, p.exitDumpLine);
+        return p.Fail(std::string(event.kind == EventKind::Dump ? "dump " : "shot ") + ScriptParser::Quoted(path) +
+                      " would write the exit record's file " + ScriptParser::Quoted(record));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseScript(std::string_view text, Script& script, std::string& error) {
+    ScriptParser parser{script, 0, 0, false, 0, {}};
+    auto fail = [&] {
+        error = "line " + std::to_string(parser.number) + ": " + Printable(parser.why);
         return false;
     };
-    auto quoted = [](const std::string& word) { return "'" + word + "'"; };
-    // A file name goes to the system as a C string.
-    auto fileName = [&](const std::string& word, const std::string& file) {
-        if (word.find('\0') != std::string::npos) return fail("a file name cannot hold a NUL byte: " + quoted(word));
-        std::string why;
-        if (!CanWriteFile(file, why)) return fail(why);
-        return true;
-    };
     script.events.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::vector<std::string> w;
+    Words w;
     std::size_t at = 0;
     while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
+        std::size_t end = std::min(text.find('\n', at), text.size());
         std::string_view line = text.substr(at, end - at);
         at = end + 1;
-        ++number;
+        ++parser.number;
         SplitWords(line, w);
-        if (w.empty()) continue;
-
-        if (w[0] == "nomouse" || w[0] == "clock" || w[0] == "heap" || w[0] == "wall") {
-            if (sawEvent) return fail(quoted(w[0]) + " must come before any 'at' line");
-            if (w[0] == "nomouse") {
-                if (w.size() != 1) return fail("'nomouse' takes nothing after it");
-                script.mousePresent = false;
-            } else if (w[0] == "clock") {
-                if (w.size() != 2 || !ParseClock(w[1], script.startTimeOfDay))
-                    return fail("expected 'clock HH:MM:SS.hh'");
-            } else if (w[0] == "wall") {
-                PlanWall wall;
-                if (w.size() != 5 || !ParseSigned16(w[1], wall.x1) || !ParseSigned16(w[2], wall.y1) ||
-                    !ParseSigned16(w[3], wall.x2) || !ParseSigned16(w[4], wall.y2))
-                    return fail("expected 'wall X1 Y1 X2 Y2'");
-                if (static_cast<int>(script.startWalls.size()) == PlanMaxWalls)
-                    return fail("more than " + std::to_string(PlanMaxWalls) + " walls");
-                if (script.startWalls.empty()) script.firstWallLine = number;
-                script.startWalls.push_back(wall);
-            } else {
-                uint64_t bytes;
-                if (w.size() != 2 || !ParseUnsigned(w[1], UINT32_MAX, bytes)) return fail("expected 'heap BYTES'");
-                script.heapBytes = static_cast<uint32_t>(bytes);
-            }
-            continue;
-        }
-        if (w[0] == "atexit") {
-            if (w.size() != 2) return fail("expected 'atexit NAME'");
-            if (!fileName(w[1], w[1] + ".json")) return false;
-            script.exitDump = w[1];
-            exitDumpLine = number;
-            continue;
-        }
-        if (w[0] != "at") return fail("unknown command " + quoted(w[0]));
-        if (w.size() < 3) return fail("expected 'at MS WHAT ...'");
-        uint64_t ms;
-        if (!ParseUnsigned(w[1], UINT64_MAX, ms)) return fail("bad time " + quoted(w[1]));
-        if (ms > MaxEventMs) return fail("time " + w[1] + " is past 24 hours (" + std::to_string(MaxEventMs) + " ms)");
-        ScriptEvent event;
-        event.timeUs = ms * 1000;
-        event.line = number;
-        if (sawEvent && event.timeUs < lastTimeUs) return fail("time goes backwards");
-        const std::string& what = w[2];
-        std::size_t args = w.size() - 3;
-        if (what == "mouse") {
-            if (args != 2 || !ParseSigned16(w[3], event.x) || !ParseSigned16(w[4], event.y))
-                return fail("expected 'at MS mouse X Y'");
-            event.kind = EventKind::Mouse;
-        } else if (what == "down" || what == "up") {
-            if (args != 1) return fail("expected 'at MS " + what + " left|right|middle'");
-            if (w[3] == "left") event.button = 0;
-            else if (w[3] == "right") event.button = 1;
-            else if (w[3] == "middle") event.button = 2;
-            else return fail("unknown button " + quoted(w[3]));
-            event.kind = EventKind::Button;
-            event.down = what == "down";
-        } else if (what == "press" || what == "release") {
-            if (args != 1) return fail("expected 'at MS " + what + " KEY'");
-            const ScanKey* key = KeyByName(w[3]);
-            if (key != nullptr && key->pause) {
-                // The Pause key sends its whole burst on the press and
-                // nothing on the release.
-                if (what == "release") {
-                    sawEvent = true;
-                    lastTimeUs = event.timeUs;
-                    continue;
-                }
-                event.kind = EventKind::Pause;
-            } else {
-                if (!LookUpKey(w[3], event.scanCode, event.extended)) return fail("unknown key " + quoted(w[3]));
-                event.kind = what == "press" ? EventKind::KeyPress : EventKind::KeyRelease;
-            }
-        } else if (what == "byte") {
-            if (args != 1 || !ParseByte(w[3], event.byte)) return fail("expected 'at MS byte 0xNN'");
-            event.kind = EventKind::Byte;
-        } else if (what == "shot" || what == "dump") {
-            if (args != 1) return fail("expected 'at MS " + what + " " + (what == "shot" ? "FILE.png'" : "NAME'"));
-            event.kind = what == "shot" ? EventKind::Shot : EventKind::Dump;
-            if (!fileName(w[3], what == "shot" ? w[3] : w[3] + ".json")) return false;
-            event.path = static_cast<uint32_t>(script.paths.size());
-            script.paths.push_back(w[3]);
-        } else if (what == "break") {
-            if (args != 0) return fail("'break' takes nothing after it");
-            event.kind = EventKind::Break;
-        } else {
-            return fail("unknown event " + quoted(what));
-        }
-        sawEvent = true;
-        lastTimeUs = event.timeUs;
-        script.events.push_back(event);
+        if (!w.empty() && !TakeLine(parser, w)) return fail();
     }
-    // The exit record must not overwrite a dump's or a shot's file, nor
-    // they it.
-    if (!script.exitDump.empty()) {
-        const std::string record = script.exitDump + ".json";
-        for (const ScriptEvent& event : script.events) {
-            if (event.kind != EventKind::Shot && event.kind != EventKind::Dump) continue;
-            const std::string& path = script.paths[event.path];
-            if ((event.kind == EventKind::Dump ? path + ".json" : path) != record) continue;
-            number = std::max(event.line, exitDumpLine);
-            return fail(std::string(event.kind == EventKind::Dump ? "dump " : "shot ") + quoted(path) +
-                        " would write the exit record's file " + quoted(record));
-        }
-    }
+    if (!CheckExitRecord(parser)) return fail();
     // Room was made for one event a line; give back what blank lines and
     // comments left unused, when that is much.
     if (script.events.capacity() - script.events.size() > script.events.size() / 8) script.events.shrink_to_fit();

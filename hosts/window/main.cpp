@@ -2,7 +2,9 @@
 // files are read from the current folder, or from the installed set when
 // the current folder has none of them. Exit code: the program's own (255
 // when the window is closed, or on Ctrl+C, a kill or a closed terminal), 64
-// for a bad command line, 1 when the display is lost.
+// for a bad command line or settings file, 66 when the settings file cannot
+// be read, 74 when --help, --version or --print-config cannot write, 1 when
+// the display is lost.
 #define SDL_MAIN_HANDLED
 #include <unistd.h>
 
@@ -10,10 +12,10 @@
 
 #include "app/program.h"
 #include "hosts/shared/break_signals.h"
-#include "hosts/shared/options.h"
 #include "hosts/shared/standard_descriptors.h"
 #include "hosts/window/data_folder.h"
 #include "hosts/window/parts/session_keeper.h"
+#include "hosts/window/parts/window_options.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/window_host.h"
 
@@ -32,8 +34,8 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 int main(int argc, char** argv) {
     OpenStandardDescriptors();
-    HostOptions options;
-    int handled = HandleCommandLine(CommandLineOf::Window, argc, argv, options);
+    WindowOptions options;
+    int handled = HandleWindowCommandLine(argc, argv, options);
     if (handled >= 0) return handled;
     KeepOwnStderr();
     SDL_SetMainReady();
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
     // the program was started in, wherever the data files are read from.
     options.planFile = FromStartFolder(options.planFile);
     options.recordFile = FromStartFolder(options.recordFile);
-    SessionKeeper keeper(VersionText(CommandLineOf::Window), WriteOwnLine);
+    SessionKeeper keeper(VersionText("wallview"), WriteOwnLine);
     int refused = keeper.Prepare(options.planFile, options.recordFile);
     if (refused >= 0) return refused;
 

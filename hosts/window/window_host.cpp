@@ -110,7 +110,7 @@ bool SameKey(const PcKey& a, const PcKey& b) { return a.scanCode == b.scanCode &
 
 }  // namespace
 
-WindowHost::WindowHost(const HostOptions& options, const DataFolder& data) : options_(options), data_(data) {
+WindowHost::WindowHost(const WindowOptions& options, const DataFolder& data) : options_(options), data_(data) {
     originNs_.store(MonotonicNs());
     startTimeOfDay_ = LocalTimeOfDay();
     // Ctrl+C is this host's own (a user break), and SDL must not take it.

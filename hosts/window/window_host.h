@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "hosts/shared/options.h"
 #include "hosts/window/data_folder.h"
 #include "hosts/window/input_recorder.h"
 #include "hosts/window/keymap.h"
 #include "hosts/window/parts/input_queue.h"
 #include "hosts/window/parts/picture_scaler.h"
+#include "hosts/window/parts/window_options.h"
 #include "hosts/window/speaker_audio.h"
 #include "platform/host.h"
 
 class WindowHost : public Host {
 public:
-    WindowHost(const HostOptions& options, const DataFolder& data);
+    WindowHost(const WindowOptions& options, const DataFolder& data);
     ~WindowHost() override;
 
     // The program's clock: the script host's virtual clock, paced to real
@@ -89,7 +89,7 @@ private:
     // The window with its renderer and textures, if any.
     void DestroyWindow();
 
-    HostOptions options_;
+    WindowOptions options_;
     DataFolder data_;
 
     // Clock. Program time 0 is originNs_ on the monotonic clock (moved on

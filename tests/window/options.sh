@@ -10,6 +10,8 @@ wallview=$(realpath "$1")
 replay="$(dirname "$wallview")/wallview-replay"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# No settings file but the test's own.
+export XDG_CONFIG_HOME="$work/config"
 cd "$work" || exit 1
 failed=0
 fail() {

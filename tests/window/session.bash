@@ -38,6 +38,9 @@ work=$(mktemp -d)
 # The plan the program keeps of every session goes to a state folder of the
 # test's own, not the user's.
 export XDG_STATE_HOME="$work/state"
+# Nor the user's settings: a settings file of the test's own, none unless
+# the test writes one.
+export XDG_CONFIG_HOME="$work/config"
 xvfb=""
 app=""
 window=""

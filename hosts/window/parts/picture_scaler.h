@@ -17,7 +17,15 @@
 #include <vector>
 
 #include "common/screen.h"
-#include "hosts/shared/options.h"
+
+// How the window shows the 320 x 200 picture.
+enum class Scaling {
+    Sharp,    // by the largest whole number that fits, then to the 4:3 size
+              // with one blended line where picture pixels meet
+    Nearest,  // straight to the 4:3 size, each window pixel the picture
+              // pixel under its centre
+    Integer,  // whole multiples only, with black bars
+};
 
 struct PicturePlace {
     int x = 0;
