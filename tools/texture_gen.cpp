@@ -236,52 +236,66 @@ double WoodGrain(double along, double across, double offset, uint32_t seed) {
     return -late * 0.10 + fibre * 0.09 + Fbm(across * 0.05, along * 0.04 + offset, 2, seed + 2) * 0.10;
 }
 
+// Frame: a top rail, a middle rail and a bottom rail, stiles between the
+// panels; the panels sit in it with a raised, bevelled field.
+struct WoodFrame {
+    static constexpr uint32_t seed = 37;
+    static constexpr double topRail = 5.0, middleTop = 27.0, middleBottom = 31.0, bottomRail = 41.0;
+    static constexpr double stile = 5.0;
+    double panelPitch = 0;
+    double height = 0;
+
+    // A rail, grain along it.
+    void Rail(double px, double py, double& relief, double& tone) const {
+        int rail = py < topRail ? 0 : (py < middleBottom ? 1 : 2);
+        double y0 = rail == 0 ? 0.0 : (rail == 1 ? middleTop : bottomRail);
+        double y1 = rail == 0 ? topRail : (rail == 1 ? middleBottom : height);
+        double edge = std::fmin(py - y0, y1 - py);
+        relief = 3.0 + SmoothStep(0.0, 1.2, edge) * 0.8;
+        tone = 0.46 + WoodGrain(px, py * 3.0, rail * 1.7, seed + 1);
+        if (rail == 2) tone -= 0.06;
+    }
+    void Stile(double px, double py, int column, double stileLeft, double& relief, double& tone) const {
+        double edge = std::fmin(px - stileLeft, stileLeft + stile - px) * TexelAspect;
+        relief = 3.0 + SmoothStep(0.0, 1.2, edge) * 0.8;
+        tone = 0.48 + WoodGrain(py, px * TexelAspect * 2.0, column * 2.3, seed + 2);
+    }
+    // The panel: a sunken margin, then a bevel up to the field.
+    void Panel(double px, double py, int column, double stileLeft, bool upper, double& relief, double& tone) const {
+        double left = stileLeft + stile, right = stileLeft + panelPitch;
+        double top = upper ? topRail : middleBottom, bottom = upper ? middleTop : bottomRail;
+        double inset = EdgeDistance(px, py, left, top, right, bottom);
+        double r = Random(column, upper ? 0 : 1, seed + 3);
+        relief = 0.4 + SmoothStep(1.0, 4.0, inset) * 2.2;
+        tone = 0.54 + (r - 0.5) * 0.08 + WoodGrain(py, px * TexelAspect, column * 3.1 + (upper ? 0.0 : 5.0), seed + 4);
+        // Shade in the corner under the frame.
+        tone -= (1.0 - SmoothStep(0.0, 1.5, inset)) * 0.12;
+    }
+    void Texel(double px, double py, double& relief, double& tone) const {
+        int column = static_cast<int>(std::floor(px / panelPitch));
+        double stileLeft = column * panelPitch;
+        bool inStile = px - stileLeft < stile;
+        bool upper = py >= topRail && py < middleTop;
+        bool lower = py >= middleBottom && py < bottomRail;
+        if (!upper && !lower) Rail(px, py, relief, tone);
+        else if (inStile) Stile(px, py, column, stileLeft, relief, tone);
+        else Panel(px, py, column, stileLeft, upper, relief, tone);
+    }
+};
+
 Texture WoodPanels(int width, int height) {
     Surface s(width, height);
-    const uint32_t seed = 37;
-    // Frame: a top rail, a middle rail and a bottom rail, stiles between
-    // the panels; the panels sit in it with a raised, bevelled field.
-    const double topRail = 5.0, middleTop = 27.0, middleBottom = 31.0, bottomRail = 41.0;
-    const double panelPitch = width / 6.0;
-    const double stile = 5.0;
+    WoodFrame frame;
+    frame.panelPitch = width / 6.0;
+    frame.height = static_cast<double>(height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            double px = x + 0.5, py = y + 0.5;
-            int column = static_cast<int>(std::floor(px / panelPitch));
-            double stileLeft = column * panelPitch;
-            bool inStile = px - stileLeft < stile;
-            bool upper = py >= topRail && py < middleTop;
-            bool lower = py >= middleBottom && py < bottomRail;
-            double tone, relief;
-            if (!upper && !lower) {
-                // Rails, grain along them.
-                int rail = py < topRail ? 0 : (py < middleBottom ? 1 : 2);
-                double y0 = rail == 0 ? 0.0 : (rail == 1 ? middleTop : bottomRail);
-                double y1 = rail == 0 ? topRail : (rail == 1 ? middleBottom : static_cast<double>(height));
-                double edge = std::fmin(py - y0, y1 - py);
-                relief = 3.0 + SmoothStep(0.0, 1.2, edge) * 0.8;
-                tone = 0.46 + WoodGrain(px, py * 3.0, rail * 1.7, seed + 1);
-                if (rail == 2) tone -= 0.06;
-            } else if (inStile) {
-                double edge = std::fmin(px - stileLeft, stileLeft + stile - px) * TexelAspect;
-                relief = 3.0 + SmoothStep(0.0, 1.2, edge) * 0.8;
-                tone = 0.48 + WoodGrain(py, px * TexelAspect * 2.0, column * 2.3, seed + 2);
-            } else {
-                // The panel: a sunken margin, then a bevel up to the field.
-                double left = stileLeft + stile, right = stileLeft + panelPitch;
-                double top = upper ? topRail : middleBottom, bottom = upper ? middleTop : bottomRail;
-                double inset = EdgeDistance(px, py, left, top, right, bottom);
-                double r = Random(column, upper ? 0 : 1, seed + 3);
-                relief = 0.4 + SmoothStep(1.0, 4.0, inset) * 2.2;
-                tone = 0.54 + (r - 0.5) * 0.08 +
-                       WoodGrain(py, px * TexelAspect, column * 3.1 + (upper ? 0.0 : 5.0), seed + 4);
-                // Shade in the corner under the frame.
-                tone -= (1.0 - SmoothStep(0.0, 1.5, inset)) * 0.12;
-            }
+            double relief, tone;
+            frame.Texel(x + 0.5, y + 0.5, relief, tone);
             s.Set(x, y, relief, tone, Wood);
         }
     }
-    return Light(s, seed);
+    return Light(s, WoodFrame::seed);
 }
 
 // ---- r4: tiles ----------------------------------------------------------------

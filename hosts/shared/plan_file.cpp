@@ -93,6 +93,35 @@ bool MakeFolder(const std::string& folder, std::string& error) {
 
 }  // namespace
 
+namespace {
+
+// The first line: "" when it is the header, else why not.
+std::string HeaderProblem(const std::string& line) {
+    if (line == Header) return "";
+    if (line.compare(0, sizeof HeaderStart - 1, HeaderStart) == 0) {
+        return "plan version " + Quoted(line.substr(sizeof HeaderStart - 1)) +
+               " is not known; this program reads version 1";
+    }
+    return "not a wallview plan: the first line must be '" + std::string(Header) + "'";
+}
+
+// A wall's four words: "" with the wall, else why not.
+std::string WallProblem(const std::vector<std::string>& words, PlanWall& wall) {
+    if (words.size() != 4) return "expected a wall as four numbers 'x1 y1 x2 y2'";
+    int16_t values[4];
+    for (int i = 0; i < 4; ++i) {
+        switch (ParseCoordinate(words[i], values[i])) {
+        case Number::Good: break;
+        case Number::Malformed: return Quoted(words[i]) + " is not a whole number; expected 'x1 y1 x2 y2'";
+        case Number::OutOfRange: return Quoted(words[i]) + " is outside -32768..32767";
+        }
+    }
+    wall = {values[0], values[1], values[2], values[3]};
+    return "";
+}
+
+}  // namespace
+
 bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::string& error) {
     walls.clear();
     int number = 0;
@@ -111,30 +140,21 @@ bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::strin
         if (!line.empty() && line.back() == '\r') line.pop_back();
 
         if (number == 1) {
-            if (line == Header) continue;
-            if (line.compare(0, sizeof HeaderStart - 1, HeaderStart) == 0) {
-                return fail("plan version " + Quoted(line.substr(sizeof HeaderStart - 1)) +
-                            " is not known; this program reads version 1");
-            }
-            return fail("not a wallview plan: the first line must be '" + std::string(Header) + "'");
+            std::string problem = HeaderProblem(line);
+            if (!problem.empty()) return fail(problem);
+            continue;
         }
         std::size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
         std::vector<std::string> words = Words(line);
         if (words.empty()) continue;
-        if (words.size() != 4) return fail("expected a wall as four numbers 'x1 y1 x2 y2'");
-        int16_t values[4];
-        for (int i = 0; i < 4; ++i) {
-            switch (ParseCoordinate(words[i], values[i])) {
-            case Number::Good: break;
-            case Number::Malformed: return fail(Quoted(words[i]) + " is not a whole number; expected 'x1 y1 x2 y2'");
-            case Number::OutOfRange: return fail(Quoted(words[i]) + " is outside -32768..32767");
-            }
-        }
+        PlanWall wall;
+        std::string problem = WallProblem(words, wall);
+        if (!problem.empty()) return fail(problem);
         if (static_cast<int>(walls.size()) == PlanMaxWalls) {
             return fail("more than " + std::to_string(PlanMaxWalls) + " walls");
         }
-        walls.push_back({values[0], values[1], values[2], values[3]});
+        walls.push_back(wall);
     }
     return true;
 }

@@ -43,6 +43,9 @@ namespace {
 
 // The starting window: this multiple of 320 x 240 when it fits the display.
 constexpr int StartScale = 3;
+// The smallest window.
+constexpr int MinWindowWidth = 320;
+constexpr int MinWindowHeight = 240;
 // Idle sleeps when the program's clock is this far ahead of real time.
 constexpr uint64_t IdleLeadUs = 2000;
 // While sleeping, the window's events are looked at this often (where the
@@ -439,48 +442,68 @@ void WindowHost::SetIcon() {
 
 // ---- Picture ---------------------------------------------------------------------
 
-bool WindowHost::OpenDisplay(char* reason, uint32_t reasonSize) {
-    if (window_ != nullptr) return true;
-    if (!videoUp_) {
-        WatchForLostDisplay();
-        // The system libraries under SDL (X, Wayland) report their own
-        // failures while SDL looks for a display; the program says in one
-        // line what failed.
-        QuietStderr quiet;
-        const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-        if (named == nullptr || named[0] == '\0') {
-            std::string drivers;
-            for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-                const char* name = SDL_GetVideoDriver(i);
-                if (HeadlessVideoDriver(name)) continue;
-                if (!drivers.empty()) drivers += ',';
-                drivers += name;
-            }
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+bool WindowHost::StartVideo() {
+    if (videoUp_) return true;
+    WatchForLostDisplay();
+    // The system libraries under SDL (X, Wayland) report their own
+    // failures while SDL looks for a display; the program says in one
+    // line what failed.
+    QuietStderr quiet;
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (named == nullptr || named[0] == '\0') {
+        std::string drivers;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const char* name = SDL_GetVideoDriver(i);
+            if (HeadlessVideoDriver(name)) continue;
+            if (!drivers.empty()) drivers += ',';
+            drivers += name;
         }
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            CopyReason(reason, reasonSize, "no display available");
-            return false;
-        }
-        videoUp_ = true;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    int width = 0;
-    int height = 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    videoUp_ = true;
+    return true;
+}
+
+void WindowHost::StartSize(int& width, int& height) const {
+    SDL_Rect usable{0, 0, 0, 0};
+    bool known =
+        SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= MinWindowWidth && usable.h >= MinWindowHeight;
     if (options_.windowWidth > 0) {
         width = options_.windowWidth;
         height = options_.windowHeight;
-    } else {
-        int scale = options_.scale;
-        if (scale == 0) {
-            scale = StartScale;
-            SDL_Rect usable;
-            if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-                while (scale > 1 && (usable.w < scale * 320 || usable.h < scale * 240)) --scale;
-            }
-        }
-        width = scale * 320;
-        height = scale * 240;
+        if (!known || (width <= usable.w && height <= usable.h)) return;
+        width = std::min(width, usable.w);
+        height = std::min(height, usable.h);
+        WriteOwnLine("wallview: the window of " + std::to_string(options_.windowWidth) + "x" +
+                     std::to_string(options_.windowHeight) + " does not fit the screen's usable area of " +
+                     std::to_string(usable.w) + "x" + std::to_string(usable.h) + ": it opens " + std::to_string(width) +
+                     "x" + std::to_string(height));
+        return;
     }
+    int asked = options_.scale > 0 ? options_.scale : StartScale;
+    int scale = asked;
+    if (known) {
+        while (scale > 1 && (usable.w < scale * MinWindowWidth || usable.h < scale * MinWindowHeight)) --scale;
+    }
+    width = scale * MinWindowWidth;
+    height = scale * MinWindowHeight;
+    if (scale == asked || options_.scale == 0) return;
+    WriteOwnLine("wallview: a window " + std::to_string(asked) +
+                 " times 320 x 240 does not fit the screen's usable area of " + std::to_string(usable.w) + "x" +
+                 std::to_string(usable.h) + ": it opens " + std::to_string(scale) + " times (" + std::to_string(width) +
+                 "x" + std::to_string(height) + ")");
+}
+
+bool WindowHost::OpenDisplay(char* reason, uint32_t reasonSize) {
+    if (window_ != nullptr) return true;
+    if (!StartVideo()) {
+        CopyReason(reason, reasonSize, "no display available");
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    StartSize(width, height);
     // Hidden until the way of drawing is chosen: trying OpenGL may make SDL
     // recreate the window.
     window_ = SDL_CreateWindow(EditorTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -499,7 +522,7 @@ bool WindowHost::OpenDisplay(char* reason, uint32_t reasonSize) {
     }
     SetIcon();
     connection_ = DisplayConnection(window_);
-    SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_SetWindowMinimumSize(window_, MinWindowWidth, MinWindowHeight);
     // Keys are keys here, not text: no input method in between.
     SDL_StopTextInput();
     SDL_ShowWindow(window_);

@@ -77,6 +77,11 @@ private:
     void ReleaseHeldKeys();
     void MovePointer(int windowX, int windowY);
     PicturePlace PlaceInWindow() const;
+    // SDL's video, once: false when there is no display.
+    bool StartVideo();
+    // The window's first size: as asked, or the largest that fits the
+    // screen's usable area (saying so), or the default scale that fits.
+    void StartSize(int& width, int& height) const;
     void ToggleFullScreen();
     void SetTitle(const char* title);
     void SetIcon();

@@ -230,6 +230,40 @@ inline int64_t FirstStepReaching(int64_t t, int64_t dMajor, int64_t dMinor) {
 // no short line loops; longer ones take the last four counted back from the
 // end and the others from the first; one to three pixels take steps 0, 1,
 // 2 and 3, each held at the last. Under XORPut every pixel is visited once.
+// StepPixels under CopyPut.
+template <bool XMajor>
+void StepPixelsCopy(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, uint8_t color) {
+    constexpr ptrdiff_t majorStride = XMajor ? 1 : ScreenWidth;
+    constexpr ptrdiff_t minorStride = XMajor ? ScreenWidth : 1;
+    auto at = [](uint64_t fixed) { return static_cast<ptrdiff_t>(fixed >> 47) * minorStride; };
+    const uint64_t delta2 = 2 * delta, delta3 = 3 * delta, delta4 = 4 * delta;
+    auto four = [&](uint8_t* pixel, uint64_t fixed) {
+        pixel[at(fixed)] = color;
+        pixel[majorStride + at(fixed + delta)] = color;
+        pixel[2 * majorStride + at(fixed + delta2)] = color;
+        pixel[3 * majorStride + at(fixed + delta3)] = color;
+    };
+    auto group = [&](int32_t step) { four(first + step * majorStride, minor + static_cast<uint64_t>(step) * delta); };
+    if (count > 16) {
+        group(count - 4);
+        for (int32_t left = count; left > 4; left -= 4, first += 4 * majorStride, minor += delta4) {
+            four(first, minor);
+        }
+    } else if (count >= 4) {
+        const int32_t last = count - 4;
+        group(0);
+        group(last < 4 ? last : 4);
+        group(last < 8 ? last : 8);
+        group(last);
+    } else {
+        const int32_t last = count - 1;
+        for (int32_t j = 0; j < 4; ++j) {
+            const int32_t step = j < last ? j : last;
+            first[step * majorStride + at(minor + static_cast<uint64_t>(step) * delta)] = color;
+        }
+    }
+}
+
 template <bool XMajor, bool Xor>
 void StepPixels(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, uint8_t color) {
     constexpr ptrdiff_t majorStride = XMajor ? 1 : ScreenWidth;
@@ -238,34 +272,7 @@ void StepPixels(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, u
     if constexpr (Xor) {
         for (int32_t i = 0; i < count; ++i, first += majorStride, minor += delta) first[at(minor)] ^= color;
     } else {
-        const uint64_t delta2 = 2 * delta, delta3 = 3 * delta, delta4 = 4 * delta;
-        auto four = [&](uint8_t* pixel, uint64_t fixed) {
-            pixel[at(fixed)] = color;
-            pixel[majorStride + at(fixed + delta)] = color;
-            pixel[2 * majorStride + at(fixed + delta2)] = color;
-            pixel[3 * majorStride + at(fixed + delta3)] = color;
-        };
-        auto group = [&](int32_t step) {
-            four(first + step * majorStride, minor + static_cast<uint64_t>(step) * delta);
-        };
-        if (count > 16) {
-            group(count - 4);
-            for (int32_t left = count; left > 4; left -= 4, first += 4 * majorStride, minor += delta4) {
-                four(first, minor);
-            }
-        } else if (count >= 4) {
-            const int32_t last = count - 4;
-            group(0);
-            group(last < 4 ? last : 4);
-            group(last < 8 ? last : 8);
-            group(last);
-        } else {
-            const int32_t last = count - 1;
-            for (int32_t j = 0; j < 4; ++j) {
-                const int32_t step = j < last ? j : last;
-                first[step * majorStride + at(minor + static_cast<uint64_t>(step) * delta)] = color;
-            }
-        }
+        StepPixelsCopy<XMajor>(first, minor, delta, count, color);
     }
 }
 
@@ -641,6 +648,23 @@ uint16_t TextHeight(const char* text) {
     return FontCellSize;
 }
 
+namespace {
+
+// A glyph's own pixels in its cell at (cellX, top), those on the screen.
+void DrawGlyph(const uint8_t* glyph, int32_t cellX, int32_t top) {
+    for (int32_t row = 0; row < FontCellSize; ++row) {
+        int32_t py = top + row;
+        if (py < 0 || py > MaxY) continue;
+        for (int32_t col = 0; col < FontCellSize; ++col) {
+            int32_t px = cellX + col;
+            if (px < 0 || px > MaxX) continue;
+            if (glyph[row] & (0x80 >> col)) Plot(px, py, drawColor);
+        }
+    }
+}
+
+}  // namespace
+
 // Only the glyphs' own pixels are drawn, through the write mode; the cell
 // around them keeps what was there. A character outside 32..126 takes its
 // 8 pixels of width and draws nothing.
@@ -657,15 +681,7 @@ void OutTextXY(int16_t x, int16_t y, const char* text) {
         int32_t cellX = left + FontCellSize * i;
         if (cellX > MaxX) break;
         if (cellX + FontCellSize <= 0) continue;
-        for (int32_t row = 0; row < FontCellSize; ++row) {
-            int32_t py = top + row;
-            if (py < 0 || py > MaxY) continue;
-            for (int32_t col = 0; col < FontCellSize; ++col) {
-                int32_t px = cellX + col;
-                if (px < 0 || px > MaxX) continue;
-                if (glyph[row] & (0x80 >> col)) Plot(px, py, drawColor);
-            }
-        }
+        DrawGlyph(glyph, cellX, top);
     }
 }
 

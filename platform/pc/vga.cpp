@@ -24,6 +24,22 @@ void ResetDac() {
 
 }  // namespace machine::detail
 
+namespace {
+
+// One round of the colour circle, 24 hues, between the levels high and low.
+template <typename Put>
+void PutHueRamp(int high, int low, Put& put) {
+    auto ramp = [&](int k) { return low + ((high - low) * k + 2) / 4; };
+    for (int k = 0; k < 4; ++k) put(ramp(k), low, high);      // blue -> magenta
+    for (int k = 0; k < 4; ++k) put(high, low, ramp(4 - k));  // magenta -> red
+    for (int k = 0; k < 4; ++k) put(high, ramp(k), low);      // red -> yellow
+    for (int k = 0; k < 4; ++k) put(ramp(4 - k), high, low);  // yellow -> green
+    for (int k = 0; k < 4; ++k) put(low, high, ramp(k));      // green -> cyan
+    for (int k = 0; k < 4; ++k) put(low, ramp(4 - k), high);  // cyan -> blue
+}
+
+}  // namespace
+
 namespace machine {
 using namespace detail;
 
@@ -54,17 +70,7 @@ const uint8_t* DefaultPalette() {
     // the colour circle from blue through magenta, red, yellow, green, cyan.
     static const int levels[3][4] = {{63, 0, 31, 45}, {28, 0, 14, 20}, {16, 0, 8, 11}};
     for (const auto& level : levels) {
-        int high = level[0];
-        for (int s = 1; s <= 3; ++s) {
-            int low = level[s];
-            auto ramp = [&](int k) { return low + ((high - low) * k + 2) / 4; };
-            for (int k = 0; k < 4; ++k) put(ramp(k), low, high);      // blue -> magenta
-            for (int k = 0; k < 4; ++k) put(high, low, ramp(4 - k));  // magenta -> red
-            for (int k = 0; k < 4; ++k) put(high, ramp(k), low);      // red -> yellow
-            for (int k = 0; k < 4; ++k) put(ramp(4 - k), high, low);  // yellow -> green
-            for (int k = 0; k < 4; ++k) put(low, high, ramp(k));      // green -> cyan
-            for (int k = 0; k < 4; ++k) put(low, ramp(4 - k), high);  // cyan -> blue
-        }
+        for (int s = 1; s <= 3; ++s) PutHueRamp(level[0], level[s], put);
     }
     while (n < 256) put(0, 0, 0);
     built = true;

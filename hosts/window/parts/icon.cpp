@@ -21,42 +21,46 @@ bool InsideRounded(int x, int y, int margin, int radius) {
 
 }  // namespace
 
-std::vector<uint32_t> DrawIcon() {
-    std::vector<uint32_t> pixels(IconSize * IconSize, 0);
+namespace {
+
+// One pixel of the icon (0 outside its rounded frame).
+uint32_t IconPixel(int x, int y) {
     constexpr int Horizon = 32;
     constexpr double WallLeft = 9;
     constexpr double WallRight = 55;
+    if (!InsideRounded(x, y, 1, 9)) return 0;
+    if (!InsideRounded(x, y, 4, 6)) return Rgb(16, 20, 34);
+    // Ceiling and floor, darker towards the horizon.
+    int far = std::abs(y - Horizon);
+    uint32_t p =
+        y < Horizon ? Rgb(70 + far * 2, 84 + far * 2, 112 + far * 2) : Rgb(84 + far * 3, 66 + far * 2, 44 + far);
+    // The wall: tall on the left, nearer, and lower on the right.
+    double t = (x - WallLeft) / (WallRight - WallLeft);
+    if (t < 0 || t >= 1) return p;
+    double top = 10 + 12 * t;
+    double bottom = 55 - 12 * t;
+    if (y < top || y >= bottom) return p;
+    double v = (y - top) / (bottom - top);
+    // Texture across in perspective: nearer bricks are wider.
+    double u = t / (2.0 - t);
+    double courses = v * 7;
+    int course = static_cast<int>(courses);
+    double across = u * 5 + (course % 2) * 0.5;
+    bool mortar = courses - course < 0.16 || across - std::floor(across) < 0.07 + 0.05 * t;
+    int shade = static_cast<int>(40 * t);  // the far end in shadow
+    int grain = ((x * 7 + y * 13) % 5) * 4;
+    p = mortar ? Rgb(196 - shade, 184 - shade, 160 - shade)
+               : Rgb(168 - shade + grain, 70 - shade / 2 + grain / 2, 46 - shade / 2);
+    if (x == static_cast<int>(WallLeft)) p = Rgb(30, 22, 20);  // the wall's near edge
+    return p;
+}
+
+}  // namespace
+
+std::vector<uint32_t> DrawIcon() {
+    std::vector<uint32_t> pixels(IconSize * IconSize, 0);
     for (int y = 0; y < IconSize; ++y) {
-        for (int x = 0; x < IconSize; ++x) {
-            uint32_t& p = pixels[static_cast<std::size_t>(y * IconSize + x)];
-            if (!InsideRounded(x, y, 1, 9)) continue;
-            if (!InsideRounded(x, y, 4, 6)) {
-                p = Rgb(16, 20, 34);
-                continue;
-            }
-            // Ceiling and floor, darker towards the horizon.
-            int far = std::abs(y - Horizon);
-            p = y < Horizon ? Rgb(70 + far * 2, 84 + far * 2, 112 + far * 2)
-                            : Rgb(84 + far * 3, 66 + far * 2, 44 + far);
-            // The wall: tall on the left, nearer, and lower on the right.
-            double t = (x - WallLeft) / (WallRight - WallLeft);
-            if (t < 0 || t >= 1) continue;
-            double top = 10 + 12 * t;
-            double bottom = 55 - 12 * t;
-            if (y < top || y >= bottom) continue;
-            double v = (y - top) / (bottom - top);
-            // Texture across in perspective: nearer bricks are wider.
-            double u = t / (2.0 - t);
-            double courses = v * 7;
-            int course = static_cast<int>(courses);
-            double across = u * 5 + (course % 2) * 0.5;
-            bool mortar = courses - course < 0.16 || across - std::floor(across) < 0.07 + 0.05 * t;
-            int shade = static_cast<int>(40 * t);  // the far end in shadow
-            int grain = ((x * 7 + y * 13) % 5) * 4;
-            p = mortar ? Rgb(196 - shade, 184 - shade, 160 - shade)
-                       : Rgb(168 - shade + grain, 70 - shade / 2 + grain / 2, 46 - shade / 2);
-            if (x == static_cast<int>(WallLeft)) p = Rgb(30, 22, 20);  // the wall's near edge
-        }
+        for (int x = 0; x < IconSize; ++x) pixels[static_cast<std::size_t>(y * IconSize + x)] = IconPixel(x, y);
     }
     return pixels;
 }

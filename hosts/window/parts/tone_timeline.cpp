@@ -4,6 +4,29 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// run samples of which the first sounding carry the square wave of
+// frequency (none when it is 0 or past half the sample rate), the rest
+// silence.
+void WriteRun(int16_t* to, int run, int sounding, uint32_t frequency, const ToneTimeline::Setup& setup,
+              uint32_t& phase) {
+    if (frequency == 0 || frequency * 2 >= static_cast<uint32_t>(setup.sampleRate)) sounding = 0;
+    if (sounding > 0) {
+        uint32_t step =
+            static_cast<uint32_t>((static_cast<uint64_t>(frequency) << 32) / static_cast<uint64_t>(setup.sampleRate));
+        int16_t high = setup.amplitude;
+        int16_t low = static_cast<int16_t>(-setup.amplitude);
+        for (int i = 0; i < sounding; ++i) {
+            phase += step;
+            to[i] = (phase & 0x80000000u) ? high : low;
+        }
+    }
+    if (run > sounding) std::memset(to + sounding, 0, static_cast<std::size_t>(run - sounding) * sizeof(int16_t));
+}
+
+}  // namespace
+
 ToneTimeline::ToneTimeline(const Setup& setup) : setup_(setup) { latency_ = SampleAt(setup_.latencyUs); }
 
 int64_t ToneTimeline::SampleAt(uint64_t timeUs) const {
@@ -59,19 +82,7 @@ void ToneTimeline::Render(int16_t* out, int count, uint64_t nowUs, uint64_t reac
         int run = static_cast<int>(runEnd - position_);
         int sounding = static_cast<int>(std::min(runEnd, stallAt) - position_);
         int16_t* to = out + (count - static_cast<int>(end - position_));
-        uint32_t frequency = hz_;
-        if (frequency == 0 || frequency * 2 >= static_cast<uint32_t>(setup_.sampleRate)) sounding = 0;
-        if (sounding > 0) {
-            uint32_t step = static_cast<uint32_t>((static_cast<uint64_t>(frequency) << 32) /
-                                                  static_cast<uint64_t>(setup_.sampleRate));
-            int16_t high = setup_.amplitude;
-            int16_t low = static_cast<int16_t>(-setup_.amplitude);
-            for (int i = 0; i < sounding; ++i) {
-                phase_ += step;
-                to[i] = (phase_ & 0x80000000u) ? high : low;
-            }
-        }
-        if (run > sounding) std::memset(to + sounding, 0, static_cast<std::size_t>(run - sounding) * sizeof(int16_t));
+        WriteRun(to, run, sounding, hz_, setup_, phase_);
         position_ = runEnd;
         if (!waiting_.empty() && SampleAt(waiting_.front().timeUs) + offset_ <= position_) {
             hz_ = waiting_.front().frequencyHz;
