@@ -40,6 +40,9 @@ struct SpeakerAudio::Shared {
     uint64_t callbacks = 0;
     // Closing.
     bool deviceClosed = false;
+    // Muted for a while (the mute key, an inactive window): the tones go
+    // on in time, unheard.
+    std::atomic<bool> silenced{false};
 
     uint64_t ProgramNowUs() const { return RealProgramUs(*originNs); }
 
@@ -51,6 +54,9 @@ struct SpeakerAudio::Shared {
         if (shared->timeline) {
             shared->timeline->Render(out, count, shared->ProgramNowUs(),
                                      shared->reachedUs->load(std::memory_order_relaxed));
+            if (shared->silenced.load(std::memory_order_relaxed)) {
+                SDL_memset(stream, 0, static_cast<std::size_t>(length));
+            }
         } else {
             SDL_memset(stream, 0, static_cast<std::size_t>(length));
         }
@@ -125,6 +131,10 @@ void SpeakerAudio::Open() {
     if (shared_ == nullptr || shared_->amplitude == 0) return;
     // Left to run: Close waits for it only so long.
     std::thread(&Shared::Search, shared_).detach();
+}
+
+void SpeakerAudio::Silence(bool silent) {
+    if (shared_ != nullptr) shared_->silenced.store(silent, std::memory_order_relaxed);
 }
 
 void SpeakerAudio::Set(uint16_t frequencyHz, uint64_t programUs) {

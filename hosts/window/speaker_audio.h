@@ -30,6 +30,8 @@ public:
     // Starts looking for the default device, once; silent (and quiet on
     // standard error) when there is none.
     void Open();
+    // Silent or heard again (the tones go on in time meanwhile).
+    void Silence(bool silent);
     // The speaker sounds frequencyHz (0: silent) from program time programUs on.
     void Set(uint16_t frequencyHz, uint64_t programUs);
     // Lets the last tone change play out, then closes the device, waiting

@@ -57,6 +57,9 @@ constexpr uint64_t PumpIntervalNs = 1000000;
 // A program this far behind real time (a stopped process, a machine too
 // busy) is paced from where it is instead of being rushed to catch up.
 constexpr uint64_t MostLagUs = 100000;
+// The program runs on this long after its window becomes inactive before it
+// is paused.
+constexpr uint64_t PauseGraceUs = 100000;
 // How long the sound library may take to let go at the end.
 constexpr uint64_t SoundCloseMs = 300;
 
@@ -223,6 +226,9 @@ void WindowHost::PumpEvents() {
 }
 
 void WindowHost::PumpInput() {
+    // A pause begins once the program has had the grace time to take the
+    // releases of the keys let go and draw what follows from them.
+    if (paused_ && nowUs_ >= pauseAtUs_ && input_.Empty()) WaitWhilePaused();
     if (interrupted) {
         interrupted = 0;
         Queue(HostInput{});
@@ -259,20 +265,11 @@ void WindowHost::Deliver(const HostInput& input) {
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT: Queue(HostInput{}); break;
-    case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: Queue(HostInput{}); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseHeldKeys(); break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED: redraw_ = true; break;
-        default: break;
-        }
+    case SDL_QUIT:
+        Queue(HostInput{});
+        paused_ = false;  // the program must see it
         break;
+    case SDL_WINDOWEVENT: HandleWindowEvent(event.window.event); break;
     case SDL_KEYDOWN: HandleKey(event.key, true); break;
     case SDL_KEYUP: HandleKey(event.key, false); break;
     case SDL_MOUSEMOTION: MovePointer(event.motion.x, event.motion.y); break;
@@ -311,11 +308,50 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
     }
 }
 
+void WindowHost::HandleWindowEvent(uint8_t what) {
+    switch (what) {
+    case SDL_WINDOWEVENT_CLOSE:
+        Queue(HostInput{});
+        paused_ = false;  // the program must see it
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        ReleaseHeldKeys();
+        hasFocus_ = false;
+        ActivityChanged();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        hasFocus_ = true;
+        ActivityChanged();
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        minimised_ = true;
+        ActivityChanged();
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        minimised_ = false;
+        ActivityChanged();
+        redraw_ = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: redraw_ = true; break;
+    default: break;
+    }
+}
+
 void WindowHost::HandleKey(const SDL_KeyboardEvent& key, bool down) {
     // The emulated keyboard repeats a held key by itself.
     if (key.repeat != 0) return;
     SDL_Scancode scancode = key.keysym.scancode;
-    // Keys the host keeps: F11 and Alt+Enter (full screen), PrintScreen.
+    // Keys the host keeps: F11 and Alt+Enter (full screen), PrintScreen,
+    // F12 (mute).
+    if (scancode == SDL_SCANCODE_F12) {
+        if (down) ToggleMute();
+        return;
+    }
     if (scancode == SDL_SCANCODE_F11) {
         if (down) ToggleFullScreen();
         return;
@@ -428,7 +464,71 @@ void WindowHost::ToggleFullScreen() {
 }
 
 void WindowHost::SetTitle(const char* title) {
-    if (window_ != nullptr) SDL_SetWindowTitle(window_, title);
+    title_ = title;
+    ShowTitle();
+}
+
+void WindowHost::ShowTitle() {
+    if (window_ == nullptr || title_ == nullptr) return;
+    std::string title = title_;
+    if (mutedByKey_) title += " (muted, F12 for sound)";
+    if (paused_) title += " (paused)";
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+// ---- Pause and mute -----------------------------------------------------------------
+
+void WindowHost::UpdateSilence() {
+    bool inactive = !hasFocus_ || minimised_;
+    speaker_.Silence(mutedByKey_ || (inactive && options_.muteWhenInactive));
+}
+
+void WindowHost::ToggleMute() {
+    mutedByKey_ = !mutedByKey_;
+    UpdateSilence();
+    ShowTitle();
+}
+
+void WindowHost::ActivityChanged() {
+    UpdateSilence();
+    bool inactive = !hasFocus_ || minimised_;
+    bool pause = inactive && options_.pauseWhenInactive;
+    if (pause == paused_) return;
+    paused_ = pause;
+    pauseAtUs_ = nowUs_ + PauseGraceUs;
+    ShowTitle();
+}
+
+void WindowHost::Redraw() {
+    if (!havePicture_ || window_ == nullptr) return;
+    bool whole = redraw_;
+    redraw_ = false;
+    if (renderer_ != nullptr) {
+        DrawWithRenderer();
+    } else {
+        DrawToSurface(whole);
+    }
+}
+
+void WindowHost::WaitWhilePaused() {
+    if (!paused_) return;
+    uint64_t startNs = MonotonicNs();
+    while (paused_ && !interrupted && videoUp_) {
+        PumpEvents();
+        if (redraw_) Redraw();
+        if (!paused_) break;
+        if (connection_ >= 0) {
+            pollfd wake{connection_, POLLIN, 0};
+            timespec timeout{0, 50 * 1000 * 1000};
+            ppoll(&wake, 1, &timeout, nullptr);
+        } else {
+            SleepNs(SleepStepUs * 1000);
+        }
+    }
+    paused_ = false;
+    ShowTitle();
+    // The program goes on as if no time had passed.
+    originNs_.fetch_add(MonotonicNs() - startNs, std::memory_order_relaxed);
 }
 
 void WindowHost::SetIcon() {
@@ -506,6 +606,7 @@ bool WindowHost::OpenDisplay(char* reason, uint32_t reasonSize) {
     StartSize(width, height);
     // Hidden until the way of drawing is chosen: trying OpenGL may make SDL
     // recreate the window.
+    title_ = EditorTitle;
     window_ = SDL_CreateWindow(EditorTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     bool drawing = false;

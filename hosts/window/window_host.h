@@ -73,6 +73,7 @@ private:
     void Deliver(const HostInput& input);
 
     void HandleEvent(const SDL_Event& event);
+    void HandleWindowEvent(uint8_t what);
     void HandleKey(const SDL_KeyboardEvent& key, bool down);
     void ReleaseHeldKeys();
     void MovePointer(int windowX, int windowY);
@@ -84,6 +85,20 @@ private:
     void StartSize(int& width, int& height) const;
     void ToggleFullScreen();
     void SetTitle(const char* title);
+    // The title again, with what the host adds ("muted", "paused").
+    void ShowTitle();
+    // The window became active or inactive (focus, minimised): pauses and
+    // mutes as the options say.
+    void ActivityChanged();
+    void ToggleMute();
+    // Silent when muted by the key, or inactive with mute-when-inactive.
+    void UpdateSilence();
+    // While paused: looks at the window's events and redraws it, the
+    // program's clock standing still, until the pause ends (the window
+    // active again, closed, or Ctrl+C). Real time paused is taken out of
+    // the program's clock.
+    void WaitWhilePaused();
+    void Redraw();
     void SetIcon();
     bool ChooseRenderer();
     bool CreateTexture();
@@ -128,6 +143,15 @@ private:
     int prescaledW_ = 0;
     int prescaledH_ = 0;
     bool walkThrough_ = false;
+    const char* title_ = nullptr;  // the program's part of the title
+
+    // Activity: the window is active while it has the focus (as far as
+    // the host was told) and is not minimised.
+    bool hasFocus_ = true;
+    bool minimised_ = false;
+    bool paused_ = false;     // inactive with pause-when-inactive: paused, or about to be
+    uint64_t pauseAtUs_ = 0;  // the program time the pause begins at
+    bool mutedByKey_ = false;
     // Drawing into the window surface (when there is no renderer).
     PictureScaler scaler_;
     SDL_Surface* lastSurface_ = nullptr;
