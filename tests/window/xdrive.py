@@ -277,6 +277,31 @@ class Window:
         self.xlib.XSetInputFocus(self.display, self.window if here else 0, revert_to_pointer_root, 0)
         self.xlib.XSync(self.display, 0)
 
+    def focus_elsewhere(self):
+        """Another program's window, in the screen's top-left corner beside
+        this one, takes the keyboard focus (as when the user clicks into
+        another program). Returns it, for focus_back."""
+        other = self.xlib.XCreateSimpleWindow(self.display, self.root, 0, 0, 64, 64, 0, 0, 0x808080)
+        self.xlib.XMapRaised(self.display, other)
+        self.xlib.XSync(self.display, 0)
+        time.sleep(0.1)
+        revert_to_pointer_root = 1
+        self.xlib.XSetInputFocus(self.display, other, revert_to_pointer_root, 0)
+        self.xlib.XSync(self.display, 0)
+        return other
+
+    def focus_back(self, other):
+        """The focus back to this window, the other one gone."""
+        self.focus(True)
+        self.xlib.XDestroyWindow(self.display, other)
+        self.xlib.XSync(self.display, 0)
+
+    def title(self):
+        """The window's title (WM_NAME, as xdotool reads it)."""
+        import subprocess
+        return subprocess.run(["xdotool", "getwindowname", str(self.window)], capture_output=True,
+                              text=True, timeout=10).stdout.strip()
+
     def move_window(self, x, y):
         """The pointer to window position (x, y)."""
         ox, oy = self.origin()
