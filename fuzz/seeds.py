@@ -72,3 +72,19 @@ at 90 release pause
 at 100 break
 """)
 put("script", "bad-line", b"at 100 press a\nat 50 release a # backwards\n")
+
+# options: a settings file, then after 0xFF the command line's words, each
+# ended by a NUL.
+put("options", "every-setting", b"""# settings
+fullscreen = yes
+scale = 3
+scaling = nearest
+volume = 30
+mute = no
+pause-when-inactive = no
+mute-when-inactive = yes
+plan = room.plan
+record = /tmp/session.script
+\xff--window\x00800x600\x00--no-fullscreen\x00--volume=7\x00--print-config\x00""")
+put("options", "bad-lines", b"\xef\xbb\xbfvolume 30\r\nscale = 2\nwindow = 800x600\n")
+put("options", "command-line-only", b"\xff--scale\x002\x00--window\x00320x240\x00--config=\x00--no-mute\x00--\x00x\x00")

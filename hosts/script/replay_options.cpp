@@ -31,12 +31,7 @@ void DescribeReplayOptions(ReplayOptions& options, CommandLine& line) {
 }
 
 bool ParseReplayOptions(int argc, const char* const* argv, ReplayOptions& options, std::string& error) {
-    CommandLine line;
-    DescribeReplayOptions(options, line);
-    bool parsed = ParseCommandLine(line, argc, argv, error);
-    options.help = line.help;
-    options.version = line.version;
-    return parsed;
+    return ParseProgramOptions(DescribeReplayOptions, argc, argv, options, error);
 }
 
 int HandleReplayCommandLine(int argc, const char* const* argv, ReplayOptions& options) {

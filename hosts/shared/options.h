@@ -85,5 +85,19 @@ int RefuseCommandLine(const CommandLine& line, const std::string& error);
 // line on standard error when it cannot be written.
 int WriteStandardOutput(const char* program, const std::string& text);
 
+// A program's command line alone into its options: describe(options, line)
+// gives the program's table; --help and --version land in options.help and
+// options.version.
+template <typename Options>
+bool ParseProgramOptions(void (*describe)(Options&, CommandLine&), int argc, const char* const* argv, Options& options,
+                         std::string& error) {
+    CommandLine line;
+    describe(options, line);
+    bool parsed = ParseCommandLine(line, argc, argv, error);
+    options.help = line.help;
+    options.version = line.version;
+    return parsed;
+}
+
 // A whole number of decimal digits only, within min..max.
 bool ParseWhole(const std::string& text, int min, int max, int& value);

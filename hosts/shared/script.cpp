@@ -196,27 +196,24 @@ bool AtExit(ScriptParser& p, const Words& w) {
 
 enum class Took { Event, Nothing, Bad };
 
+Took Refuse(ScriptParser& p, const std::string& why) {
+    p.Fail(why);
+    return Took::Bad;
+}
+
 Took Mouse(ScriptParser& p, const Words& w, ScriptEvent& event) {
-    if (w.size() != 5 || !ParseSigned16(w[3], event.x) || !ParseSigned16(w[4], event.y)) {
-        p.Fail("expected 'at MS mouse X Y'");
-        return Took::Bad;
-    }
+    if (w.size() != 5 || !ParseSigned16(w[3], event.x) || !ParseSigned16(w[4], event.y))
+        return Refuse(p, "expected 'at MS mouse X Y'");
     event.kind = EventKind::Mouse;
     return Took::Event;
 }
 
 Took Button(ScriptParser& p, const Words& w, ScriptEvent& event) {
     const std::string& what = w[2];
-    if (w.size() != 4) {
-        p.Fail("expected 'at MS " + what + " left|right|middle'");
-        return Took::Bad;
-    }
+    if (w.size() != 4) return Refuse(p, "expected 'at MS " + what + " left|right|middle'");
     static const char* const buttons[] = {"left", "right", "middle"};
     auto found = std::find(std::begin(buttons), std::end(buttons), w[3]);
-    if (found == std::end(buttons)) {
-        p.Fail("unknown button " + ScriptParser::Quoted(w[3]));
-        return Took::Bad;
-    }
+    if (found == std::end(buttons)) return Refuse(p, "unknown button " + ScriptParser::Quoted(w[3]));
     event.button = static_cast<uint8_t>(found - std::begin(buttons));
     event.kind = EventKind::Button;
     event.down = what == "down";
@@ -225,10 +222,7 @@ Took Button(ScriptParser& p, const Words& w, ScriptEvent& event) {
 
 Took Key(ScriptParser& p, const Words& w, ScriptEvent& event) {
     const std::string& what = w[2];
-    if (w.size() != 4) {
-        p.Fail("expected 'at MS " + what + " KEY'");
-        return Took::Bad;
-    }
+    if (w.size() != 4) return Refuse(p, "expected 'at MS " + what + " KEY'");
     const ScanKey* key = KeyByName(w[3]);
     if (key != nullptr && key->pause) {
         // The Pause key sends its whole burst on the press and nothing on
@@ -236,19 +230,13 @@ Took Key(ScriptParser& p, const Words& w, ScriptEvent& event) {
         event.kind = EventKind::Pause;
         return what == "release" ? Took::Nothing : Took::Event;
     }
-    if (!LookUpKey(w[3], event.scanCode, event.extended)) {
-        p.Fail("unknown key " + ScriptParser::Quoted(w[3]));
-        return Took::Bad;
-    }
+    if (!LookUpKey(w[3], event.scanCode, event.extended)) return Refuse(p, "unknown key " + ScriptParser::Quoted(w[3]));
     event.kind = what == "press" ? EventKind::KeyPress : EventKind::KeyRelease;
     return Took::Event;
 }
 
 Took Byte(ScriptParser& p, const Words& w, ScriptEvent& event) {
-    if (w.size() != 4 || !ParseByte(w[3], event.byte)) {
-        p.Fail("expected 'at MS byte 0xNN'");
-        return Took::Bad;
-    }
+    if (w.size() != 4 || !ParseByte(w[3], event.byte)) return Refuse(p, "expected 'at MS byte 0xNN'");
     event.kind = EventKind::Byte;
     return Took::Event;
 }
@@ -256,10 +244,7 @@ Took Byte(ScriptParser& p, const Words& w, ScriptEvent& event) {
 Took Picture(ScriptParser& p, const Words& w, ScriptEvent& event) {
     const std::string& what = w[2];
     bool shot = what == "shot";
-    if (w.size() != 4) {
-        p.Fail("expected 'at MS " + what + " " + (shot ? "FILE.png'" : "NAME'"));
-        return Took::Bad;
-    }
+    if (w.size() != 4) return Refuse(p, "expected 'at MS " + what + " " + (shot ? "FILE.png'" : "NAME'"));
     event.kind = shot ? EventKind::Shot : EventKind::Dump;
     if (!p.FileName(w[3], shot ? w[3] : w[3] + ".json")) return Took::Bad;
     event.path = static_cast<uint32_t>(p.script.paths.size());
@@ -268,10 +253,7 @@ Took Picture(ScriptParser& p, const Words& w, ScriptEvent& event) {
 }
 
 Took Break(ScriptParser& p, const Words& w, ScriptEvent& event) {
-    if (w.size() != 3) {
-        p.Fail("'break' takes nothing after it");
-        return Took::Bad;
-    }
+    if (w.size() != 3) return Refuse(p, "'break' takes nothing after it");
     event.kind = EventKind::Break;
     return Took::Event;
 }

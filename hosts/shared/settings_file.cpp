@@ -100,8 +100,8 @@ bool ReadSettingsText(std::string_view text, const std::string& fileName, Comman
         at = end + 1;
         ++number;
         if (content.empty() || content[0] == '#') continue;
-        std::string expected =
-            content.find('\0') != std::string_view::npos ? "expected text, not a NUL byte" : TakeLine(content, fileName, line);
+        std::string expected = content.find('\0') != std::string_view::npos ? "expected text, not a NUL byte"
+                                                                            : TakeLine(content, fileName, line);
         if (expected.empty() && !CheckExclusions(line, line.given, "", expected)) expected += " (expected one of them)";
         if (!expected.empty()) {
             error = Printable(fileName + ":" + std::to_string(number) + ": " + expected);

@@ -695,13 +695,7 @@ void WindowHost::Present(const uint8_t* pixels, const uint8_t* dac) {
     std::memcpy(pixels_, pixels, sizeof pixels_);
     std::memcpy(dac_, dac, sizeof dac_);
     havePicture_ = true;
-    bool whole = redraw_;
-    redraw_ = false;
-    if (renderer_ != nullptr) {
-        DrawWithRenderer();
-    } else {
-        DrawToSurface(whole);
-    }
+    Redraw();
     // The sound device is looked for once the first picture is out.
     speaker_.Open();
 }

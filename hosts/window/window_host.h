@@ -98,6 +98,7 @@ private:
     // active again, closed, or Ctrl+C). Real time paused is taken out of
     // the program's clock.
     void WaitWhilePaused();
+    // The picture last presented, drawn into the window again.
     void Redraw();
     void SetIcon();
     bool ChooseRenderer();

@@ -23,21 +23,12 @@ PRINT = "Print"
 
 
 def figures(window, colours, seconds):
-    """The frame-rate figures shown while Left is held for a while (each is
-    on the screen for one refresh after an update of the meter)."""
-    seen = []
+    """The frame-rate figures shown while Left is held for a while."""
     window.key("Left", True)
     try:
-        started = time.monotonic()
-        while time.monotonic() - started < seconds or not seen:
-            figure = xdrive.read_figure(window.shot((280, 20, 40, 8)), colours[14])
-            if figure and (not seen or seen[-1] != figure):
-                seen.append(figure)
-            if time.monotonic() - started > 20:
-                raise xdrive.Failure("no frame-rate figure while turning", window.shot())
+        return [int(f) for f in xdrive.figures_shown(window, colours[14], seconds)]
     finally:
         window.key("Left", False)
-    return [int(f) for f in seen]
 
 
 def test(session):

@@ -59,25 +59,16 @@ PY
 wait_for_end 20
 [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
 grep -qi 'f12' "$recording" && fail "F12 reached the program: $(grep -i f12 "$recording")"
-python3 - "$work/sound.raw" <<'PY' || fail "the captured sound is not as it should be"
-import array
+(cd "$here" && PYTHONPATH="$here" PYTHONDONTWRITEBYTECODE=1 python3 - "$work/sound.raw") <<'PY' ||
 import sys
 
-samples = array.array("h")
-with open(sys.argv[1], "rb") as f:
-    samples.frombytes(f.read())
-if sys.byteorder == "big":
-    samples.byteswap()
-bursts = []
-start = None
-for i, s in enumerate(samples):
-    if s != 0 and start is None:
-        start = i
-    elif s == 0 and start is not None:
-        bursts.append(i - start)
-        start = None
-print("bursts of sound: %s samples" % bursts)
-if len(bursts) != 3 or any(n not in (132, 133) for n in bursts):
+import xdrive
+
+_, bursts, _ = xdrive.sound_bursts(sys.argv[1])
+lengths = [n for _, n in bursts]
+print("bursts of sound: %s samples" % lengths)
+if len(lengths) != 3 or any(n not in (132, 133) for n in lengths):
     sys.exit("FAIL: expected 3 clicks of 132 or 133 samples")
 PY
+  fail "the captured sound is not as it should be"
 echo "PASS"

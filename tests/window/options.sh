@@ -35,9 +35,44 @@ for program in "$wallview" "$replay"; do
   [ "$rc" -eq 0 ] && [ ! -s "$work/err" ] && grep -qx "$name [0-9][0-9.]*" "$work/out" ||
     fail "$name --version: exit code $rc"
 done
+# Output that cannot be written: exit code 74 and a line saying so.
+for program in "$wallview" "$replay"; do
+  name=$(basename "$program")
+  for option in --help --version; do
+    env -u DISPLAY timeout 10 "$program" "$option" >/dev/full 2>"$work/err"
+    rc=$?
+    [ "$rc" -eq 74 ] && grep -q "^$name: cannot write to standard output" "$work/err" ||
+      fail "$name $option on a full device: exit code $rc"
+  done
+done
+env -u DISPLAY timeout 10 "$wallview" --print-config >/dev/full 2>"$work/err"
+rc=$?
+[ "$rc" -eq 74 ] || fail "wallview --print-config on a full device: exit code $rc"
+
+# A bad settings file: one line naming the file, the line and what was
+# expected, exit code 64, before any window (no display is given).
+mkdir -p "$XDG_CONFIG_HOME/wallview"
+printf '# mine
+scale = 3
+scaling = blurry
+' >"$XDG_CONFIG_HOME/wallview/wallview.conf"
+run "$wallview"
+[ "$rc" -eq 64 ] || fail "a bad settings file: exit code $rc, expected 64"
+[ "$(cat "$work/err")" = "wallview: $XDG_CONFIG_HOME/wallview/wallview.conf:3: expected sharp, nearest or integer for scaling, not 'blurry'" ] ||
+  fail "a bad settings file: not the one line naming it"
+run "$wallview" --no-config --version
+[ "$rc" -eq 0 ] || fail "--no-config with a bad settings file: exit code $rc"
+printf 'scale = 3
+' >"$XDG_CONFIG_HOME/wallview/wallview.conf"
+run "$wallview" --print-config --volume 9
+[ "$rc" -eq 0 ] && grep -qx "# scale: $XDG_CONFIG_HOME/wallview/wallview.conf:1" "$work/out" &&
+  grep -qx "volume = 9" "$work/out" || fail "--print-config: exit code $rc"
+rm -r "$XDG_CONFIG_HOME"
+
 # Every option of the window in its help.
 run "$wallview" --help
-for option in --fullscreen --scale --window --scaling --volume --mute --plan --record --help --version; do
+for option in --fullscreen --scale --window --scaling --volume --mute --pause-when-inactive --mute-when-inactive \
+  --plan --record --config --no-config --print-config --help --version; do
   grep -q -- "^  $option" "$work/out" || fail "wallview --help does not list $option"
 done
 
@@ -70,6 +105,9 @@ replay|--fullscreen x.script|--fullscreen
 replay|--bogus x.script|--bogus
 replay||SCRIPT
 replay|a.script b.script|b.script
+window|--bogus|--bogus\x01
+window|--no-config --config x|--config
+replay|--print-config x.script|--print-config
 CASES
 [ "$failed" -eq 0 ] || exit 1
 echo "PASS"

@@ -45,27 +45,13 @@ xdrive.run(test)
 PY
 wait_for_end 20
 [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
-python3 - "$work/sound.raw" <<'PY' || fail "the captured sound is not as it should be"
-import array
+(cd "$here" && PYTHONPATH="$here" PYTHONDONTWRITEBYTECODE=1 python3 - "$work/sound.raw") <<'PY' ||
 import sys
 
-samples = array.array("h")
-with open(sys.argv[1], "rb") as f:
-    samples.frombytes(f.read())
-if sys.byteorder == "big":
-    samples.byteswap()
+import xdrive
 
-# Bursts: runs of samples that are not silent (a square wave is never 0
-# while a tone sounds), with the period of their wave.
-bursts = []
-start = None
-for i, s in enumerate(samples):
-    if s != 0 and start is None:
-        start = i
-    elif s == 0 and start is not None:
-        bursts.append((start, i - start))
-        start = None
-if start is not None:
+samples, bursts, sounding = xdrive.sound_bursts(sys.argv[1])
+if sounding:
     sys.exit("the sound does not end in silence (a tone sounds on at the end)")
 
 
@@ -106,4 +92,5 @@ elif spacings[0] < 400 or spacings[-1] > 900:
     ok = False
 sys.exit(0 if ok else 1)
 PY
+  fail "the captured sound is not as it should be"
 echo "PASS"

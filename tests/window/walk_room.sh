@@ -92,12 +92,7 @@ def test(session):
     try:
         started = time.monotonic()
         window.wait_for(turned, "the view to turn")
-        while time.monotonic() - started < 1.0 or not figures:
-            figure = xdrive.read_figure(window.shot((280, 20, 40, 8)), colours[14])
-            if figure:
-                figures.add(figure)
-            if time.monotonic() - started > 20:
-                raise xdrive.Failure("no frame-rate figure at (280, 20) while turning", window.shot())
+        figures.update(xdrive.figures_shown(window, colours[14], max(0.0, 1.0 - (time.monotonic() - started))))
     finally:
         window.key("Left", False)
     time.sleep(0.3)

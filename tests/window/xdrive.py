@@ -450,6 +450,43 @@ def read_figure(shot, colour, x=280, y=20, cells=6):
     return text or None
 
 
+def figures_shown(window, colour, seconds, timeout=20.0):
+    """The frame-rate figures seen (each in the one refresh after an update
+    of the meter) in a burst of pictures of its place taken for a while,
+    in order, one for each run of the same figure; at least one."""
+    seen = []
+    started = time.monotonic()
+    while time.monotonic() - started < seconds or not seen:
+        figure = read_figure(window.shot((280, 20, 40, 8)), colour)
+        if figure and (not seen or seen[-1] != figure):
+            seen.append(figure)
+        if time.monotonic() - started > timeout:
+            raise Failure("no frame-rate figure at (280, 20)", window.shot())
+    return seen
+
+
+def sound_bursts(path):
+    """The sound SDL's disk audio driver wrote to path (16-bit little-endian
+    samples) as runs of samples that are not silent (a square
+    wave is never 0 while a tone sounds): (first sample, length) each, and
+    whether a tone still sounds at the end."""
+    import array
+    samples = array.array("h")
+    with open(path, "rb") as f:
+        samples.frombytes(f.read())
+    if sys.byteorder == "big":
+        samples.byteswap()
+    bursts = []
+    start = None
+    for i, s in enumerate(samples):
+        if s != 0 and start is None:
+            start = i
+        elif s == 0 and start is not None:
+            bursts.append((start, i - start))
+            start = None
+    return samples, bursts, start is not None
+
+
 # ---- a test session
 
 class Session:

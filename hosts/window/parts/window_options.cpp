@@ -157,12 +157,7 @@ void DescribeWindowOptions(WindowOptions& options, CommandLine& line) {
 }
 
 bool ParseWindowOptions(int argc, const char* const* argv, WindowOptions& options, std::string& error) {
-    CommandLine line;
-    DescribeWindowOptions(options, line);
-    bool parsed = ParseCommandLine(line, argc, argv, error);
-    options.help = line.help;
-    options.version = line.version;
-    return parsed;
+    return ParseProgramOptions(DescribeWindowOptions, argc, argv, options, error);
 }
 
 SettledOptions SettleWindowOptions(int argc, const char* const* argv, WindowOptions& options) {
