@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "common/vector_target.h"
 #include "hosts/shared/script.h"
 
 #ifndef WALLVIEW_VERSION
@@ -197,7 +198,17 @@ std::string HelpText(const CommandLine& line) {
     return text;
 }
 
-std::string VersionText(const char* program) { return std::string(program) + " " + WALLVIEW_VERSION; }
+std::string VersionText(const char* program) {
+    return std::string(program) + " " + WALLVIEW_VERSION + "\nvector targets: " + AvailableVectorTargetNames();
+}
+
+int CheckVectorTarget(const char* program) {
+    // WALLVIEW_TARGET is refused before anything runs.
+    std::string error;
+    if (VectorTargetFromEnvironment(error)) return -1;
+    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    return VectorTargetExitCode;
+}
 
 int RefuseCommandLine(const CommandLine& line, const std::string& error) {
     std::fprintf(stderr, "%s: %s\n%s\n", line.program, error.c_str(), line.usage.c_str());
@@ -219,5 +230,5 @@ int HandleCommandLine(CommandLine& line, int argc, const char* const* argv) {
     if (!ParseCommandLine(line, argc, argv, error)) return RefuseCommandLine(line, error);
     if (line.help) return WriteStandardOutput(line.program, HelpText(line));
     if (line.version) return WriteStandardOutput(line.program, VersionText(line.program) + "\n");
-    return -1;
+    return CheckVectorTarget(line.program);
 }

@@ -69,14 +69,18 @@ bool CheckExclusions(const CommandLine& line, const std::set<std::string>& given
 // The usage line, then the about lines and one line for every option
 // (what --help prints).
 std::string HelpText(const CommandLine& line);
-// "wallview 1.0.0".
+// "wallview 1.0.0", then a line naming the vector targets the machine runs.
 std::string VersionText(const char* program);
+// The vector target WALLVIEW_TARGET asks for: -1 when the machine has it
+// (or none is asked for), else its exit code after a line on standard error.
+int CheckVectorTarget(const char* program);
 
 // What a program's main does with its command line: on a bad one, prints
 // "PROGRAM: ERROR" and the usage line on standard error and returns
 // UsageExitCode; for --help or --version prints the text on standard output
-// and returns 0 (OutputFailedExitCode when it cannot be written); otherwise
-// returns -1 and the program goes on.
+// and returns 0 (OutputFailedExitCode when it cannot be written); refuses a
+// WALLVIEW_TARGET the machine lacks (CheckVectorTarget); otherwise returns
+// -1 and the program goes on.
 int HandleCommandLine(CommandLine& line, int argc, const char* const* argv);
 // Prints "PROGRAM: ERROR" and the usage line on standard error; returns
 // UsageExitCode.

@@ -198,7 +198,7 @@ SettledOptions SettleWindowOptions(int argc, const char* const* argv, WindowOpti
 
 int HandleWindowCommandLine(int argc, const char* const* argv, WindowOptions& options) {
     SettledOptions settled = SettleWindowOptions(argc, argv, options);
-    if (settled.exitCode < 0) return -1;
+    if (settled.exitCode < 0) return CheckVectorTarget("wallview");
     if (!settled.error.empty()) {
         std::fprintf(stderr, "wallview: %s\n", settled.error.c_str());
         if (settled.showUsage) std::fprintf(stderr, "%s\n", Usage);
