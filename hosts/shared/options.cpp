@@ -189,11 +189,18 @@ std::string HelpText(const CommandLine& line) {
     if (rows.empty() || std::strcmp(rows.back().name, "version") != 0) {
         for (OptionRow& row : StandardRows(copy)) rows.push_back(std::move(row));
     }
+    // The helps in one column, after the longest option.
+    auto left = [](const OptionRow& row) {
+        std::string shown = std::string("  --") + row.name;
+        if (row.valueName != nullptr) shown += std::string(" ") + row.valueName;
+        return shown;
+    };
+    std::size_t width = 20;
+    for (const OptionRow& row : rows) width = std::max(width, left(row).size());
     for (const OptionRow& row : rows) {
-        std::string left = std::string("  --") + row.name;
-        if (row.valueName != nullptr) left += std::string(" ") + row.valueName;
-        if (left.size() < 20) left.resize(20, ' ');
-        text += left + "  " + row.help + "\n";
+        std::string shown = left(row);
+        shown.resize(width, ' ');
+        text += shown + "  " + row.help + "\n";
     }
     return text;
 }
