@@ -190,6 +190,11 @@ EMSCRIPTEN_KEEPALIVE double wv_info(int what) {
     case 10: return page.running ? 1 : 0;
     case 11: return page.exitCode;
     case 13: return static_cast<double>(host.picturePreviousUs);
+    case 14: {
+        ProgramSnapshot snapshot;
+        return SnapshotProgram(snapshot) && snapshot.walkThrough ? 1 : 0;
+    }
+    case 15: return PadAxisThreshold;
     default: return 0;
     }
 }
