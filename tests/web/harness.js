@@ -59,20 +59,41 @@ function serve(root, overrides = {}) {
   });
 }
 
-// Headless chromium with a profile of its own, removed on close.
+// The engine the tests run in: WALLVIEW_BROWSER, chromium (Debian's
+// chromium, over the DevTools protocol) or firefox (Debian's firefox-esr,
+// over WebDriver BiDi).
+const engine = process.env.WALLVIEW_BROWSER || 'chromium';
+
+// The headless browser with a profile of its own, removed on close.
 async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wallview-chromium-'));
-  const args = [
-    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-    `--user-data-dir=${profile}`,
-  ];
-  // The sandbox cannot start as root.
-  if (process.geteuid && process.geteuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: process.env.WALLVIEW_CHROMIUM || '/usr/bin/chromium',
-    headless: true, args, userDataDir: profile,
-  });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `wallview-${engine}-`));
+  let browser;
+  if (engine === 'firefox') {
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.WALLVIEW_FIREFOX || '/usr/bin/firefox-esr',
+      headless: true, userDataDir: profile,
+      extraPrefsFirefox: {
+        'media.autoplay.default': 0,
+        'media.autoplay.blocking_policy': 0,
+        'browser.shell.checkDefaultBrowser': false,
+        'datareporting.policy.dataSubmissionEnabled': false,
+        'app.update.disabledForTesting': true,
+      },
+    });
+  } else {
+    const args = [
+      '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+      `--user-data-dir=${profile}`,
+    ];
+    // The sandbox cannot start as root.
+    if (process.geteuid && process.geteuid() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({
+      executablePath: process.env.WALLVIEW_CHROMIUM || '/usr/bin/chromium',
+      headless: true, args, userDataDir: profile,
+    });
+  }
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
@@ -81,11 +102,29 @@ async function launch() {
   return browser;
 }
 
-async function openPage(browser, url, { before } = {}) {
+// A case that cannot run in this engine: says which and why, and passes.
+function unless(engines, why, body) {
+  return async () => {
+    if (engines.includes(engine)) {
+      console.log(`     (not in ${engine}: ${why})`);
+      return;
+    }
+    await body();
+  };
+}
+
+async function openPage(browser, url, { before, viewport } = {}) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
-  await page.setViewport({ width: 1100, height: 1000 });
+  await page.setViewport(viewport || { width: 1100, height: 1000 });
+  if (engine === 'firefox') {
+    // WebDriver BiDi knows the space bar by its character only.
+    for (const name of ['down', 'up', 'press']) {
+      const original = page.keyboard[name].bind(page.keyboard);
+      page.keyboard[name] = (key, ...rest) => original(key === 'Space' ? ' ' : key, ...rest);
+    }
+  }
   if (before) await page.evaluateOnNewDocument(before);
   await page.goto(url);
   await page.waitForFunction(() => window.wallview && window.wallview.state !== 'loading', { timeout: 20000 });
@@ -196,6 +235,69 @@ function firstDifference(a, b) {
   return -1;
 }
 
+// ---- The page's pictures against the replay host's --------------------------------
+// The picture on the canvas, read back at the centre of every picture
+// pixel, against the picture's own colours. At two or more canvas pixels a
+// picture pixel, the centre of each lies inside its whole-number block, so
+// the smooth last step of the scaling leaves its colour as it is.
+async function canvasMismatches(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const picture = window.wallview.drawn;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const level = (c) => Math.floor((c * 255 + 31) / 63);
+    let bad = 0;
+    let first = null;
+    for (let y = 0; y < 200; ++y) {
+      const cy = Math.floor((y + 0.5) * canvas.height / 200);
+      for (let x = 0; x < 320; ++x) {
+        const cx = Math.floor((x + 0.5) * canvas.width / 320);
+        const at = (cy * canvas.width + cx) * 4;
+        const index = picture.pixels[y * 320 + x];
+        for (let k = 0; k < 3; ++k) {
+          if (data[at + k] !== level(picture.dac[index * 3 + k] & 63)) {
+            ++bad;
+            if (!first) first = { x, y, index, got: Array.from(data.slice(at, at + 3)) };
+            break;
+          }
+        }
+      }
+    }
+    return { bad, first, width: canvas.width, height: canvas.height };
+  });
+}
+
+// The picture on the canvas now: its indexes, colours and program time.
+async function snapshotPicture(page) {
+  const picture = await page.evaluate(() => {
+    const p = window.wallview.drawn;
+    return { us: p.us, previousUs: p.previousUs, frameCount: p.frameCount,
+             pixels: Array.from(p.pixels), dac: Array.from(p.dac) };
+  });
+  const canvas = await canvasMismatches(page);
+  return { picture, canvas };
+}
+
+function shotLine(picture, name) {
+  // The replay writes a shot at the first present at or after its time: a
+  // millisecond after the present before this picture, and not after it.
+  const ms = Math.floor(picture.us / 1000);
+  check(ms * 1000 > picture.previousUs,
+          `no whole millisecond between the presents at ${picture.previousUs} and ${picture.us} us`);
+  return `at ${ms} shot ${name}`;
+}
+
+function comparePicture(dir, name, picture) {
+  const png = readPng(path.join(dir, name));
+  const at = firstDifference(png.pixels, Uint8Array.from(picture.pixels));
+  check(at < 0, `${name}: palette index differs at pixel ${at} (x ${at % 320}, y ${Math.floor(at / 320)}): ` +
+                  `page ${picture.pixels[at]}, replay ${png.pixels[at]}`);
+  const level = (c) => Math.floor((c * 255 + 31) / 63);
+  for (let i = 0; i < 768; ++i) {
+    check(png.palette[i] === level(picture.dac[i] & 63), `${name}: colour table differs at ${i}`);
+  }
+}
+
 // ---- A small runner: named cases, one line each, a summary line --------------------
 async function runCases(cases) {
   let passed = 0;
@@ -219,6 +321,6 @@ function check(condition, message) {
 }
 
 module.exports = {
-  serve, launch, openPage, waitRunning, sleep, canvasBox, pixelCentre, readPng, replay, withEvents,
-  firstDifference, runCases, check, execFileSync,
+  engine, unless, serve, launch, openPage, waitRunning, sleep, canvasBox, pixelCentre, readPng, replay, withEvents,
+  firstDifference, runCases, check, execFileSync, canvasMismatches, snapshotPicture, shotLine, comparePicture,
 };

@@ -1,22 +1,38 @@
 #!/usr/bin/env bash
-# Runs one browser test: tests/web/run.sh TEST.js WALLVIEW_REPLAY
+# Runs one browser test: tests/web/run.sh TEST.js WALLVIEW_REPLAY [ENGINE]
 # Brings the site in build-web/site up to date when emscripten is there (the
 # same build as scripts/web build), installs puppeteer-core from the lock
-# file into build-web/test-node, and runs the test against Debian's chromium.
-# Exit 77 (skipped) only when chromium, or both emscripten and a built site,
-# cannot be had.
+# file into build-web/test-node, and runs the test against Debian's chromium
+# (ENGINE chromium, the default) or firefox-esr (ENGINE firefox).
+# Exit 77 (skipped) only when the browser, or both emscripten and a built
+# site, cannot be had.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 top="$(cd "$here/../.." && pwd)"
 test="$1"
 replay="$2"
+engine="${3:-chromium}"
 build="$top/build-web"
-chromium="${WALLVIEW_CHROMIUM:-$(command -v chromium || true)}"
-if [ -z "$chromium" ] || [ ! -x "$chromium" ]; then
-  echo "SKIP: no chromium to run the page in (scripts/install-deps --web installs it)"
-  exit 77
-fi
-export WALLVIEW_CHROMIUM="$chromium"
+case "$engine" in
+  chromium)
+    chromium="${WALLVIEW_CHROMIUM:-$(command -v chromium || true)}"
+    if [ -z "$chromium" ] || [ ! -x "$chromium" ]; then
+      echo "SKIP: no chromium to run the page in (scripts/install-deps --web installs it)"
+      exit 77
+    fi
+    export WALLVIEW_CHROMIUM="$chromium"
+    ;;
+  firefox)
+    firefox="${WALLVIEW_FIREFOX:-$(command -v firefox-esr || true)}"
+    if [ -z "$firefox" ] || [ ! -x "$firefox" ]; then
+      echo "SKIP: no firefox-esr to run the page in (scripts/install-deps --web installs it)"
+      exit 77
+    fi
+    export WALLVIEW_FIREFOX="$firefox"
+    ;;
+  *) echo "run.sh: no browser engine '$engine' (chromium or firefox)" >&2; exit 64 ;;
+esac
+export WALLVIEW_BROWSER="$engine"
 mkdir -p "$build"
 # One test at a time brings the build and the node modules up to date.
 exec 9>"$build/.test-lock"
