@@ -113,7 +113,7 @@ function unless(engines, why, body) {
   };
 }
 
-async function openPage(browser, url, { before, viewport } = {}) {
+async function openPage(browser, url, { before, args = [], viewport } = {}) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
@@ -125,7 +125,7 @@ async function openPage(browser, url, { before, viewport } = {}) {
       page.keyboard[name] = (key, ...rest) => original(key === 'Space' ? ' ' : key, ...rest);
     }
   }
-  if (before) await page.evaluateOnNewDocument(before);
+  if (before) await page.evaluateOnNewDocument(before, ...args);
   await page.goto(url);
   await page.waitForFunction(() => window.wallview && window.wallview.state !== 'loading', { timeout: 20000 });
   return page;
