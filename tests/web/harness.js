@@ -198,15 +198,17 @@ function readPng(file) {
 }
 
 // ---- The replay host ---------------------------------------------------------------
-// Runs script in a fresh folder holding the site's data files; returns the
-// folder and the exit code.
-function replay(replayBinary, siteDir, script) {
+// Runs script in a fresh folder holding the site's data files (and files,
+// by name), with options before the script; returns the folder and the
+// exit code.
+function replay(replayBinary, siteDir, script, { options = [], files = {} } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wallview-web-replay-'));
   for (const name of fs.readdirSync(path.join(siteDir, 'data'))) {
     fs.copyFileSync(path.join(siteDir, 'data', name), path.join(dir, name));
   }
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), text);
   fs.writeFileSync(path.join(dir, 'session.script'), script);
-  const run = spawnSync(replayBinary, ['session.script'], { cwd: dir, encoding: 'utf8', timeout: 120000 });
+  const run = spawnSync(replayBinary, [...options, 'session.script'], { cwd: dir, encoding: 'utf8', timeout: 120000 });
   return { dir, status: run.status, stderr: run.stderr };
 }
 
