@@ -15,12 +15,13 @@ const puppeteer = require('puppeteer-core');
 
 const Types = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
 };
 
-// Serves root; overrides maps a path ('/wallview.wasm') to a status code
-// or to the bytes to send instead.
-function serve(root, overrides = {}) {
-  return new Promise((resolve) => {
+// Serves root, on port (a free one when 0); overrides maps a path
+// ('/wallview.wasm') to a status code or to the bytes to send instead.
+function serve(root, overrides = {}, port = 0) {
+  return new Promise((resolve, reject) => {
     const server = http.createServer((request, response) => {
       let name = decodeURIComponent(request.url.split('?')[0]);
       if (name === '/') name = '/index.html';
@@ -52,9 +53,11 @@ function serve(root, overrides = {}) {
         response.end(data);
       });
     });
-    server.listen(0, '127.0.0.1', () => resolve({
+    server.on('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve({
       url: `http://127.0.0.1:${server.address().port}/`,
-      close: () => new Promise((done) => server.close(done)),
+      // Open connections too: a page kept alive must find the server gone.
+      close: () => new Promise((done) => { server.close(done); server.closeAllConnections(); }),
     }));
   });
 }
