@@ -241,34 +241,40 @@ function firstDifference(a, b) {
 }
 
 // ---- The page's pictures against the replay host's --------------------------------
-// The picture on the canvas, read back at the centre of every picture
-// pixel, against the picture's own colours. At two or more canvas pixels a
-// picture pixel, the centre of each lies inside its whole-number block, so
-// the smooth last step of the scaling leaves its colour as it is.
+// The picture on the canvas against the picture's own colours: every canvas
+// pixel that lies wholly within one picture pixel must show its colour
+// exactly (the sharp scaling blends only the pixels that straddle two).
+// whole counts the pixels compared.
 async function canvasMismatches(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('picture');
     const picture = window.wallview.drawn;
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const level = (c) => Math.floor((c * 255 + 31) / 63);
+    const sx = canvas.width / 320;
+    const sy = canvas.height / 200;
+    let whole = 0;
     let bad = 0;
     let first = null;
-    for (let y = 0; y < 200; ++y) {
-      const cy = Math.floor((y + 0.5) * canvas.height / 200);
-      for (let x = 0; x < 320; ++x) {
-        const cx = Math.floor((x + 0.5) * canvas.width / 320);
-        const at = (cy * canvas.width + cx) * 4;
+    for (let cy = 0; cy < canvas.height; ++cy) {
+      const y = Math.floor(cy / sy);
+      if ((cy + 1) > (y + 1) * sy + 1e-9) continue;  // straddles two rows
+      for (let cx = 0; cx < canvas.width; ++cx) {
+        const x = Math.floor(cx / sx);
+        if ((cx + 1) > (x + 1) * sx + 1e-9) continue;
+        ++whole;
         const index = picture.pixels[y * 320 + x];
+        const at = (cy * canvas.width + cx) * 4;
         for (let k = 0; k < 3; ++k) {
           if (data[at + k] !== level(picture.dac[index * 3 + k] & 63)) {
+            if (!first) first = { cx, cy, x, y, index, got: Array.from(data.slice(at, at + 3)) };
             ++bad;
-            if (!first) first = { x, y, index, got: Array.from(data.slice(at, at + 3)) };
             break;
           }
         }
       }
     }
-    return { bad, first, width: canvas.width, height: canvas.height };
+    return { width: canvas.width, height: canvas.height, whole, bad, first };
   });
 }
 
@@ -303,6 +309,26 @@ function comparePicture(dir, name, picture) {
   }
 }
 
+// The frame last copied to the screen, with its time and frame count.
+async function lastCopy(page) {
+  return page.evaluate(() => {
+    const c = window.wallview.lastCopy();
+    return { us: c.us, frameCount: c.frameCount, frame: Array.from(c.frame) };
+  });
+}
+
+// Replays a session's recording with a shot at the editor's and the
+// walk-through's pictures (editor.png, walk.png) and a dump at its last
+// copy (walk.json, walk.frame); the script is left in the replay's folder.
+function replaySession(replayBinary, siteDir, session) {
+  const script = withEvents(session.recording, [
+    shotLine(session.editor.picture, 'editor.png'),
+    shotLine(session.walk.picture, 'walk.png'),
+    `at ${Math.floor(session.copy.us / 1000)} dump walk`,
+  ]);
+  return replay(replayBinary, siteDir, script);
+}
+
 // ---- A small runner: named cases, one line each, a summary line --------------------
 async function runCases(cases) {
   let passed = 0;
@@ -328,4 +354,5 @@ function check(condition, message) {
 module.exports = {
   engine, unless, serve, launch, openPage, waitRunning, sleep, canvasBox, pixelCentre, readPng, replay, withEvents,
   firstDifference, runCases, check, execFileSync, canvasMismatches, snapshotPicture, shotLine, comparePicture,
+  lastCopy, replaySession,
 };

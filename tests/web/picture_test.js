@@ -19,39 +19,6 @@ const Sizes = [[1280, 720], [1100, 1000], [1920, 1080], [1024, 768]];
 let browser;
 let server;
 
-async function offPixels(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('picture');
-    const picture = window.wallview.drawn;
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const level = (c) => Math.floor((c * 255 + 31) / 63);
-    const sx = canvas.width / 320;
-    const sy = canvas.height / 200;
-    let whole = 0;
-    let bad = 0;
-    let first = null;
-    for (let cy = 0; cy < canvas.height; ++cy) {
-      const y = Math.floor(cy / sy);
-      if ((cy + 1) > (y + 1) * sy + 1e-9) continue;  // straddles two rows
-      for (let cx = 0; cx < canvas.width; ++cx) {
-        const x = Math.floor(cx / sx);
-        if ((cx + 1) > (x + 1) * sx + 1e-9) continue;
-        ++whole;
-        const index = picture.pixels[y * 320 + x];
-        const at = (cy * canvas.width + cx) * 4;
-        for (let k = 0; k < 3; ++k) {
-          if (data[at + k] !== level(picture.dac[index * 3 + k] & 63)) {
-            if (!first) first = { cx, cy, x, y, got: Array.from(data.slice(at, at + 3)) };
-            ++bad;
-            break;
-          }
-        }
-      }
-    }
-    return { width: canvas.width, height: canvas.height, whole, bad, first };
-  });
-}
-
 h.runCases([
   ['the browser starts', async () => {
     browser = await h.launch();
@@ -61,7 +28,7 @@ h.runCases([
     const page = await h.openPage(browser, server.url, { viewport: { width, height } });
     await h.waitRunning(page);
     await h.sleep(300);
-    const shown = await offPixels(page);
+    const shown = await h.canvasMismatches(page);
     h.check(shown.width % 320 !== 0, `the canvas is a whole multiple (${shown.width}), which tests nothing`);
     h.check(shown.whole >= 320 * 200, `only ${shown.whole} whole pixels`);
     h.check(shown.bad === 0, `${shown.bad} of ${shown.whole} canvas pixels off at ${shown.width} x ${shown.height}, ` +

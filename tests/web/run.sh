@@ -13,23 +13,18 @@ test="$1"
 replay="$2"
 engine="${3:-chromium}"
 build="$top/build-web"
+# The browser's binary, from VARIABLE or PATH, into VARIABLE: need VARIABLE NAME
+need() {
+  local binary="${!1:-$(command -v "$2" || true)}"
+  if [ -z "$binary" ] || [ ! -x "$binary" ]; then
+    echo "SKIP: no $2 to run the page in (scripts/install-deps --web installs it)"
+    exit 77
+  fi
+  export "$1=$binary"
+}
 case "$engine" in
-  chromium)
-    chromium="${WALLVIEW_CHROMIUM:-$(command -v chromium || true)}"
-    if [ -z "$chromium" ] || [ ! -x "$chromium" ]; then
-      echo "SKIP: no chromium to run the page in (scripts/install-deps --web installs it)"
-      exit 77
-    fi
-    export WALLVIEW_CHROMIUM="$chromium"
-    ;;
-  firefox)
-    firefox="${WALLVIEW_FIREFOX:-$(command -v firefox-esr || true)}"
-    if [ -z "$firefox" ] || [ ! -x "$firefox" ]; then
-      echo "SKIP: no firefox-esr to run the page in (scripts/install-deps --web installs it)"
-      exit 77
-    fi
-    export WALLVIEW_FIREFOX="$firefox"
-    ;;
+  chromium) need WALLVIEW_CHROMIUM chromium ;;
+  firefox) need WALLVIEW_FIREFOX firefox-esr ;;
   *) echo "run.sh: no browser engine '$engine' (chromium or firefox)" >&2; exit 64 ;;
 esac
 export WALLVIEW_BROWSER="$engine"

@@ -62,10 +62,7 @@ async function runSession() {
     const walk = await h.snapshotPicture(page);
     await page.keyboard.up('Space');
     await h.sleep(100);
-    const copy = await page.evaluate(() => {
-      const c = window.wallview.lastCopy();
-      return { us: c.us, frameCount: c.frameCount, frame: Array.from(c.frame) };
-    });
+    const copy = await h.lastCopy(page);
     const recording = await page.evaluate(() => window.wallview.recording());
     const tones = await page.evaluate(() => window.wallview.tones);
     const sampleRate = await page.evaluate(() => (window.wallview.audioRate ? window.wallview.audioRate() : 0));
@@ -75,13 +72,7 @@ async function runSession() {
     await browser.close();
     await server.close();
   }
-  const script = h.withEvents(session.recording, [
-    h.shotLine(session.editor.picture, 'editor.png'),
-    h.shotLine(session.walk.picture, 'walk.png'),
-    `at ${Math.floor(session.copy.us / 1000)} dump walk`,
-  ]);
-  session.replay = h.replay(replayBinary, siteDir, script);
-  fs.writeFileSync(path.join(session.replay.dir, 'session.script'), script);
+  session.replay = h.replaySession(replayBinary, siteDir, session);
 }
 
 h.runCases([

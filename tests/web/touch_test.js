@@ -131,22 +131,14 @@ async function runSession() {
     session.walk = await h.snapshotPicture(page);
     await outlines.end();
     await h.sleep(100);
-    session.copy = await page.evaluate(() => {
-      const c = window.wallview.lastCopy();
-      return { us: c.us, frameCount: c.frameCount, frame: Array.from(c.frame) };
-    });
+    session.copy = await h.lastCopy(page);
     session.recording = await page.evaluate(() => window.wallview.recording());
     h.check(page.errors.length === 0, 'page errors: ' + page.errors.join('; '));
   } finally {
     await browser.close();
     await server.close();
   }
-  const script = h.withEvents(session.recording, [
-    h.shotLine(session.editor.picture, 'editor.png'),
-    h.shotLine(session.walk.picture, 'walk.png'),
-    `at ${Math.floor(session.copy.us / 1000)} dump walk`,
-  ]);
-  session.replay = h.replay(replayBinary, siteDir, script);
+  session.replay = h.replaySession(replayBinary, siteDir, session);
 }
 
 const Header = '# wallview plan 1\n# x1 y1 x2 y2: a wall\'s two endpoints, one wall a line\n';
