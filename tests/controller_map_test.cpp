@@ -59,14 +59,14 @@ TEST(ControllerMap, ReleasingEveryControlLetsGoOfEachKeyOnce) {
 }
 
 TEST(FailureText, TheProgramsFailuresHavePlainWordsAndTheEndsNone) {
-    for (int code : {1, 2, 5, 100, 203}) {
+    for (int code : {1, 2, 3, 4, 5, 100, 203}) {
         const FailureText* failure = FailureTextOf(code);
         ASSERT_NE(failure, nullptr) << code;
         EXPECT_EQ(failure->what.back(), '.');
         EXPECT_EQ(failure->mend.back(), '.');
         EXPECT_EQ(ExplainFailure(code), std::string(failure->what) + " " + std::string(failure->mend));
     }
-    for (int code : {0, 255, 3, -1}) {
+    for (int code : {0, 255, 64, -1}) {
         EXPECT_EQ(FailureTextOf(code), nullptr) << code;
         EXPECT_EQ(ExplainFailure(code), "");
     }

@@ -11,7 +11,11 @@ constexpr FailureText Failures[] = {
      "Start it again; if it says the same, report it with the lines above."},
     {2, "The palette file paldosya is missing.",
      "Put a palette file named paldosya beside the textures, or use the default data files."},
-    {5, "A data file could not be read: reading it was refused.",
+    {3, "The palette file paldosya could not be found: a folder on its way is missing.",
+     "Start the program in the folder that holds its data files, or use the default data files."},
+    {4, "The palette file paldosya could not be opened: too many files are open.",
+     "Close some programs and start it again."},
+    {5, "A data file could not be read: reading it was refused (a folder in its place, or no permission).",
      "Let the program read its data files, or use the default data files."},
     {100,
      "A data file is shorter than it says: most often the palette file paldosya, which must hold 768 bytes "
