@@ -129,6 +129,7 @@ async function runSession() {
     })());
     await h.sleep(250);
     session.walk = await h.snapshotPicture(page);
+    session.hintShown = await page.evaluate(() => !document.getElementById('play-hint').hidden);
     await outlines.end();
     await h.sleep(100);
     session.copy = await h.lastCopy(page);
@@ -174,6 +175,7 @@ h.runCases([
   }],
   ['the controls are thumb-sized, labelled, and leave the centre marker free', async () => {
     if (!session) return;
+    h.check(!session.hintShown, 'the controls took the keys from the picture');
     const { canvas, controls } = session.layout;
     const codes = controls.map((c) => c.code).sort().join(' ');
     h.check(codes === 'AltLeft ArrowDown ArrowLeft ArrowRight ArrowUp ControlLeft Escape KeyE KeyQ KeyR KeyT KeyW KeyY Space',

@@ -44,8 +44,11 @@
     }
     requestAnimationFrame(poll);
   }
-  // The page let go of every key (the focus went): the controls start again.
-  window.addEventListener('blur', () => { held = new Array(Controls).fill(false); });
-  document.addEventListener('visibilitychange', () => { held = new Array(Controls).fill(false); });
+  // The page let go of every key (the focus went): the controls still held
+  // press their keys again at the next frame.
+  const forget = () => { held = new Array(Controls).fill(false); };
+  window.addEventListener('blur', forget);
+  document.getElementById('picture').addEventListener('blur', forget);
+  document.addEventListener('visibilitychange', forget);
   requestAnimationFrame(poll);
 })();

@@ -102,6 +102,7 @@
 
   moveStart.addEventListener('click', () => {
     setMoveStart(moveStart.getAttribute('aria-pressed') !== 'true');
+    canvas.focus();
   });
   $('touch-walk-button').addEventListener('click', () => {
     // Escape pressed and let go: the editor ends at the release.
