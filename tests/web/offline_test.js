@@ -53,6 +53,15 @@ h.runCases([
     const linked = await page.evaluate(() => document.querySelector('link[rel=manifest]').href);
     h.check(linked.endsWith('/manifest.webmanifest'), `manifest link ${linked}`);
   }],
+  ['the browser finds nothing that keeps it from installing the page', h.unless(['firefox'],
+    'firefox installs no web apps, and only chromium\'s DevTools protocol asks', async () => {
+      const cdp = await page.createCDPSession();
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      h.check(installabilityErrors.length === 0, `installability: ${JSON.stringify(installabilityErrors)}`);
+      const { errors } = await cdp.send('Page.getAppManifest');
+      h.check(errors.length === 0, `manifest: ${JSON.stringify(errors)}`);
+      await cdp.detach();
+    })],
   ['with the server gone the page starts and runs', async () => {
     await server.close();
     await page.reload();

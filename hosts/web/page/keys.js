@@ -18,8 +18,8 @@
     'Ctrl+Q close the tab, open a tab or window, or quit, and F5 reloads. Full screen gives the program ' +
     'every key.';
   const Locked = 'Full screen with every key for the program: hold Esc for two seconds to leave full screen.';
-  const Unlocked = 'Full screen: this browser keeps Esc to leave full screen (and its own shortcuts), so Esc ' +
-    'does not reach the program here; F11 leaves full screen too.';
+  const Unlocked = 'Full screen: this browser keeps Esc, which leaves full screen, and its own shortcuts; the ' +
+    'program gets the other keys.';
 
   let locked = false;
 
