@@ -31,9 +31,8 @@
   window.wallview = api;
   // The page's other modules (touch, controllers, keys, link, offline) hook
   // in here: startPlan hooks may give the plan a run starts with (a string,
-  // '' for none, null to leave it to the kept plan); ended hooks hear the
-  // exit code.
-  const hooks = { startPlan: [], ended: [] };
+  // '' for none, null to leave it to the kept plan).
+  const hooks = { startPlan: [] };
   api.hooks = hooks;
 
   let module = null;      // the running instance
@@ -332,10 +331,9 @@
     setStatus('The program ended with exit code ' + code + '. Start again to run it anew.');
     const why = call(instance, 'wv_failure', [code], true);
     if (why) {
-      const own = yours.length ? ' In use: your own ' + yours.join(', ') + ' (Defaults goes back to the program\'s own).' : '';
+      const own = yours.length ? ' In use: your own ' + yours.join(', ') + ' (Back to the defaults uses the program\'s own).' : '';
       showMessage(why + own);
     }
-    hooks.ended.forEach((hook) => hook(code));
   }
 
   // ---- Input -------------------------------------------------------------------------
@@ -497,14 +495,12 @@
       showMessage('Not a data file of the program (paldosya, r1 .. r6): ' + refused.join(', ') + '.');
     }
   });
-  $('own-files-default').addEventListener('click', () => {
-    userFiles = {};
-    start();
-  });
-  $('data-default').addEventListener('click', () => {
-    userFiles = {};
-    start();
-  });
+  for (const id of ['data-default', 'own-files-default']) {
+    $(id).addEventListener('click', () => {
+      userFiles = {};
+      start();
+    });
+  }
 
   start();
 })();
