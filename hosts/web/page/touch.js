@@ -50,6 +50,7 @@
   // for it (then lifting it lets go of the right button and clicks nothing).
   let finger = null;   // { id, right }
   let second = null;   // the pointer id of a second finger holding the right button
+  let walking = null;  // in the walk-through (null before the program runs)
 
   function setMoveStart(on) {
     moveStart.setAttribute('aria-pressed', on ? 'true' : 'false');
@@ -60,6 +61,8 @@
     event.preventDefault();  // no mouse events made up from the touch
     canvas.focus();
     api.startAudio();
+    // The walk-through has no use for the pointer: its controls are keys.
+    if (walking) return;
     if (finger === null) {
       finger = { id: event.pointerId, right: false };
       pointer(event);
@@ -144,7 +147,6 @@
   }
 
   // ---- Which controls show ------------------------------------------------------------
-  let walking = null;
   function update() {
     const m = api.running();
     const walk = m ? m._wv_info(14) === 1 : false;
