@@ -12,6 +12,8 @@
 #include "app/program.h"
 #include "common/scan_codes.h"
 #include "common/screen.h"
+#include "hosts/shared/controller_map.h"
+#include "hosts/shared/failure_text.h"
 #include "hosts/shared/plan_file.h"
 #include "hosts/shared/recording.h"
 #include "hosts/web/pointer_map.h"
@@ -26,6 +28,7 @@ struct Page {
     int exitCode = 0;
     int pointerX = -1;
     int pointerY = -1;
+    PadKeys pad;
     std::string text;  // the last string handed to the page
 };
 
@@ -103,6 +106,34 @@ EMSCRIPTEN_KEEPALIVE int wv_key(const char* code, int down, int ctrl) {
     return 1;
 }
 
+// A control of a game controller went down or up (PadControl's numbers,
+// the standard gamepad layout's): the key it holds goes down with the first
+// control that holds it and up with the last.
+EMSCRIPTEN_KEEPALIVE void wv_pad(int control, int down) {
+    if (control < 0 || control >= PadControlCount) return;
+    PadKeyChange change;
+    if (SetPadControl(page.pad, static_cast<PadControl>(control), down != 0, change)) {
+        QueueKey(change.key->makeCode, change.key->extended, change.down);
+    }
+}
+
+// What an exit code means and how to mend it; "" for none.
+EMSCRIPTEN_KEEPALIVE const char* wv_failure(int exitCode) {
+    page.text = ExplainFailure(exitCode);
+    return page.text.c_str();
+}
+
+// The controller mapping, a control a line: "NUMBER\tCONTROL\tKEY CODE\tWHAT".
+EMSCRIPTEN_KEEPALIVE const char* wv_pad_bindings() {
+    page.text.clear();
+    for (const PadBinding& binding : PadBindings()) {
+        page.text += std::to_string(static_cast<int>(binding.control)) + '\t';
+        page.text.append(binding.controlName).append("\t").append(binding.domCode).append("\t");
+        page.text.append(binding.does).append("\n");
+    }
+    return page.text.c_str();
+}
+
 // The pointer at (x, y) within the canvas's box of width x height.
 EMSCRIPTEN_KEEPALIVE void wv_pointer(double x, double y, double width, double height) {
     int px = PicturePixel(x, width, ScreenWidth);
@@ -127,7 +158,10 @@ EMSCRIPTEN_KEEPALIVE void wv_button(int button, int down) {
 }
 
 // The page lost the focus: every key held goes up.
-EMSCRIPTEN_KEEPALIVE void wv_release_all() { page.host.ReleaseAllKeys(); }
+EMSCRIPTEN_KEEPALIVE void wv_release_all() {
+    page.pad = PadKeys{};
+    page.host.ReleaseAllKeys();
+}
 
 // A user break: the program ends with exit code 255 at its next poll.
 EMSCRIPTEN_KEEPALIVE void wv_break() {
@@ -156,6 +190,11 @@ EMSCRIPTEN_KEEPALIVE double wv_info(int what) {
     case 10: return page.running ? 1 : 0;
     case 11: return page.exitCode;
     case 13: return static_cast<double>(host.picturePreviousUs);
+    case 14: {
+        ProgramSnapshot snapshot;
+        return SnapshotProgram(snapshot) && snapshot.walkThrough ? 1 : 0;
+    }
+    case 15: return PadAxisThreshold;
     default: return 0;
     }
 }

@@ -150,6 +150,7 @@ bool WindowHost::Shutdown() {
     shutDownClean_ = clean;
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
     staging_ = nullptr;
+    StopControllers(controllers_);
     DestroyWindow();
     // With the sound device left hanging, SDL cannot be shut down (it would
     // wait for the device for ever): the caller ends the process instead.
@@ -288,6 +289,16 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
         Queue(input);
         break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION: {
+        std::vector<PadKeyChange> changes;
+        HandleControllerEvent(controllers_, event, changes);
+        QueueControllerKeys(changes);
+        break;
+    }
     case SDL_RENDER_DEVICE_RESET:
         // Textures are lost with the device.
         if (renderer_ != nullptr) {
@@ -380,6 +391,11 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key, bool down) {
     }
     PcKey pc;
     if (!MapScancode(scancode, pc)) return;
+    QueueKey(pc, down);
+}
+
+void WindowHost::QueueKey(const PcKey& pc, bool down) {
+    HostInput input;
     auto held = std::find_if(heldKeys_.begin(), heldKeys_.end(), [&](const PcKey& k) { return SameKey(k, pc); });
     if (down) {
         if (held == heldKeys_.end()) heldKeys_.push_back(pc);
@@ -395,8 +411,15 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key, bool down) {
     Queue(input);
 }
 
+void WindowHost::QueueControllerKeys(const std::vector<PadKeyChange>& changes) {
+    for (const PadKeyChange& change : changes) QueueKey(PcKey{change.key->makeCode, change.key->extended}, change.down);
+}
+
 // The focus gone: every key held is let go, so none sticks.
 void WindowHost::ReleaseHeldKeys() {
+    // The controllers' keys are among the keys held: they forget them.
+    std::vector<PadKeyChange> changes;
+    ReleaseControllerKeys(controllers_, changes);
     while (!heldKeys_.empty()) {
         HostInput input;
         input.kind = HostInput::Kind::KeyUp;
@@ -562,6 +585,8 @@ bool WindowHost::StartVideo() {
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     videoUp_ = true;
+    // Without game controllers the window goes on with the keyboard.
+    StartControllers(controllers_);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/window/controllers.h"
 #include "hosts/window/data_folder.h"
 #include "hosts/window/input_recorder.h"
 #include "hosts/window/keymap.h"
@@ -75,6 +76,10 @@ private:
     void HandleEvent(const SDL_Event& event);
     void HandleWindowEvent(uint8_t what);
     void HandleKey(const SDL_KeyboardEvent& key, bool down);
+    // A key goes down or up for the program (the keyboard's or a
+    // controller's); the release of a key it does not hold is dropped.
+    void QueueKey(const PcKey& pc, bool down);
+    void QueueControllerKeys(const std::vector<PadKeyChange>& changes);
     void ReleaseHeldKeys();
     void MovePointer(int windowX, int windowY);
     PicturePlace PlaceInWindow() const;
@@ -129,7 +134,8 @@ private:
     InputQueue input_;
     InputRecorder* recorder_ = nullptr;
     std::vector<PcKey> heldKeys_;  // delivered down and not yet up
-    int pointerX_ = -1;            // as last queued
+    Controllers controllers_;
+    int pointerX_ = -1;  // as last queued
     int pointerY_ = -1;
 
     // Window.

@@ -15,12 +15,13 @@ const puppeteer = require('puppeteer-core');
 
 const Types = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
 };
 
-// Serves root; overrides maps a path ('/wallview.wasm') to a status code
-// or to the bytes to send instead.
-function serve(root, overrides = {}) {
-  return new Promise((resolve) => {
+// Serves root, on port (a free one when 0); overrides maps a path
+// ('/wallview.wasm') to a status code or to the bytes to send instead.
+function serve(root, overrides = {}, port = 0) {
+  return new Promise((resolve, reject) => {
     const server = http.createServer((request, response) => {
       let name = decodeURIComponent(request.url.split('?')[0]);
       if (name === '/') name = '/index.html';
@@ -52,27 +53,50 @@ function serve(root, overrides = {}) {
         response.end(data);
       });
     });
-    server.listen(0, '127.0.0.1', () => resolve({
+    server.on('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve({
       url: `http://127.0.0.1:${server.address().port}/`,
-      close: () => new Promise((done) => server.close(done)),
+      // Open connections too: a page kept alive must find the server gone.
+      close: () => new Promise((done) => { server.close(done); server.closeAllConnections(); }),
     }));
   });
 }
 
-// Headless chromium with a profile of its own, removed on close.
+// The engine the tests run in: WALLVIEW_BROWSER, chromium (Debian's
+// chromium, over the DevTools protocol) or firefox (Debian's firefox-esr,
+// over WebDriver BiDi).
+const engine = process.env.WALLVIEW_BROWSER || 'chromium';
+
+// The headless browser with a profile of its own, removed on close.
 async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wallview-chromium-'));
-  const args = [
-    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-    `--user-data-dir=${profile}`,
-  ];
-  // The sandbox cannot start as root.
-  if (process.geteuid && process.geteuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: process.env.WALLVIEW_CHROMIUM || '/usr/bin/chromium',
-    headless: true, args, userDataDir: profile,
-  });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `wallview-${engine}-`));
+  let browser;
+  if (engine === 'firefox') {
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.WALLVIEW_FIREFOX || '/usr/bin/firefox-esr',
+      headless: true, userDataDir: profile,
+      extraPrefsFirefox: {
+        'media.autoplay.default': 0,
+        'media.autoplay.blocking_policy': 0,
+        'browser.shell.checkDefaultBrowser': false,
+        'datareporting.policy.dataSubmissionEnabled': false,
+        'app.update.disabledForTesting': true,
+      },
+    });
+  } else {
+    const args = [
+      '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+      `--user-data-dir=${profile}`,
+    ];
+    // The sandbox cannot start as root.
+    if (process.geteuid && process.geteuid() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({
+      executablePath: process.env.WALLVIEW_CHROMIUM || '/usr/bin/chromium',
+      headless: true, args, userDataDir: profile,
+    });
+  }
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
@@ -81,12 +105,30 @@ async function launch() {
   return browser;
 }
 
-async function openPage(browser, url, { before } = {}) {
+// A case that cannot run in this engine: says which and why, and passes.
+function unless(engines, why, body) {
+  return async () => {
+    if (engines.includes(engine)) {
+      console.log(`     (not in ${engine}: ${why})`);
+      return;
+    }
+    await body();
+  };
+}
+
+async function openPage(browser, url, { before, args = [], viewport } = {}) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
-  await page.setViewport({ width: 1100, height: 1000 });
-  if (before) await page.evaluateOnNewDocument(before);
+  await page.setViewport(viewport || { width: 1100, height: 1000 });
+  if (engine === 'firefox') {
+    // WebDriver BiDi knows the space bar by its character only.
+    for (const name of ['down', 'up', 'press']) {
+      const original = page.keyboard[name].bind(page.keyboard);
+      page.keyboard[name] = (key, ...rest) => original(key === 'Space' ? ' ' : key, ...rest);
+    }
+  }
+  if (before) await page.evaluateOnNewDocument(before, ...args);
   await page.goto(url);
   await page.waitForFunction(() => window.wallview && window.wallview.state !== 'loading', { timeout: 20000 });
   return page;
@@ -159,15 +201,17 @@ function readPng(file) {
 }
 
 // ---- The replay host ---------------------------------------------------------------
-// Runs script in a fresh folder holding the site's data files; returns the
-// folder and the exit code.
-function replay(replayBinary, siteDir, script) {
+// Runs script in a fresh folder holding the site's data files (and files,
+// by name), with options before the script; returns the folder and the
+// exit code.
+function replay(replayBinary, siteDir, script, { options = [], files = {} } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wallview-web-replay-'));
   for (const name of fs.readdirSync(path.join(siteDir, 'data'))) {
     fs.copyFileSync(path.join(siteDir, 'data', name), path.join(dir, name));
   }
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), text);
   fs.writeFileSync(path.join(dir, 'session.script'), script);
-  const run = spawnSync(replayBinary, ['session.script'], { cwd: dir, encoding: 'utf8', timeout: 120000 });
+  const run = spawnSync(replayBinary, [...options, 'session.script'], { cwd: dir, encoding: 'utf8', timeout: 120000 });
   return { dir, status: run.status, stderr: run.stderr };
 }
 
@@ -196,6 +240,95 @@ function firstDifference(a, b) {
   return -1;
 }
 
+// ---- The page's pictures against the replay host's --------------------------------
+// The picture on the canvas against the picture's own colours: every canvas
+// pixel that lies wholly within one picture pixel must show its colour
+// exactly (the sharp scaling blends only the pixels that straddle two).
+// whole counts the pixels compared.
+async function canvasMismatches(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const picture = window.wallview.drawn;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const level = (c) => Math.floor((c * 255 + 31) / 63);
+    const sx = canvas.width / 320;
+    const sy = canvas.height / 200;
+    let whole = 0;
+    let bad = 0;
+    let first = null;
+    for (let cy = 0; cy < canvas.height; ++cy) {
+      const y = Math.floor(cy / sy);
+      if ((cy + 1) > (y + 1) * sy + 1e-9) continue;  // straddles two rows
+      for (let cx = 0; cx < canvas.width; ++cx) {
+        const x = Math.floor(cx / sx);
+        if ((cx + 1) > (x + 1) * sx + 1e-9) continue;
+        ++whole;
+        const index = picture.pixels[y * 320 + x];
+        const at = (cy * canvas.width + cx) * 4;
+        for (let k = 0; k < 3; ++k) {
+          if (data[at + k] !== level(picture.dac[index * 3 + k] & 63)) {
+            if (!first) first = { cx, cy, x, y, index, got: Array.from(data.slice(at, at + 3)) };
+            ++bad;
+            break;
+          }
+        }
+      }
+    }
+    return { width: canvas.width, height: canvas.height, whole, bad, first };
+  });
+}
+
+// The picture on the canvas now: its indexes, colours and program time.
+async function snapshotPicture(page) {
+  const picture = await page.evaluate(() => {
+    const p = window.wallview.drawn;
+    return { us: p.us, previousUs: p.previousUs, frameCount: p.frameCount,
+             pixels: Array.from(p.pixels), dac: Array.from(p.dac) };
+  });
+  const canvas = await canvasMismatches(page);
+  return { picture, canvas };
+}
+
+function shotLine(picture, name) {
+  // The replay writes a shot at the first present at or after its time: a
+  // millisecond after the present before this picture, and not after it.
+  const ms = Math.floor(picture.us / 1000);
+  check(ms * 1000 > picture.previousUs,
+          `no whole millisecond between the presents at ${picture.previousUs} and ${picture.us} us`);
+  return `at ${ms} shot ${name}`;
+}
+
+function comparePicture(dir, name, picture) {
+  const png = readPng(path.join(dir, name));
+  const at = firstDifference(png.pixels, Uint8Array.from(picture.pixels));
+  check(at < 0, `${name}: palette index differs at pixel ${at} (x ${at % 320}, y ${Math.floor(at / 320)}): ` +
+                  `page ${picture.pixels[at]}, replay ${png.pixels[at]}`);
+  const level = (c) => Math.floor((c * 255 + 31) / 63);
+  for (let i = 0; i < 768; ++i) {
+    check(png.palette[i] === level(picture.dac[i] & 63), `${name}: colour table differs at ${i}`);
+  }
+}
+
+// The frame last copied to the screen, with its time and frame count.
+async function lastCopy(page) {
+  return page.evaluate(() => {
+    const c = window.wallview.lastCopy();
+    return { us: c.us, frameCount: c.frameCount, frame: Array.from(c.frame) };
+  });
+}
+
+// Replays a session's recording with a shot at the editor's and the
+// walk-through's pictures (editor.png, walk.png) and a dump at its last
+// copy (walk.json, walk.frame); the script is left in the replay's folder.
+function replaySession(replayBinary, siteDir, session) {
+  const script = withEvents(session.recording, [
+    shotLine(session.editor.picture, 'editor.png'),
+    shotLine(session.walk.picture, 'walk.png'),
+    `at ${Math.floor(session.copy.us / 1000)} dump walk`,
+  ]);
+  return replay(replayBinary, siteDir, script);
+}
+
 // ---- A small runner: named cases, one line each, a summary line --------------------
 async function runCases(cases) {
   let passed = 0;
@@ -219,6 +352,7 @@ function check(condition, message) {
 }
 
 module.exports = {
-  serve, launch, openPage, waitRunning, sleep, canvasBox, pixelCentre, readPng, replay, withEvents,
-  firstDifference, runCases, check, execFileSync,
+  engine, unless, serve, launch, openPage, waitRunning, sleep, canvasBox, pixelCentre, readPng, replay, withEvents,
+  firstDifference, runCases, check, execFileSync, canvasMismatches, snapshotPicture, shotLine, comparePicture,
+  lastCopy, replaySession,
 };

@@ -22,6 +22,11 @@ const Keys = [
   ['Home', 'home'], ['Delete', 'delete'],
 ];
 
+// Keys puppeteer cannot send to firefox: WebDriver BiDi names keys by the
+// character they type, and the keypad's Enter and / have none of their own.
+const NotOverBidi = ['NumpadEnter', 'NumpadDivide'];
+const Sent = h.engine === 'firefox' ? Keys.filter(([code]) => !NotOverBidi.includes(code)) : Keys;
+
 let browser;
 let server;
 let page;
@@ -89,13 +94,14 @@ h.runCases([
   ['keys by position to set-1 scan codes', async () => {
     await page.focus('#picture');
     const before = (await eventsSince(0)).length;
-    for (const [code] of Keys) {
+    if (Sent !== Keys) console.log(`     (not in ${h.engine}: ${NotOverBidi.join(', ')}, which WebDriver BiDi cannot send)`);
+    for (const [code] of Sent) {
       await page.keyboard.down(code);
       await h.sleep(15);
       await page.keyboard.up(code);
     }
     await h.sleep(100);
-    const expected = Keys.flatMap(([, name]) => [`press ${name}`, `release ${name}`]);
+    const expected = Sent.flatMap(([, name]) => [`press ${name}`, `release ${name}`]);
     const got = await eventsSince(before);
     h.check(JSON.stringify(got) === JSON.stringify(expected), `delivered ${JSON.stringify(got)}`);
   }],

@@ -34,68 +34,6 @@ async function hold(page, key, ms) {
   await h.sleep(60);
 }
 
-// The picture on the canvas, read back at the centre of every picture
-// pixel, against the picture's own colours. At two or more canvas pixels a
-// picture pixel, the centre of each lies inside its whole-number block, so
-// the smooth last step of the scaling leaves its colour as it is.
-async function canvasMismatches(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('picture');
-    const picture = window.wallview.drawn;
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const level = (c) => Math.floor((c * 255 + 31) / 63);
-    let bad = 0;
-    let first = null;
-    for (let y = 0; y < 200; ++y) {
-      const cy = Math.floor((y + 0.5) * canvas.height / 200);
-      for (let x = 0; x < 320; ++x) {
-        const cx = Math.floor((x + 0.5) * canvas.width / 320);
-        const at = (cy * canvas.width + cx) * 4;
-        const index = picture.pixels[y * 320 + x];
-        for (let k = 0; k < 3; ++k) {
-          if (data[at + k] !== level(picture.dac[index * 3 + k] & 63)) {
-            ++bad;
-            if (!first) first = { x, y, index, got: Array.from(data.slice(at, at + 3)) };
-            break;
-          }
-        }
-      }
-    }
-    return { bad, first, width: canvas.width, height: canvas.height };
-  });
-}
-
-// The picture on the canvas now: its indexes, colours and program time.
-async function snapshotPicture(page) {
-  const picture = await page.evaluate(() => {
-    const p = window.wallview.drawn;
-    return { us: p.us, previousUs: p.previousUs, frameCount: p.frameCount,
-             pixels: Array.from(p.pixels), dac: Array.from(p.dac) };
-  });
-  const canvas = await canvasMismatches(page);
-  return { picture, canvas };
-}
-
-function shotLine(picture, name) {
-  // The replay writes a shot at the first present at or after its time: a
-  // millisecond after the present before this picture, and not after it.
-  const ms = Math.floor(picture.us / 1000);
-  h.check(ms * 1000 > picture.previousUs,
-          `no whole millisecond between the presents at ${picture.previousUs} and ${picture.us} us`);
-  return `at ${ms} shot ${name}`;
-}
-
-function comparePicture(dir, name, picture) {
-  const png = h.readPng(path.join(dir, name));
-  const at = h.firstDifference(png.pixels, Uint8Array.from(picture.pixels));
-  h.check(at < 0, `${name}: palette index differs at pixel ${at} (x ${at % 320}, y ${Math.floor(at / 320)}): ` +
-                  `page ${picture.pixels[at]}, replay ${png.pixels[at]}`);
-  const level = (c) => Math.floor((c * 255 + 31) / 63);
-  for (let i = 0; i < 768; ++i) {
-    h.check(png.palette[i] === level(picture.dac[i] & 63), `${name}: colour table differs at ${i}`);
-  }
-}
-
 let session = null;
 
 async function runSession() {
@@ -112,7 +50,7 @@ async function runSession() {
     await click(page, box, 150, 100, 'right');
     await click(page, box, 170, 100, 'left');
     await h.sleep(200);
-    const editor = await snapshotPicture(page);
+    const editor = await h.snapshotPicture(page);
     const plan = await page.evaluate(() => window.wallview.plan());
     await hold(page, 'Escape', 80);
     await h.sleep(300);
@@ -121,13 +59,10 @@ async function runSession() {
     await hold(page, 'KeyQ', 150);
     await page.keyboard.down('Space');
     await h.sleep(200);
-    const walk = await snapshotPicture(page);
+    const walk = await h.snapshotPicture(page);
     await page.keyboard.up('Space');
     await h.sleep(100);
-    const copy = await page.evaluate(() => {
-      const c = window.wallview.lastCopy();
-      return { us: c.us, frameCount: c.frameCount, frame: Array.from(c.frame) };
-    });
+    const copy = await h.lastCopy(page);
     const recording = await page.evaluate(() => window.wallview.recording());
     const tones = await page.evaluate(() => window.wallview.tones);
     const sampleRate = await page.evaluate(() => (window.wallview.audioRate ? window.wallview.audioRate() : 0));
@@ -137,13 +72,7 @@ async function runSession() {
     await browser.close();
     await server.close();
   }
-  const script = h.withEvents(session.recording, [
-    shotLine(session.editor.picture, 'editor.png'),
-    shotLine(session.walk.picture, 'walk.png'),
-    `at ${Math.floor(session.copy.us / 1000)} dump walk`,
-  ]);
-  session.replay = h.replay(replayBinary, siteDir, script);
-  fs.writeFileSync(path.join(session.replay.dir, 'session.script'), script);
+  session.replay = h.replaySession(replayBinary, siteDir, session);
 }
 
 h.runCases([
@@ -152,10 +81,10 @@ h.runCases([
     h.check(session.replay.status === 255, `replay ended with ${session.replay.status}: ${session.replay.stderr}`);
   }],
   ['the editor: the same picture as the replay host', async () => {
-    comparePicture(session.replay.dir, 'editor.png', session.editor.picture);
+    h.comparePicture(session.replay.dir, 'editor.png', session.editor.picture);
   }],
   ['the walk-through: the same picture as the replay host', async () => {
-    comparePicture(session.replay.dir, 'walk.png', session.walk.picture);
+    h.comparePicture(session.replay.dir, 'walk.png', session.walk.picture);
   }],
   ['the walk-through: the same frame at the same frame count', async () => {
     const dump = JSON.parse(fs.readFileSync(path.join(session.replay.dir, 'walk.json'), 'utf8'));

@@ -29,6 +29,11 @@
     tones: [],            // the speaker's changes: {hz, us}
   };
   window.wallview = api;
+  // The page's other modules (touch, controllers, keys, link, offline) hook
+  // in here: startPlan hooks may give the plan a run starts with (a string,
+  // '' for none, null to leave it to the kept plan).
+  const hooks = { startPlan: [] };
+  api.hooks = hooks;
 
   let module = null;      // the running instance
   let userFiles = {};     // data files the user picked, by name
@@ -52,8 +57,11 @@
 
   // ---- Picture ---------------------------------------------------------------
   // Sharp scaling: the picture is enlarged by whole numbers without smoothing
-  // (so every pixel keeps its edges), then smoothly to the canvas's 4:3 size,
-  // which blurs only the last fraction of a pixel.
+  // (so every pixel keeps its edges) to the first multiple at least as large
+  // as the canvas, then smoothly down to the canvas's 4:3 size. Shrinking by
+  // less than half blends only the screen pixel that straddles two picture
+  // pixels: each picture pixel shows as whole screen pixels with at most one
+  // blended line or column at its edges.
   const source = document.createElement('canvas');
   source.width = Width;
   source.height = Height;
@@ -72,8 +80,8 @@
       canvas.width = w;
       canvas.height = h;
     }
-    const kx = Math.max(1, Math.floor(w / Width));
-    const ky = Math.max(1, Math.floor(h / Height));
+    const kx = Math.max(1, Math.ceil(w / Width));
+    const ky = Math.max(1, Math.ceil(h / Height));
     if (prescaled.width !== Width * kx || prescaled.height !== Height * ky) {
       prescaled.width = Width * kx;
       prescaled.height = Height * ky;
@@ -90,6 +98,7 @@
     prescaledContext.imageSmoothingEnabled = false;
     prescaledContext.drawImage(source, 0, 0, prescaled.width, prescaled.height);
     context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = 'low';  // two taps: the blend of the straddling pixel only
     context.drawImage(prescaled, 0, 0, canvas.width, canvas.height);
   }
 
@@ -303,7 +312,14 @@
     for (const name of Object.keys(files)) fs.writeFile(name, files[name]);
     const yours = Object.keys(userFiles).sort();
     const note = yours.length ? 'data files of your own: ' + yours.join(', ') : '';
+    $('own-files-names').textContent = yours.join(', ');
+    $('own-files').hidden = yours.length === 0;
     let plan = storedPlan();
+    for (const hook of hooks.startPlan) {
+      const given = await hook(instance);
+      if (instance !== module) return;
+      if (given !== null) plan = given;
+    }
     if (plan && call(instance, 'wv_check_plan', [plan], true) !== '') plan = '';
     api.state = 'running';
     setStatus('Running.');
@@ -313,6 +329,11 @@
     api.state = 'ended';
     api.exitCode = code;
     setStatus('The program ended with exit code ' + code + '. Start again to run it anew.');
+    const why = call(instance, 'wv_failure', [code], true);
+    if (why) {
+      const own = yours.length ? ' In use: your own ' + yours.join(', ') + ' (Back to the defaults uses the program\'s own).' : '';
+      showMessage(why + own);
+    }
   }
 
   // ---- Input -------------------------------------------------------------------------
@@ -357,6 +378,8 @@
       if (down && !event.repeat) toggleFullScreen();
       return;
     }
+    // The program has no use for Tab: it moves the focus on to the buttons.
+    if (event.code === 'Tab') return;
     if (down) startAudio();
     const m = running();
     if (!m) return;
@@ -417,6 +440,13 @@
              frame: module.HEAPU8.slice(at, at + Width * Height) };
   };
   api.start = start;
+  api.running = running;
+  api.call = (name, args, returnsString) => (module ? call(module, name, args, returnsString) : null);
+  api.showMessage = showMessage;
+  api.startAudio = startAudio;
+  api.keepPlan = (text) => {
+    try { localStorage.setItem(PlanKey, text); } catch (e) { /* kept for this run only */ }
+  };
   api.audioRate = () => (audio.context ? audio.context.sampleRate : 0);
 
   $('fullscreen').addEventListener('click', toggleFullScreen);
@@ -465,10 +495,12 @@
       showMessage('Not a data file of the program (paldosya, r1 .. r6): ' + refused.join(', ') + '.');
     }
   });
-  $('data-default').addEventListener('click', () => {
-    userFiles = {};
-    start();
-  });
+  for (const id of ['data-default', 'own-files-default']) {
+    $(id).addEventListener('click', () => {
+      userFiles = {};
+      start();
+    });
+  }
 
   start();
 })();
