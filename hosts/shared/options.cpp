@@ -205,8 +205,10 @@ std::string HelpText(const CommandLine& line) {
     return text;
 }
 
-std::string VersionText(const char* program) {
-    return std::string(program) + " " + WALLVIEW_VERSION + "\nvector targets: " + AvailableVectorTargetNames();
+std::string VersionText(const char* program) { return std::string(program) + " " + WALLVIEW_VERSION; }
+
+std::string VersionOutput(const char* program) {
+    return VersionText(program) + "\nvector targets: " + AvailableVectorTargetNames() + "\n";
 }
 
 int CheckVectorTarget(const char* program) {
@@ -236,6 +238,6 @@ int HandleCommandLine(CommandLine& line, int argc, const char* const* argv) {
     std::string error;
     if (!ParseCommandLine(line, argc, argv, error)) return RefuseCommandLine(line, error);
     if (line.help) return WriteStandardOutput(line.program, HelpText(line));
-    if (line.version) return WriteStandardOutput(line.program, VersionText(line.program) + "\n");
+    if (line.version) return WriteStandardOutput(line.program, VersionOutput(line.program));
     return CheckVectorTarget(line.program);
 }

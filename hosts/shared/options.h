@@ -69,8 +69,11 @@ bool CheckExclusions(const CommandLine& line, const std::set<std::string>& given
 // The usage line, then the about lines and one line for every option
 // (what --help prints).
 std::string HelpText(const CommandLine& line);
-// "wallview 1.0.0", then a line naming the vector targets the machine runs.
+// "wallview 1.0.0": the program and its version, one line.
 std::string VersionText(const char* program);
+// What --version prints: VersionText, then a line naming the vector targets
+// the machine runs.
+std::string VersionOutput(const char* program);
 // The vector target WALLVIEW_TARGET asks for: -1 when the machine has it
 // (or none is asked for), else its exit code after a line on standard error.
 int CheckVectorTarget(const char* program);

@@ -173,7 +173,7 @@ SettledOptions SettleWindowOptions(int argc, const char* const* argv, WindowOpti
     }
     if (first.help || first.version) {
         settled.exitCode = 0;
-        settled.output = first.help ? HelpText(first) : VersionText(first.program) + "\n";
+        settled.output = first.help ? HelpText(first) : VersionOutput(first.program);
         return settled;
     }
     std::string path = asked.noConfig              ? ""
