@@ -316,7 +316,7 @@ TEST(ReplayPlan, CommandLineFormsAreChecked) {
         ReplayResult result = folder.RunWithOptions(c.options, "at 0 press esc\n");
         EXPECT_EQ(result.exitCode, 64);
         EXPECT_EQ(result.errors,
-                  std::string(c.says) + "usage: wallview-replay [--plan FILE] SCRIPT | --help | --version\n");
+                  std::string(c.says) + "usage: wallview-replay [--plan FILE] [--video FILE [--video-size WxH]] SCRIPT | --help | --version\n");
     }
 }
 

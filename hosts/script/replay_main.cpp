@@ -3,13 +3,15 @@
 // exists, and its walls are written to FILE when it ends.
 // Exit code: the program's own; 64 for a bad command line or a bad script,
 // 65 for a bad plan, 66 when the script or the plan cannot be read, 73 when
-// a file the script asks for cannot be written.
+// a file the script asks for, the plan or the video cannot be written. Two
+// outputs that would write one file are refused (64) before anything runs.
 #include <cstdio>
 #include <string>
 
 #include "hosts/script/script_host.h"
 #include "hosts/shared/break_signals.h"
 #include "hosts/shared/options.h"
+#include "hosts/shared/output_file.h"
 #include "hosts/shared/plan_file.h"
 #include "hosts/shared/standard_descriptors.h"
 
@@ -17,6 +19,27 @@ namespace {
 constexpr int BadScriptExitCode = UsageExitCode;
 constexpr int BadPlanExitCode = 65;
 constexpr int CannotReadExitCode = 66;
+constexpr int UserBreakExitCode = 255;
+
+// The outputs of the command line, and one of them and a file the script
+// writes, that would write one file: said, and true.
+bool RefuseSharedOutputs(const HostOptions& options, const Script& script) {
+    std::vector<NamedOutput> outputs;
+    if (!options.planFile.empty()) outputs.push_back({"--plan", options.planFile});
+    if (!options.videoFile.empty()) outputs.push_back({"--video", options.videoFile});
+    std::size_t given = outputs.size();
+    for (const ScriptEvent& event : script.events) {
+        const std::string& path = script.paths[event.path];
+        if (event.kind == EventKind::Shot) outputs.push_back({"shot " + path, path});
+        if (event.kind != EventKind::Dump) continue;
+        for (const char* suffix : {".json", ".frame", ".dac"}) outputs.push_back({"dump " + path, path + suffix});
+    }
+    if (!script.exitDump.empty()) outputs.push_back({"atexit " + script.exitDump, script.exitDump + ".json"});
+    std::string error;
+    if (!OutputsClash(outputs, given, error)) return false;
+    std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
+    return true;
+}
 
 // Ctrl+C, a kill or a closed terminal: a user break (exit code 255, the
 // keyboard put back, the exit record written).
@@ -36,7 +59,14 @@ int main(int argc, char** argv) {
     {
         // The text is held only while it is parsed.
         std::string text;
-        if (!ReadScriptFile(path, text, error)) {
+        bool read = false;
+        {
+            // A script from a pipe may never come: a signal ends the wait.
+            BreakEndsWaits breakEndsWaits;
+            read = ReadScriptFile(path, text, error, &breakRequested);
+        }
+        if (breakRequested != 0) return UserBreakExitCode;
+        if (!read) {
             std::fprintf(stderr, "wallview-replay: %s\n", error.c_str());
             return CannotReadExitCode;
         }
@@ -67,5 +97,6 @@ int main(int argc, char** argv) {
             return BadPlanExitCode;
         }
     }
+    if (RefuseSharedOutputs(options, script)) return UsageExitCode;
     return RunScript(script, &breakRequested, planPath);
 }

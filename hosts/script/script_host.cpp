@@ -126,11 +126,13 @@ int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag,
     options.mousePresent = script.mousePresent;
     options.heapBytes = script.heapBytes;
     options.startWalls = script.startWalls;
+    bool planFailed = false;
     if (!planPath.empty()) {
-        options.editorEnded = [&planPath](const std::vector<EditorWall>& walls) {
+        options.editorEnded = [&planPath, &planFailed](const std::vector<EditorWall>& walls) {
             std::string error;
             if (!WritePlanFile(planPath, walls, error)) {
                 std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
+                planFailed = true;
             }
         };
     }
@@ -142,5 +144,5 @@ int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag,
         std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
         return CannotWriteExitCode;
     }
-    return exitCode;
+    return planFailed ? CannotWriteExitCode : exitCode;
 }

@@ -17,8 +17,9 @@ constexpr int CannotWriteExitCode = 73;
 // CannotWriteExitCode when a file the script asks for could not be written.
 // When breakFlag is given, its turning non-zero (a signal) is a user break.
 // The editor starts with the script's walls; with a plan path, its walls are
-// written there when it ends (or the program is ended while it runs), and a
-// failure to write them is said and the program goes on.
+// written there when it ends (or the program is ended while it runs); a
+// failure to write them is said, the program goes on, and the run's exit
+// code is CannotWriteExitCode.
 int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag = nullptr,
               const std::string& planPath = {});
 

@@ -16,6 +16,7 @@ constexpr int MaxScale = 16;
 constexpr int MinWindowWidth = 320;
 constexpr int MinWindowHeight = 240;
 constexpr int MaxWindowSide = 16384;
+constexpr int MaxVideoSide = 7680;
 
 // A whole number of decimal digits only, within min..max.
 bool ParseWhole(const std::string& text, int min, int max, int& value) {
@@ -92,6 +93,25 @@ const OptionEntry Entries[] = {
      [](HostOptions& o, const std::string& v) {
          if (v.empty()) return std::string("a file name");
          o.recordFile = v;
+         return std::string();
+     }},
+    {"video", "FILE", ForReplay, "write a video of the run with its sound (.mkv, .mp4 or .webm)",
+     [](HostOptions& o, const std::string& v) {
+         if (v.empty()) return std::string("a file name");
+         o.videoFile = v;
+         return std::string();
+     }},
+    {"video-size", "WxH", ForReplay, "the video's picture size (default 1600x1200)",
+     [](HostOptions& o, const std::string& v) {
+         std::size_t x = v.find_first_of("xX");
+         int width = 0;
+         int height = 0;
+         if (x == std::string::npos || !ParseWhole(v.substr(0, x), MinWindowWidth, MaxVideoSide, width) ||
+             !ParseWhole(v.substr(x + 1), MinWindowHeight, MaxVideoSide, height) || width % 2 != 0 || height % 2 != 0) {
+             return std::string("WIDTHxHEIGHT, even numbers from 320x240 to 7680x7680");
+         }
+         o.videoWidth = width;
+         o.videoHeight = height;
          return std::string();
      }},
     {"help", nullptr, ForWindow | ForReplay, "print this help and exit",
@@ -194,7 +214,8 @@ bool ParseOptions(CommandLineOf program, int argc, const char* const* argv, Host
 }
 
 std::string UsageLine(CommandLineOf program) {
-    if (program == CommandLineOf::Replay) return "usage: wallview-replay [--plan FILE] SCRIPT | --help | --version";
+    if (program == CommandLineOf::Replay)
+        return "usage: wallview-replay [--plan FILE] [--video FILE [--video-size WxH]] SCRIPT | --help | --version";
     return "usage: wallview [--fullscreen] [--scale N | --window WxH] [--scaling sharp|nearest|integer] "
            "[--volume 0..100] [--mute] [--plan FILE] [--record FILE] | --help | --version";
 }

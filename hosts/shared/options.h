@@ -37,6 +37,11 @@ struct HostOptions {
     std::string planFile;    // --plan FILE (wallview and wallview-replay)
     std::string recordFile;  // --record FILE (wallview only)
 
+    // A video of the run (wallview-replay only).
+    std::string videoFile;  // --video FILE
+    int videoWidth = 1600;  // --video-size WxH
+    int videoHeight = 1200;
+
     std::string script;  // wallview-replay: the SCRIPT argument
 };
 

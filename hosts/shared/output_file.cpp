@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits.h>
+#include <stdlib.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <cstring>
+
+#include "hosts/shared/break_signals.h"
 
 namespace {
 
@@ -124,6 +129,9 @@ void RemoveTemporaries(const std::vector<Staged>& staged) {
 }  // namespace
 
 bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error) {
+    // A second Ctrl+C waits until the set is in place or its temporary
+    // files are gone (the one declared first goes last).
+    FileWriteInProgress writing;
     std::vector<Staged> staged(files.size());
     auto fail = [&](const OutputFile& file, int code) {
         RemoveTemporaries(staged);
@@ -174,4 +182,69 @@ bool CanWriteFile(const std::string& path, std::string& error) {
 
 bool WriteFileWhole(const std::string& path, const void* data, std::size_t size, std::string& error) {
     return WriteFilesWhole({OutputFile{path, data, size}}, error);
+}
+
+bool ProbeOutputFile(const std::string& path, std::string& error) {
+    if (!CanWriteFile(path, error)) return false;
+    auto fail = [&](int code) {
+        error = "cannot write " + path + ": " + std::strerror(code);
+        return false;
+    };
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return true;
+    if (::lstat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return fail(errno);
+        int code = ::write(fd, "", 0) < 0 ? errno : 0;
+        ::close(fd);
+        return code == 0 || fail(code);
+    }
+    std::string name = NameOf(path);
+    std::string base = name.size() > 200 ? name.substr(0, 200) : name;
+    std::string pattern = FolderOf(path) + "." + base + ".XXXXXX";
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back('\0');
+    int fd = CreateUnique(temp);
+    if (fd < 0) return fail(errno);
+    ::close(fd);
+    ::unlink(temp.data());
+    // The name itself may be too long for the folder, where the shorter
+    // temporary name was not.
+    if (name.size() > NAME_MAX) return fail(ENAMETOOLONG);
+    return true;
+}
+
+namespace {
+
+// The folder of path with its links followed (as given when it is not
+// there), and the name in it.
+std::string EntryOf(const std::string& path) {
+    std::string folder = FolderOf(path);
+    if (folder.empty()) folder = "./";
+    char resolved[PATH_MAX];
+    std::string where = ::realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) + "/" : folder;
+    return where + NameOf(path);
+}
+
+bool IsCharacterDevice(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+}  // namespace
+
+bool SameOutputFile(const std::string& a, const std::string& b) {
+    if (EntryOf(a) != EntryOf(b)) return false;
+    return !IsCharacterDevice(a);
+}
+
+bool OutputsClash(const std::vector<NamedOutput>& outputs, std::size_t checked, std::string& error) {
+    for (std::size_t i = 0; i < outputs.size() && i < checked; ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (!SameOutputFile(outputs[i].path, outputs[j].path)) continue;
+            error = outputs[i].what + " and " + outputs[j].what + " both write " + outputs[j].path;
+            return true;
+        }
+    }
+    return false;
 }

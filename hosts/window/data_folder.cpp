@@ -41,6 +41,12 @@ bool HoldsAnyDataFile(const std::string& folder) {
 
 }  // namespace
 
+std::vector<std::string> DataFilePaths(const DataFolder& data) {
+    std::vector<std::string> paths;
+    for (const char* name : DataFiles) paths.push_back(data.folder + "/" + name);
+    return paths;
+}
+
 std::string FromStartFolder(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     return CurrentFolder() + "/" + path;

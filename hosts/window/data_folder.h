@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DataFolder {
     std::string folder;     // where the files are read from (absolute)
@@ -21,6 +22,9 @@ struct DataFolder {
 // is chosen). installedFromBin: the installed folder relative to the folder
 // of the executable ("../share/wallview").
 DataFolder ChooseDataFolder(const char* installedFromBin);
+
+// The data files' paths in the folder they are read from.
+std::vector<std::string> DataFilePaths(const DataFolder& data);
 
 // path as seen from the folder the program was started in (absolute when
 // relative), so that it still names the same file once the process has

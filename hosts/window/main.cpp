@@ -2,7 +2,9 @@
 // files are read from the current folder, or from the installed set when
 // the current folder has none of them. Exit code: the program's own (255
 // when the window is closed, or on Ctrl+C, a kill or a closed terminal), 64
-// for a bad command line, 1 when the display is lost.
+// for a bad command line (two outputs that write one file among them), 1
+// when the display is lost, 73 when a plan or the recording cannot be
+// written.
 #define SDL_MAIN_HANDLED
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include "app/program.h"
 #include "hosts/shared/break_signals.h"
 #include "hosts/shared/options.h"
+#include "hosts/shared/output_file.h"
 #include "hosts/shared/standard_descriptors.h"
 #include "hosts/window/data_folder.h"
 #include "hosts/window/parts/session_keeper.h"
@@ -30,6 +33,27 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
+namespace {
+
+// Exit code when a plan or the recording could not be written at the end.
+constexpr int CannotWriteExitCode = 73;
+
+// Two outputs of the command line, or one of them and a data file, that
+// would write one file: said, and true.
+bool RefuseSharedOutputs(const HostOptions& options, const DataFolder& data) {
+    std::vector<NamedOutput> outputs;
+    if (!options.planFile.empty()) outputs.push_back({"--plan", options.planFile});
+    if (!options.recordFile.empty()) outputs.push_back({"--record", options.recordFile});
+    std::size_t given = outputs.size();
+    for (const std::string& file : DataFilePaths(data)) outputs.push_back({"the data file", file});
+    std::string error;
+    if (!OutputsClash(outputs, given, error)) return false;
+    WriteOwnLine("wallview: " + error);
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     OpenStandardDescriptors();
     HostOptions options;
@@ -45,11 +69,12 @@ int main(int argc, char** argv) {
     // the program was started in, wherever the data files are read from.
     options.planFile = FromStartFolder(options.planFile);
     options.recordFile = FromStartFolder(options.recordFile);
+    DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
+    if (RefuseSharedOutputs(options, data)) return UsageExitCode;
     SessionKeeper keeper(VersionText(CommandLineOf::Window), WriteOwnLine);
     int refused = keeper.Prepare(options.planFile, options.recordFile);
     if (refused >= 0) return refused;
 
-    DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
     WindowHost host(options, data);
     if (!options.recordFile.empty()) host.SetRecorder(&keeper);
     // Screenshots go where the program was started, like the files named
@@ -61,6 +86,9 @@ int main(int argc, char** argv) {
     int exitCode = RunProgram(host, program);
     host.ProgramEnded();
     keeper.ProgramEnded();
+    // What the user made and could not be kept outweighs the program's own
+    // code.
+    if (keeper.WriteFailed()) exitCode = CannotWriteExitCode;
     if (!host.Shutdown()) {
         // The sound device hangs on to SDL: end without waiting for it.
         std::fflush(stdout);

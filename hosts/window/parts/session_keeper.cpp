@@ -1,23 +1,13 @@
 #include "hosts/window/parts/session_keeper.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "hosts/shared/options.h"
+#include "hosts/shared/output_file.h"
 #include "hosts/window/parts/shell_word.h"
 
 namespace {
 
 constexpr int DataError = 65;
 constexpr int NoInput = 66;
-
-std::string FolderOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -38,9 +28,9 @@ int SessionKeeper::Prepare(const std::string& planFile, const std::string& recor
     }
     if (!recordFile_.empty()) {
         // Found out now rather than when the session is over.
-        std::string folder = FolderOf(recordFile_);
-        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-            say_("wallview: --record " + recordFile_ + ": cannot write in " + folder + ": " + std::strerror(errno));
+        std::string error;
+        if (!ProbeOutputFile(recordFile_, error)) {
+            say_("wallview: --record: " + error);
             return UsageExitCode;
         }
     }
@@ -56,8 +46,10 @@ void SessionKeeper::EditorEnded(const std::vector<EditorWall>& walls) {
     std::string last;
     if (!LastPlanPath(last, error)) {
         say_("wallview: the plan cannot be kept: " + error);
+        writeFailed_ = true;
     } else if (!WritePlanFile(last, walls, error)) {
         say_("wallview: " + error);
+        writeFailed_ = true;
     } else {
         keptIn_ = last;
     }
@@ -66,6 +58,7 @@ void SessionKeeper::EditorEnded(const std::vector<EditorWall>& walls) {
             keptIn_ = planFile_;
         } else {
             say_("wallview: " + error);
+            writeFailed_ = true;
         }
     }
 }
@@ -78,6 +71,7 @@ void SessionKeeper::ProgramEnded() {
                  ShellWord(recordFile_));
         } else {
             say_("wallview: " + error);
+            writeFailed_ = true;
         }
     }
     if (editorEnded_ && !keptIn_.empty()) {
