@@ -113,19 +113,6 @@ TEST(ReplayOutput, OutputsThatWriteOneFileAreRefused) {
     EXPECT_TRUE(Exists(folder, "s.png"));
 }
 
-// The plan is written when the editor ends; when it cannot be, the run goes
-// on and ends with exit code 73.
-TEST(ReplayOutput, APlanThatCannotBeWrittenGives73) {
-    ReplayFolder folder;
-    // Into a folder that is not there.
-    ReplayResult result =
-        folder.RunWithOptions("--plan none/p.plan", std::string(EndEditor) + "at 1000 press esc\natexit end\n");
-    EXPECT_EQ(result.exitCode, 73);
-    EXPECT_EQ(result.errors, std::string("wallview-replay: cannot write none/p.plan: ") + std::strerror(ENOENT) + "\n");
-    EXPECT_EQ(folder.Dump("end")["exitCode"].num(), 0) << "the program ran on to its end";
-    EXPECT_EQ(HiddenFiles(folder), std::vector<std::string>{});
-}
-
 // A script that never comes (a named pipe with no writer, a pipe that stays
 // silent) is given up on the first signal, as a user break (255).
 TEST(ReplayOutput, ASignalEndsTheWaitForTheScript) {

@@ -40,8 +40,10 @@ TEST(SessionKeeper, RefusesBeforeAnythingRuns) {
         {"a plan that is a folder", (folder / "plans").string(), "", 66,
          "wallview: cannot read the plan " + (folder / "plans").string() + ": Is a directory"},
         {"a recording in no folder", "", (folder / "gone/session.script").string(), 64,
-         "wallview: --record " + (folder / "gone/session.script").string() + ": cannot write in " +
-             (folder / "gone").string() + ": No such file or directory"},
+         "wallview: --record: cannot write " + (folder / "gone/session.script").string() +
+             ": No such file or directory"},
+        {"a recording into a device that fails", "", "/dev/full", 64,
+         "wallview: --record: cannot write /dev/full: No space left on device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,10 +1,14 @@
-// wallview-replay [--plan FILE] SCRIPT: the program headless, driven by a
-// replay script. With --plan, the editor starts with FILE's walls when FILE
-// exists, and its walls are written to FILE when it ends.
+// wallview-replay [--plan FILE] [--video FILE [--video-size WxH]] SCRIPT:
+// the program headless, driven by a replay script. With --plan, the editor
+// starts with FILE's walls when FILE exists, and its walls are written to
+// FILE when it ends. With --video, a video of the whole run with its sound
+// is written to FILE as well.
 // Exit code: the program's own; 64 for a bad command line or a bad script,
 // 65 for a bad plan, 66 when the script or the plan cannot be read, 73 when
 // a file the script asks for, the plan or the video cannot be written. Two
 // outputs that would write one file are refused (64) before anything runs.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -98,5 +102,10 @@ int main(int argc, char** argv) {
         }
     }
     if (RefuseSharedOutputs(options, script)) return UsageExitCode;
-    return RunScript(script, &breakRequested, planPath);
+    VideoSetup video;
+    video.path = options.videoFile;
+    video.width = options.videoWidth;
+    video.height = options.videoHeight;
+    video.progress = ::isatty(STDERR_FILENO) != 0;
+    return RunScript(script, &breakRequested, planPath, video.path.empty() ? nullptr : &video);
 }

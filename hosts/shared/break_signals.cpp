@@ -1,5 +1,7 @@
 #include "hosts/shared/break_signals.h"
 
+#include <unistd.h>
+
 namespace {
 
 volatile std::sig_atomic_t* breakFlag = nullptr;
@@ -9,9 +11,13 @@ bool installed = false;
 volatile std::sig_atomic_t writing = 0;
 volatile std::sig_atomic_t heldSignal = 0;
 
+const char* volatile streaming = nullptr;
+
 constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void EndBySignal(int number) {
+    const char* path = streaming;
+    if (path != nullptr && path[0] != '\0') ::unlink(path);
     std::signal(number, SIG_DFL);
     std::raise(number);
 }
@@ -89,4 +95,9 @@ FileWriteInProgress::~FileWriteInProgress() {
         }
     }
     if (held != 0) EndBySignal(held);
+}
+
+void RemoveOnSecondBreak(const char* path) {
+    BlockedBreaks blocked;
+    streaming = path;
 }

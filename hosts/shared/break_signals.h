@@ -33,3 +33,8 @@ public:
     FileWriteInProgress(const FileWriteInProgress&) = delete;
     FileWriteInProgress& operator=(const FileWriteInProgress&) = delete;
 };
+
+// A file being streamed for a long while (a video), to be removed should a
+// second break signal end the process before it is done; nullptr or "" for
+// none. The text must last until it is taken back.
+void RemoveOnSecondBreak(const char* path);

@@ -97,7 +97,12 @@ const OptionEntry Entries[] = {
      }},
     {"video", "FILE", ForReplay, "write a video of the run with its sound (.mkv, .mp4 or .webm)",
      [](HostOptions& o, const std::string& v) {
-         if (v.empty()) return std::string("a file name");
+         auto endsIn = [&v](const std::string& suffix) {
+             return v.size() > suffix.size() && v.compare(v.size() - suffix.size(), suffix.size(), suffix) == 0;
+         };
+         if (!endsIn(".mkv") && !endsIn(".mp4") && !endsIn(".webm")) {
+             return std::string("a file name ending in .mkv, .mp4 or .webm");
+         }
          o.videoFile = v;
          return std::string();
      }},

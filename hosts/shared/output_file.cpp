@@ -184,6 +184,29 @@ bool WriteFileWhole(const std::string& path, const void* data, std::size_t size,
     return WriteFilesWhole({OutputFile{path, data, size}}, error);
 }
 
+int CreateTemporaryBeside(const std::string& path, std::string& temp, std::string& error) {
+    auto fail = [&](int code) {
+        error = "cannot write " + path + ": " + std::strerror(code);
+        return -1;
+    };
+    if (!CanWriteFile(path, error)) return -1;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        error = "cannot write " + path + ": not a plain file";
+        return -1;
+    }
+    std::string name = NameOf(path);
+    if (name.size() > NAME_MAX) return fail(ENAMETOOLONG);
+    std::string base = name.size() > 200 ? name.substr(0, 200) : name;
+    std::string pattern = FolderOf(path) + "." + base + ".XXXXXX";
+    std::vector<char> unique(pattern.begin(), pattern.end());
+    unique.push_back('\0');
+    int fd = CreateUnique(unique);
+    if (fd < 0) return fail(errno);
+    temp = unique.data();
+    return fd;
+}
+
 bool ProbeOutputFile(const std::string& path, std::string& error) {
     if (!CanWriteFile(path, error)) return false;
     auto fail = [&](int code) {

@@ -35,6 +35,13 @@ bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error);
 // only when the file is written.
 bool CanWriteFile(const std::string& path, std::string& error);
 
+// Creates a new, empty temporary file beside path (hidden, in its folder),
+// for a writer that streams its bytes: its name in temp, its descriptor
+// returned. When the bytes are all there, the writer renames it to path.
+// A path that names a device, a pipe or a folder is refused (-1, with error
+// set as for WriteFileWhole), as is one whose file may not be written.
+int CreateTemporaryBeside(const std::string& path, std::string& temp, std::string& error);
+
 // Whether path could be written now, found out by trying: a device (such as
 // /dev/full) is opened and given a write of no bytes, a file a temporary
 // file beside it that is then removed, so that nothing is left and an
