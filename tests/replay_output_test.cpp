@@ -94,7 +94,8 @@ TEST(ReplayOutput, OutputsThatWriteOneFileAreRefused) {
          "--plan and shot s.png both write s.png"},
         {"the video and the plan", "--video v.mkv --plan v.mkv", "at 1000 press esc\n",
          "--plan and --video both write v.mkv"},
-        {"the video and a shot", "--video s.png", "at 1000 shot s.png\n", "--video and shot s.png both write s.png"},
+        {"the video and a shot", "--video s.webm", "at 1000 shot s.webm\n",
+         "--video and shot s.webm both write s.webm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -103,7 +104,8 @@ TEST(ReplayOutput, OutputsThatWriteOneFileAreRefused) {
         ReplayResult result = folder.RunWithOptions(c.options, std::string(EndEditor) + c.events);
         EXPECT_EQ(result.exitCode, 64);
         EXPECT_EQ(result.errors, "wallview-replay: " + c.message + "\n");
-        for (const char* name : {"X.json", "d.frame", "d.json", "s.png", "v.mkv"}) EXPECT_FALSE(Exists(folder, name));
+        for (const char* name : {"X.json", "d.frame", "d.json", "s.png", "s.webm", "v.mkv"})
+            EXPECT_FALSE(Exists(folder, name));
     }
     // A script may well write one screenshot twice.
     ReplayFolder folder;

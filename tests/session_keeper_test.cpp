@@ -115,6 +115,38 @@ TEST(SessionKeeper, APlanThatCannotBeWrittenIsStillKeptInTheStateFolder) {
     EXPECT_EQ(nowhere.lines[0].rfind("wallview: the plan cannot be kept: cannot make the folder ", 0), 0u)
         << nowhere.lines[0];
     EXPECT_EQ(nowhere.lines[1], "wallview: cannot write " + plan + ": No such file or directory");
+    EXPECT_TRUE(nowhere.keeper.WriteFailed()) << "the program ends with 73";
+}
+
+// A lost display keeps the plan as the editor has it and the recording; an
+// editor ended before it had drawn the plan's walls leaves the plan alone.
+TEST(SessionKeeper, ALostDisplayKeepsWhatWasDrawnAndNeverLessThanThePlan) {
+    ReplayFolder folder(false);
+    ScopedEnv state("XDG_STATE_HOME", (folder / "state").c_str());
+    std::string plan = (folder / "room.plan").string();
+    const std::string start = FormatPlan({{1, 2, 3, 4}, {3, 4, 5, 6}});
+    folder.Write("room.plan", start);
+    struct Case {
+        const char* what;
+        std::vector<EditorWall> walls;  // the editor's when the display goes
+        std::string plan;               // then in room.plan
+    } cases[] = {
+        {"a wall drawn after the plan's",
+         {{1, 2, 3, 4}, {3, 4, 5, 6}, {5, 6, 7, 8}},
+         FormatPlan({{1, 2, 3, 4}, {3, 4, 5, 6}, {5, 6, 7, 8}})},
+        {"the plan's walls still being drawn", {{1, 2, 3, 4}}, start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Write("room.plan", start);
+        Kept kept;
+        ASSERT_EQ(kept.keeper.Prepare(plan, (folder / "s.script").string()), -1);
+        kept.keeper.Started(0);
+        EXPECT_EQ(kept.keeper.DisplayLost(c.walls), 1);
+        EXPECT_EQ(folder.Read("room.plan"), c.plan);
+        EXPECT_NE(folder.Read("s.script").find("\nwall 3 4 5 6\n"), std::string::npos);
+        EXPECT_FALSE(kept.keeper.WriteFailed());
+    }
 }
 
 TEST(SessionKeeper, RecordsWhatWasDeliveredFromThePlansWalls) {

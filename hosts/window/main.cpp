@@ -19,6 +19,7 @@
 #include "hosts/window/parts/session_keeper.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/window_host.h"
+#include "hosts/window/x_server.h"
 
 #ifndef WALLVIEW_DATA_FROM_BIN
 #define WALLVIEW_DATA_FROM_BIN ""
@@ -83,7 +84,17 @@ int main(int argc, char** argv) {
     ProgramOptions program;
     program.startWalls = keeper.StartWalls();
     program.editorEnded = [&keeper](const std::vector<EditorWall>& walls) { keeper.EditorEnded(walls); };
+    // A lost display ends the process from inside SDL: what the user made
+    // so far is kept first.
+    KeepOnLostDisplay([&host, &keeper] {
+        host.DisplayLost();
+        ProgramSnapshot state;
+        std::vector<EditorWall> walls;
+        if (SnapshotProgram(state)) walls = EditorWallsOf(state.walls);
+        return keeper.DisplayLost(walls);
+    });
     int exitCode = RunProgram(host, program);
+    KeepOnLostDisplay(nullptr);
     host.ProgramEnded();
     keeper.ProgramEnded();
     // What the user made and could not be kept outweighs the program's own

@@ -1,5 +1,7 @@
 #include "hosts/window/parts/session_keeper.h"
 
+#include <algorithm>
+
 #include "hosts/shared/options.h"
 #include "hosts/shared/output_file.h"
 #include "hosts/window/parts/shell_word.h"
@@ -40,6 +42,9 @@ int SessionKeeper::Prepare(const std::string& planFile, const std::string& recor
 std::vector<EditorWall> SessionKeeper::StartWalls() const { return startWalls_; }
 
 void SessionKeeper::EditorEnded(const std::vector<EditorWall>& walls) {
+    // Fewer walls than the plan began with: the editor was ended while it
+    // was still drawing them. The plan is left as it was.
+    if (walls.size() < std::min<std::size_t>(startWalls_.size(), MaxWalls)) return;
     editorEnded_ = true;
     std::string error;
     keptIn_.clear();
@@ -78,6 +83,12 @@ void SessionKeeper::ProgramEnded() {
         say_("wallview: the plan is kept in " + keptIn_ + "; go on drawing it with: wallview --plan " +
              ShellWord(keptIn_));
     }
+}
+
+int SessionKeeper::DisplayLost(const std::vector<EditorWall>& walls) {
+    if (!editorEnded_) EditorEnded(walls);
+    ProgramEnded();
+    return writeFailed_ ? 73 : 1;
 }
 
 void SessionKeeper::Started(uint32_t startTimeOfDay) {

@@ -33,6 +33,11 @@ public:
     std::vector<EditorWall> StartWalls() const;
     // The editor ended with these walls: the plan is written.
     void EditorEnded(const std::vector<EditorWall>& walls);
+    // The display was lost with the program running (its walls now, the
+    // editor's while it runs): the plan, when the editor has not ended yet,
+    // and the recording are written as at the end. Returns the exit code to
+    // end with: 1, or 73 when a file could not be written.
+    int DisplayLost(const std::vector<EditorWall>& walls);
     // The program has ended: the recording is written, and a line says
     // where the plan is kept and how to go on with it.
     void ProgramEnded();
