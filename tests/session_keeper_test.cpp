@@ -188,4 +188,22 @@ TEST(SessionKeeper, RecordsWhatWasDeliveredFromThePlansWalls) {
               "wallview: the session is recorded in " + record + "; replay it with: wallview-replay " + record);
 }
 
+// The window says, once, when its recording reaches the longest session a
+// replay takes.
+TEST(SessionKeeper, SaysWhenTheRecordingIsFull) {
+    ReplayFolder folder(false);
+    Kept kept;
+    ASSERT_EQ(kept.keeper.Prepare("", (folder / "s.script").string()), -1);
+    kept.keeper.Started(0);
+    HostInput input;
+    input.kind = HostInput::Kind::Mouse;
+    for (uint64_t ms : {MaxEventMs - 1, MaxEventMs + 1, MaxEventMs + 2}) {
+        input.dueMs = ms;
+        kept.keeper.Delivered(input);
+    }
+    EXPECT_EQ(kept.lines, std::vector<std::string>{"wallview: the session has reached 24 hours, the longest a "
+                                                   "recording can be replayed; the recording ends here and the "
+                                                   "program goes on"});
+}
+
 }  // namespace

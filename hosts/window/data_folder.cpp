@@ -17,9 +17,11 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+// "" when the folder cannot be named (it was removed, or its name is
+// longer than PATH_MAX).
 std::string CurrentFolder() {
     char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) == nullptr) return ".";
+    if (getcwd(buffer, sizeof buffer) == nullptr) return "";
     return buffer;
 }
 
@@ -49,13 +51,14 @@ std::vector<std::string> DataFilePaths(const DataFolder& data) {
 
 std::string FromStartFolder(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
-    return CurrentFolder() + "/" + path;
+    std::string start = CurrentFolder();
+    return start.empty() ? path : start + "/" + path;
 }
 
 DataFolder ChooseDataFolder(const char* installedFromBin) {
     DataFolder data;
-    data.folder = CurrentFolder();
-    data.start = data.folder;
+    data.start = CurrentFolder();
+    data.folder = data.start.empty() ? "." : data.start;
     std::string bin = ExecutableFolder();
     if (!bin.empty() && installedFromBin != nullptr && installedFromBin[0] != '\0') {
         char resolved[PATH_MAX];

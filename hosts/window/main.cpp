@@ -14,6 +14,7 @@
 #include "hosts/shared/break_signals.h"
 #include "hosts/shared/options.h"
 #include "hosts/shared/output_file.h"
+#include "hosts/shared/plan_file.h"
 #include "hosts/shared/standard_descriptors.h"
 #include "hosts/window/data_folder.h"
 #include "hosts/window/parts/session_keeper.h"
@@ -53,6 +54,38 @@ bool RefuseSharedOutputs(const HostOptions& options, const DataFolder& data) {
     return true;
 }
 
+// Working in the installed data folder, with the folder it was started in
+// gone (or too deep to name): files named relative to that folder cannot be
+// written there, and are not written into the installed one instead.
+bool RefuseLostStartFolder(const HostOptions& options, const DataFolder& data) {
+    if (!data.usingInstalled || !data.start.empty()) return false;
+    for (const auto& [option, path] : {std::pair{"--plan", &options.planFile}, {"--record", &options.recordFile}}) {
+        if (path->empty() || (*path)[0] == '/') continue;
+        WriteOwnLine(std::string("wallview: ") + option + " " + *path +
+                     ": the folder wallview was started in is gone or too deep to name; give the file as an "
+                     "absolute path");
+        return true;
+    }
+    return false;
+}
+
+// Where PrintScreen's pictures go: the folder the program was started in,
+// or when that cannot be named and the process works in the installed
+// data folder, the user's state folder (said once).
+std::string ShotFolder(const DataFolder& data) {
+    if (!data.usingInstalled) return "";
+    if (!data.start.empty()) return data.start;
+    std::string last, error;
+    if (!LastPlanPath(last, error)) {
+        WriteOwnLine("wallview: screenshots cannot be taken: " + error);
+        return "/nonexistent";
+    }
+    std::string folder = last.substr(0, last.rfind('/'));
+    WriteOwnLine("wallview: the folder wallview was started in is gone or too deep to name; screenshots go to " +
+                 folder);
+    return folder;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,7 +104,7 @@ int main(int argc, char** argv) {
     options.planFile = FromStartFolder(options.planFile);
     options.recordFile = FromStartFolder(options.recordFile);
     DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
-    if (RefuseSharedOutputs(options, data)) return UsageExitCode;
+    if (RefuseSharedOutputs(options, data) || RefuseLostStartFolder(options, data)) return UsageExitCode;
     SessionKeeper keeper(VersionText(CommandLineOf::Window), WriteOwnLine);
     int refused = keeper.Prepare(options.planFile, options.recordFile);
     if (refused >= 0) return refused;
@@ -79,8 +112,8 @@ int main(int argc, char** argv) {
     WindowHost host(options, data);
     if (!options.recordFile.empty()) host.SetRecorder(&keeper);
     // Screenshots go where the program was started, like the files named
-    // on its command line.
-    host.SetShotFolder(data.usingInstalled ? data.start : "");
+    // on its command line; never into the installed data files.
+    host.SetShotFolder(ShotFolder(data));
     ProgramOptions program;
     program.startWalls = keeper.StartWalls();
     program.editorEnded = [&keeper](const std::vector<EditorWall>& walls) { keeper.EditorEnded(walls); };

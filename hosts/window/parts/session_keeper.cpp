@@ -112,6 +112,12 @@ void SessionKeeper::Delivered(const HostInput& input) {
     case HostInput::Kind::Break: recording_->UserBreak(input.dueMs); break;
     case HostInput::Kind::Shot: break;  // with its file, in ShotTaken
     }
+    if (recording_->Full() && !saidFull_) {
+        saidFull_ = true;
+        say_(
+            "wallview: the session has reached 24 hours, the longest a recording can be replayed; the recording "
+            "ends here and the program goes on");
+    }
     if (!written && !saidUnnamedKey_) {
         saidUnnamedKey_ = true;
         say_("wallview: a key with no name in replay scripts was pressed; the recording leaves it out");

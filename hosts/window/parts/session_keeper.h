@@ -57,5 +57,6 @@ private:
     std::string keptIn_;                  // where the plan was last written whole, "" if nowhere
     std::optional<Recording> recording_;  // while recording
     bool saidUnnamedKey_ = false;
+    bool saidFull_ = false;
     bool writeFailed_ = false;
 };
