@@ -72,3 +72,22 @@ at 90 release pause
 at 100 break
 """)
 put("script", "bad-line", b"at 100 press a\nat 50 release a # backwards\n")
+
+
+def start_walls(points, editor=(), frames=0, keys=b""):
+    out = bytes([len(points)])
+    for wall in points:
+        out += struct.pack("<hhhh", *wall)
+    for kind, x, y in editor:
+        out += bytes([kind]) + struct.pack("<H", x) + bytes([y])
+    # A kind past the eight events ends them (fewer than four bytes left
+    # would too).
+    return out + bytes([frames]) + keys
+
+
+os.makedirs(os.path.join(here, "corpus", "start_walls"), exist_ok=True)
+put("start_walls", "room", start_walls(room, [(1, 100, 100), (2, 130, 70), (1, 190, 130)], 40, b"\x04\x01\x02\x08\x50"))
+put("start_walls", "empty", start_walls([]))
+put("start_walls", "zigzag-255", start_walls(zigzag + zigzag[:5], [], 16, b"\x7f\x80"))
+put("start_walls", "extremes", start_walls([(-32768, -32768, 32767, 32767), (32767, 0, -32768, 0), (0, 0, 0, 0),
+                                            (160, 100, 160, 100), (-1, 5, 320, 205)], [(1, 639, 255)], 24, b"\x05\x0a\x44"))
