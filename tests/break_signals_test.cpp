@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,38 @@ TEST(BreakSignals, ASecondSignalWaitsForTheFileBeingWritten) {
     EXPECT_EQ(names, std::vector<std::string>{"plan"}) << "the file whole, nothing beside it";
     std::error_code ignored;
     EXPECT_EQ(std::filesystem::file_size(folder / "plan", ignored), size);
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// A file being streamed (a video) is removed when a second signal ends the
+// process, and stays when none does.
+TEST(BreakSignals, ASecondSignalRemovesTheFileBeingStreamed) {
+    char pattern[] = "/tmp/wallview-signals-XXXXXX";
+    std::filesystem::path folder = mkdtemp(pattern);
+    const std::string path = (folder / ".v.mkv.abcdef").string();
+    for (int signals : {1, 2}) {
+        SCOPED_TRACE(std::to_string(signals) + " signals");
+        pid_t pid = fork();
+        if (pid == 0) {
+            TakeSignalsAsUserBreak(&flag);
+            FILE* file = std::fopen(path.c_str(), "w");
+            if (file == nullptr) _exit(10);
+            std::fclose(file);
+            RemoveOnSecondBreak(path.c_str());
+            for (int i = 0; i < signals; ++i) raise(SIGTERM);
+            _exit(flag == 1 ? 0 : 11);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (signals == 1) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_TRUE(std::filesystem::exists(path));
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+    }
+    std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
 

@@ -287,4 +287,37 @@ TEST(ReplayVideo, AVideoThatCannotBeWrittenLeavesNoFile) {
     EXPECT_EQ(result.errors, std::string("wallview-replay: cannot write none/v.mkv: ") + std::strerror(ENOENT) + "\n");
 }
 
+// Ctrl+C while a long video is written ends the run as a user break and
+// keeps the video of the run so far, whole (and nothing beside it).
+TEST(ReplayVideo, CtrlCKeepsTheVideoOfTheRunSoFar) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg to decode with";
+    ReplayFolder folder;
+    folder.Write("script.txt", "at 100 press esc\nat 150 release esc\nat 600000 press esc\n");
+    ReplayResult result =
+        folder.Shell("'" WALLVIEW_REPLAY "' --video v.mkv script.txt & pid=$!; sleep 0.7; kill -INT $pid; wait $pid");
+    EXPECT_EQ(result.exitCode, 255) << result.errors;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        std::string name = entry.path().filename();
+        if (name[0] == '.' || name == "v.mkv") names.push_back(name);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"v.mkv"});
+    EXPECT_GT(Decode(folder, "v.mkv", {0}).FrameCount(), 10u);
+}
+
+// On a terminal, a progress line: frames written, of how many, time left.
+TEST(ReplayVideo, ProgressOnATerminal) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to give a terminal";
+    ReplayFolder folder;
+    folder.Write("script.txt", "at 100 press esc\nat 150 release esc\nat 500 press esc\n");
+    ReplayResult result = folder.Shell("script -qec \"'" WALLVIEW_REPLAY
+                                       "' --video-size 320x240 --video v.mkv script.txt\" /dev/null "
+                                       ">terminal.txt");
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    std::string terminal = folder.Read("terminal.txt");
+    EXPECT_NE(terminal.find("wallview-replay: v.mkv: frame "), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find(" of 735 at most, "), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find(" s left"), std::string::npos) << terminal;
+}
+
 }  // namespace
