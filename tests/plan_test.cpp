@@ -315,8 +315,10 @@ TEST(ReplayPlan, CommandLineFormsAreChecked) {
         SCOPED_TRACE(c.options);
         ReplayResult result = folder.RunWithOptions(c.options, "at 0 press esc\n");
         EXPECT_EQ(result.exitCode, 64);
-        EXPECT_EQ(result.errors,
-                  std::string(c.says) + "usage: wallview-replay [--plan FILE] [--video FILE [--video-size WxH]] SCRIPT | --help | --version\n");
+        EXPECT_EQ(
+            result.errors,
+            std::string(c.says) +
+                "usage: wallview-replay [--plan FILE] [--video FILE [--video-size WxH]] SCRIPT | --help | --version\n");
     }
 }
 

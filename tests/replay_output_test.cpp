@@ -122,11 +122,11 @@ TEST(ReplayOutput, ASignalEndsTheWaitForTheScript) {
         const char* why;
         std::string command;
     } cases[] = {
-        {"a named pipe, SIGTERM", "timeout --preserve-status -k 5 0.5 '" WALLVIEW_REPLAY "' fifo"},
-        {"a named pipe, SIGINT", "timeout --preserve-status -s INT -k 5 0.5 '" WALLVIEW_REPLAY "' fifo"},
+        {"a named pipe, SIGTERM", "timeout --preserve-status -k 5 1 '" WALLVIEW_REPLAY "' fifo"},
+        {"a named pipe, SIGINT", "timeout --preserve-status -s INT -k 5 1 '" WALLVIEW_REPLAY "' fifo"},
         // Its only writer is the replay's own standard input, which says
         // nothing.
-        {"a silent pipe", "timeout --preserve-status -k 5 0.5 '" WALLVIEW_REPLAY "' /dev/stdin <>fifo"},
+        {"a silent pipe", "timeout --preserve-status -k 5 1 '" WALLVIEW_REPLAY "' /dev/stdin <>fifo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

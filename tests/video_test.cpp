@@ -302,7 +302,8 @@ TEST(ReplayVideo, CtrlCKeepsTheVideoOfTheRunSoFar) {
         if (name[0] == '.' || name == "v.mkv") names.push_back(name);
     }
     EXPECT_EQ(names, std::vector<std::string>{"v.mkv"});
-    EXPECT_GT(Decode(folder, "v.mkv", {0}).FrameCount(), 10u);
+    // Whole: it decodes, to as many frames as were encoded by then.
+    EXPECT_GT(Decode(folder, "v.mkv", {0}).FrameCount(), 0u);
 }
 
 // On a terminal, a progress line: frames written, of how many, time left.

@@ -31,6 +31,13 @@ bool ParseWhole(const std::string& text, int min, int max, int& value) {
     return true;
 }
 
+// "WxH" (or "WXH") from 320x240 to maxSide on each side.
+bool ParseSize(const std::string& text, int maxSide, int& width, int& height) {
+    std::size_t x = text.find_first_of("xX");
+    return x != std::string::npos && ParseWhole(text.substr(0, x), MinWindowWidth, maxSide, width) &&
+           ParseWhole(text.substr(x + 1), MinWindowHeight, maxSide, height);
+}
+
 // Each option's setter returns "" when the value is good, or what a good
 // value looks like.
 using Setter = std::string (*)(HostOptions&, const std::string&);
@@ -55,13 +62,10 @@ const OptionEntry Entries[] = {
      }},
     {"window", "WxH", ForWindow, "open the window W x H pixels (at least 320x240)",
      [](HostOptions& o, const std::string& v) {
-         std::size_t x = v.find_first_of("xX");
          int width = 0;
          int height = 0;
-         if (x == std::string::npos || !ParseWhole(v.substr(0, x), MinWindowWidth, MaxWindowSide, width) ||
-             !ParseWhole(v.substr(x + 1), MinWindowHeight, MaxWindowSide, height)) {
+         if (!ParseSize(v, MaxWindowSide, width, height))
              return std::string("WIDTHxHEIGHT, from 320x240 to 16384x16384");
-         }
          o.windowWidth = width;
          o.windowHeight = height;
          return std::string();
@@ -108,11 +112,9 @@ const OptionEntry Entries[] = {
      }},
     {"video-size", "WxH", ForReplay, "the video's picture size (default 1600x1200)",
      [](HostOptions& o, const std::string& v) {
-         std::size_t x = v.find_first_of("xX");
          int width = 0;
          int height = 0;
-         if (x == std::string::npos || !ParseWhole(v.substr(0, x), MinWindowWidth, MaxVideoSide, width) ||
-             !ParseWhole(v.substr(x + 1), MinWindowHeight, MaxVideoSide, height) || width % 2 != 0 || height % 2 != 0) {
+         if (!ParseSize(v, MaxVideoSide, width, height) || width % 2 != 0 || height % 2 != 0) {
              return std::string("WIDTHxHEIGHT, even numbers from 320x240 to 7680x7680");
          }
          o.videoWidth = width;

@@ -65,6 +65,20 @@ int CreateUnique(std::vector<char>& name) {
     return -1;
 }
 
+// Creates the hidden temporary file beside path: ".NAME.XXXXXX" in its
+// folder (a long name cut so the suffix still fits). Returns its descriptor
+// with its name in temp, or -1 with errno set.
+int CreateTemporaryFor(const std::string& path, std::string& temp) {
+    std::string name = NameOf(path);
+    std::string base = name.size() > 200 ? name.substr(0, 200) : name;
+    std::string pattern = FolderOf(path) + "." + base + ".XXXXXX";
+    std::vector<char> unique(pattern.begin(), pattern.end());
+    unique.push_back('\0');
+    int fd = CreateUnique(unique);
+    if (fd >= 0) temp = unique.data();
+    return fd;
+}
+
 // How one file of a set reaches its target.
 struct Staged {
     const OutputFile* file = nullptr;
@@ -91,15 +105,8 @@ int Stage(const OutputFile& file, Staged& staged) {
     } else if (errno != ENOENT) {
         return errno;
     }
-    // A hidden name beside the target; cut so that a long target name still
-    // leaves room for the suffix.
-    std::string base = name.size() > 200 ? name.substr(0, 200) : name;
-    std::string pattern = FolderOf(file.path) + "." + base + ".XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    int fd = CreateUnique(temp);
+    int fd = CreateTemporaryFor(file.path, staged.temp);
     if (fd < 0) return errno;
-    staged.temp = temp.data();
     int code = 0;
     if (!WriteAll(fd, static_cast<const unsigned char*>(file.data), file.size)) code = errno;
     if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) code = errno;
@@ -195,16 +202,9 @@ int CreateTemporaryBeside(const std::string& path, std::string& temp, std::strin
         error = "cannot write " + path + ": not a plain file";
         return -1;
     }
-    std::string name = NameOf(path);
-    if (name.size() > NAME_MAX) return fail(ENAMETOOLONG);
-    std::string base = name.size() > 200 ? name.substr(0, 200) : name;
-    std::string pattern = FolderOf(path) + "." + base + ".XXXXXX";
-    std::vector<char> unique(pattern.begin(), pattern.end());
-    unique.push_back('\0');
-    int fd = CreateUnique(unique);
-    if (fd < 0) return fail(errno);
-    temp = unique.data();
-    return fd;
+    if (NameOf(path).size() > NAME_MAX) return fail(ENAMETOOLONG);
+    int fd = CreateTemporaryFor(path, temp);
+    return fd >= 0 ? fd : fail(errno);
 }
 
 bool ProbeOutputFile(const std::string& path, std::string& error) {
@@ -222,18 +222,14 @@ bool ProbeOutputFile(const std::string& path, std::string& error) {
         ::close(fd);
         return code == 0 || fail(code);
     }
-    std::string name = NameOf(path);
-    std::string base = name.size() > 200 ? name.substr(0, 200) : name;
-    std::string pattern = FolderOf(path) + "." + base + ".XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    int fd = CreateUnique(temp);
+    std::string temp;
+    int fd = CreateTemporaryFor(path, temp);
     if (fd < 0) return fail(errno);
     ::close(fd);
-    ::unlink(temp.data());
+    ::unlink(temp.c_str());
     // The name itself may be too long for the folder, where the shorter
     // temporary name was not.
-    if (name.size() > NAME_MAX) return fail(ENAMETOOLONG);
+    if (NameOf(path).size() > NAME_MAX) return fail(ENAMETOOLONG);
     return true;
 }
 

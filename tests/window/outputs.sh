@@ -52,25 +52,20 @@ trap 'umount "$full" 2>/dev/null; cleanup' EXIT
 dd if=/dev/zero of="$full/fill" bs=4k count=4 2>/dev/null
 
 start_xvfb 1280x1024
-# The recording cannot be written; the plan can, and is.
-start_wallview -- --plan "$keep/room.plan" --record "$full/s.script"
-sleep 0.5
-kill -TERM "$app"
-wait_for_end 20
-[ "$rc" -eq 73 ] || fail "a recording on a full disk: exit code $rc, expected 73"
-grep -qxF "wallview: cannot write $full/s.script: No space left on device" "$work/stderr" ||
-  fail "a recording on a full disk: no line naming it"
+# A session ended by a kill with one output on the full disk: exit code 73,
+# its line, the other output written, nothing left on the disk.
+# Usage: full_disk WHAT PLAN RECORDING FULL_ONE
+full_disk() {
+  start_wallview -- --plan "$2" --record "$3"
+  sleep 0.5
+  kill -TERM "$app"
+  wait_for_end 20
+  [ "$rc" -eq 73 ] || fail "$1 on a full disk: exit code $rc, expected 73"
+  grep -qxF "wallview: cannot write $4: No space left on device" "$work/stderr" || fail "$1 on a full disk: no line naming it"
+  [ "$(ls -A "$full")" = fill ] || fail "$1 on a full disk left: $(ls -A "$full")"
+}
+full_disk "a recording" "$keep/room.plan" "$full/s.script" "$full/s.script"
 [ -e "$keep/room.plan" ] || fail "a recording on a full disk: the plan was not written"
-[ "$(ls -A "$full")" = fill ] || fail "a recording on a full disk left: $(ls -A "$full")"
-
-# The plan cannot be written; the recording can, and is.
-start_wallview -- --plan "$full/room.plan" --record "$keep/s.script"
-sleep 0.5
-kill -TERM "$app"
-wait_for_end 20
-[ "$rc" -eq 73 ] || fail "a plan on a full disk: exit code $rc, expected 73"
-grep -qxF "wallview: cannot write $full/room.plan: No space left on device" "$work/stderr" ||
-  fail "a plan on a full disk: no line naming it"
+full_disk "a plan" "$full/room.plan" "$keep/s.script" "$full/room.plan"
 grep -q '^at [0-9]* break$' "$keep/s.script" || fail "a plan on a full disk: the recording was not written whole"
-[ "$(ls -A "$full")" = fill ] || fail "a plan on a full disk left: $(ls -A "$full")"
 echo "PASS"
