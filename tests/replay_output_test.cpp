@@ -94,6 +94,8 @@ TEST(ReplayOutput, OutputsThatWriteOneFileAreRefused) {
          "--plan and shot s.png both write s.png"},
         {"the video and the plan", "--video v.mkv --plan v.mkv", "at 1000 press esc\n",
          "--plan and --video both write v.mkv"},
+        {"the plan and a texture the program reads", "--plan ./r1", "at 1000 press esc\n",
+         "--plan and the data file both write r1"},
         {"the video and a shot", "--video s.webm", "at 1000 shot s.webm\n",
          "--video and shot s.webm both write s.webm"},
     };

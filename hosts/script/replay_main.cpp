@@ -14,6 +14,7 @@
 
 #include "hosts/script/script_host.h"
 #include "hosts/shared/break_signals.h"
+#include "hosts/shared/data_files.h"
 #include "hosts/shared/options.h"
 #include "hosts/shared/output_file.h"
 #include "hosts/shared/plan_file.h"
@@ -32,6 +33,7 @@ bool RefuseSharedOutputs(const HostOptions& options, const Script& script) {
     if (!options.planFile.empty()) outputs.push_back({"--plan", options.planFile});
     if (!options.videoFile.empty()) outputs.push_back({"--video", options.videoFile});
     std::size_t given = outputs.size();
+    for (const char* name : DataFileNames) outputs.push_back({"the data file", name});
     for (const ScriptEvent& event : script.events) {
         const std::string& path = script.paths[event.path];
         if (event.kind == EventKind::Shot) outputs.push_back({"shot " + path, path});
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
             return BadScriptExitCode;
         }
     }
+    if (RefuseSharedOutputs(options, script)) return UsageExitCode;
     if (!planPath.empty()) {
         std::vector<PlanWall> walls;
         switch (ReadPlanFile(planPath, walls, error)) {
@@ -101,7 +104,6 @@ int main(int argc, char** argv) {
             return BadPlanExitCode;
         }
     }
-    if (RefuseSharedOutputs(options, script)) return UsageExitCode;
     VideoSetup video;
     video.path = options.videoFile;
     video.width = options.videoWidth;

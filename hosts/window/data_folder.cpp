@@ -6,11 +6,10 @@
 
 #include <cstdlib>
 
+#include "hosts/shared/data_files.h"
 #include "hosts/window/parts/shell_word.h"
 
 namespace {
-
-const char* const DataFiles[] = {"paldosya", "r1", "r2", "r3", "r4", "r5", "r6"};
 
 bool Exists(const std::string& path) {
     struct stat info;
@@ -35,7 +34,7 @@ std::string ExecutableFolder() {
 }
 
 bool HoldsAnyDataFile(const std::string& folder) {
-    for (const char* name : DataFiles) {
+    for (const char* name : DataFileNames) {
         if (Exists(folder + "/" + name)) return true;
     }
     return false;
@@ -45,7 +44,7 @@ bool HoldsAnyDataFile(const std::string& folder) {
 
 std::vector<std::string> DataFilePaths(const DataFolder& data) {
     std::vector<std::string> paths;
-    for (const char* name : DataFiles) paths.push_back(data.folder + "/" + name);
+    for (const char* name : DataFileNames) paths.push_back(data.folder + "/" + name);
     return paths;
 }
 
