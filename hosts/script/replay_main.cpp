@@ -35,9 +35,12 @@ bool RefuseSharedOutputs(const HostOptions& options, const Script& script) {
     std::size_t given = outputs.size();
     for (const char* name : DataFileNames) outputs.push_back({"the data file", name});
     for (const ScriptEvent& event : script.events) {
+        if (event.kind != EventKind::Shot && event.kind != EventKind::Dump) continue;
         const std::string& path = script.paths[event.path];
-        if (event.kind == EventKind::Shot) outputs.push_back({"shot " + path, path});
-        if (event.kind != EventKind::Dump) continue;
+        if (event.kind == EventKind::Shot) {
+            outputs.push_back({"shot " + path, path});
+            continue;
+        }
         for (const char* suffix : {".json", ".frame", ".dac"}) outputs.push_back({"dump " + path, path + suffix});
     }
     if (!script.exitDump.empty()) outputs.push_back({"atexit " + script.exitDump, script.exitDump + ".json"});
