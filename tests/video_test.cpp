@@ -137,8 +137,8 @@ TEST(VideoWriter, AFramePerRefreshAndEveryToneAtItsSample) {
     ASSERT_TRUE(writer.Tone(23001, 0, error)) << error;
     ASSERT_TRUE(writer.Picture(2, first.data(), dac.data(), error)) << error;
     ASSERT_TRUE(writer.Tone(50000, 2000, error)) << error;
-    ASSERT_TRUE(writer.Picture(5, second.data(), dac.data(), error)) << error;
     ASSERT_TRUE(writer.Tone(70000, 0, error)) << error;
+    ASSERT_TRUE(writer.Picture(5, second.data(), dac.data(), error)) << error;
     // The end: at 100 ms, in refresh 7.
     ASSERT_TRUE(writer.Finish(100000, error)) << error;
 

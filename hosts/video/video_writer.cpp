@@ -284,7 +284,11 @@ struct VideoWriter::Encoding {
         if (!Encode(video, videoStream, picture, error)) return false;
         ++framesWritten;
         Progress();
-        return true;
+        // The sound up to this frame's refresh (the program has reached it,
+        // so no tone change before it is still to come), so that the muxer
+        // can interleave as it goes rather than hold the pictures back.
+        uint64_t refreshUs = framesWritten * 1000000u / machine::RefreshHz;
+        return SoundUntil(VideoWriter::SampleAt(refreshUs), error);
     }
 
     // The frames of the refreshes before `refresh` (the picture they showed

@@ -15,7 +15,9 @@
 // when Finish succeeds.
 //
 // Any host can drive it: Picture at each refresh it presents, Tone at each
-// tone change, Finish when the program has ended.
+// tone change, Finish when the program has ended, all in the order of the
+// program's time (a picture of refresh r comes once the program has reached
+// that refresh's time, so no tone change before it comes after it).
 #pragma once
 #include <cstdint>
 #include <memory>
