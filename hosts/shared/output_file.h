@@ -2,8 +2,9 @@
 // recordings, the default data files): each is whole or absent. The bytes go
 // to a temporary file in the same folder, which is flushed to the disk and
 // then renamed over the target, so a full disk, a read-only folder or a
-// crash part way leaves any earlier file of that name as it was. A symbolic
-// link at the target is replaced, not written through. A target that is a
+// crash part way leaves any earlier file of that name as it was, and a file
+// that replaces one keeps its mode (0600 stays 0600). A symbolic link at the
+// target is replaced, not written through. A target that is a
 // device or a named pipe (/dev/null, /dev/stdout, a FIFO) cannot be renamed
 // over: its bytes are written straight into it.
 #pragma once
