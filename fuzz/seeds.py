@@ -88,3 +88,21 @@ record = /tmp/session.script
 \xff--window\x00800x600\x00--no-fullscreen\x00--volume=7\x00--print-config\x00""")
 put("options", "bad-lines", b"\xef\xbb\xbfvolume 30\r\nscale = 2\nwindow = 800x600\n")
 put("options", "command-line-only", b"\xff--scale\x002\x00--window\x00320x240\x00--config=\x00--no-mute\x00--\x00x\x00")
+
+def start_walls(points, editor=(), frames=0, keys=b""):
+    out = bytes([len(points)])
+    for wall in points:
+        out += struct.pack("<hhhh", *wall)
+    for kind, x, y in editor:
+        out += bytes([kind]) + struct.pack("<H", x) + bytes([y])
+    # A kind past the eight events ends them (fewer than four bytes left
+    # would too).
+    return out + bytes([frames]) + keys
+
+
+os.makedirs(os.path.join(here, "corpus", "start_walls"), exist_ok=True)
+put("start_walls", "room", start_walls(room, [(1, 100, 100), (2, 130, 70), (1, 190, 130)], 40, b"\x04\x01\x02\x08\x50"))
+put("start_walls", "empty", start_walls([]))
+put("start_walls", "zigzag-255", start_walls(zigzag + zigzag[:5], [], 16, b"\x7f\x80"))
+put("start_walls", "extremes", start_walls([(-32768, -32768, 32767, 32767), (32767, 0, -32768, 0), (0, 0, 0, 0),
+                                            (160, 100, 160, 100), (-1, 5, 320, 205)], [(1, 639, 255)], 24, b"\x05\x0a\x44"))

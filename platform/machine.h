@@ -73,5 +73,7 @@ void Poll();
 // The polls so far (mouse calls, port reads, key-buffer tests, delays): time
 // has passed between two drawings when it changed.
 uint64_t PollCount();
+// The number of the refresh last presented (the first is 1; 0 before it).
+uint64_t LastRefresh();
 
 }  // namespace machine

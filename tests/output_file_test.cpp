@@ -180,4 +180,22 @@ TEST_F(OutputFileTest, CanWriteFileSaysWhyNot) {
     EXPECT_EQ(error, "cannot write " + Path("sub") + ": " + std::strerror(EISDIR));
 }
 
+// A file written over one keeps that one's mode; a new one gets the usual
+// mode (0666 less the umask).
+TEST_F(OutputFileTest, ReplacingAFileKeepsItsMode) {
+    std::string error;
+    for (fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read}) {
+        ASSERT_TRUE(WriteFileWhole(Path("plan"), "old", 3, error)) << error;
+        fs::permissions(Path("plan"), mode);
+        ASSERT_TRUE(WriteFileWhole(Path("plan"), "new", 3, error)) << error;
+        EXPECT_EQ(fs::status(Path("plan")).permissions(), mode);
+        EXPECT_EQ(ReadAll(Path("plan")), "new");
+    }
+    mode_t mask = ::umask(022);
+    ASSERT_TRUE(WriteFileWhole(Path("fresh"), "x", 1, error)) << error;
+    ::umask(mask);
+    EXPECT_EQ(fs::status(Path("fresh")).permissions(), fs::perms(0644));
+}
+
 }  // namespace

@@ -315,8 +315,10 @@ TEST(ReplayPlan, CommandLineFormsAreChecked) {
         SCOPED_TRACE(c.options);
         ReplayResult result = folder.RunWithOptions(c.options, "at 0 press esc\n");
         EXPECT_EQ(result.exitCode, 64);
-        EXPECT_EQ(result.errors,
-                  std::string(c.says) + "usage: wallview-replay [--plan FILE] SCRIPT | --help | --version\n");
+        EXPECT_EQ(
+            result.errors,
+            std::string(c.says) +
+                "usage: wallview-replay [--plan FILE] [--video FILE [--video-size WxH]] SCRIPT | --help | --version\n");
     }
 }
 
@@ -331,10 +333,11 @@ ReplayResult DrawTwoWallsAndWalk(const ReplayFolder& folder, const std::string& 
     return folder.RunWithOptions("--plan '" + planPath + "'", s.Text());
 }
 
+// The run then ends with exit code 73, as for any file it could not write.
 TEST(ReplayPlan, PlanThatCannotBeWrittenLeavesTheOldOneAndTheProgramGoesOn) {
     ReplayFolder folder;
     ReplayResult result = DrawTwoWallsAndWalk(folder, "no-such-folder/room.plan");
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 73);
     EXPECT_EQ(result.errors, "wallview-replay: cannot write no-such-folder/room.plan: No such file or directory\n");
     EXPECT_EQ(folder.Dump("walking")["wallCount"].num(), 2);
 
@@ -371,7 +374,7 @@ TEST(ReplayPlan, PlanThatCannotBeWrittenLeavesTheOldOneAndTheProgramGoesOn) {
         folder.Write("script.txt", s.Text());
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << folder.Read("errors.txt");
+        EXPECT_EQ(WEXITSTATUS(status), 73) << folder.Read("errors.txt");
         std::string errors = folder.Read("errors.txt");
         EXPECT_EQ(errors, "wallview-replay: cannot write " + dir + "/small/room.plan: " + c.reason + "\n");
         EXPECT_EQ(folder.Read("after.plan"), old);

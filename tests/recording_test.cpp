@@ -191,4 +191,23 @@ TEST(Recording, HeaderAndNamesCannotBreakTheScript) {
     }
 }
 
+// A session longer than a replay takes ends its recording with a break at
+// the longest time; nothing after it is kept, and the script replays.
+TEST(Recording, StopsAtTheLongestSessionAReplayTakes) {
+    Recording recording(RecordingStart{});
+    recording.MouseMove(1000, 10, 20);
+    recording.KeyDown(MaxEventMs, 0x48, false);
+    EXPECT_FALSE(recording.Full());
+    recording.KeyUp(MaxEventMs + 1, 0x48, false);
+    EXPECT_TRUE(recording.Full());
+    recording.MouseMove(MaxEventMs + 5000, 30, 40);
+    recording.UserBreak(MaxEventMs + 6000);
+    std::string text = recording.Text();
+    EXPECT_EQ(text.substr(text.find("at 1000 ")), "at 1000 mouse 10 20\nat " + std::to_string(MaxEventMs) +
+                                                      " press kp8\nat " + std::to_string(MaxEventMs) + " break\n");
+    Script script;
+    std::string error;
+    EXPECT_TRUE(ParseScript(text, script, error)) << error;
+}
+
 }  // namespace

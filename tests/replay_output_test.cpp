@@ -78,4 +78,67 @@ TEST(ReplayOutput, AnExitRecordThatCannotBeWrittenGives73) {
     EXPECT_EQ(HiddenFiles(folder), std::vector<std::string>{});
 }
 
+// Two outputs that would write one file are refused before anything runs,
+// and nothing is written.
+TEST(ReplayOutput, OutputsThatWriteOneFileAreRefused) {
+    struct Case {
+        const char* why;
+        std::string options;
+        std::string events;  // at 1000 ms, and the end
+        std::string message;
+    } cases[] = {
+        {"the plan and the exit record", "--plan X.json", "at 1000 press esc\natexit X\n",
+         "--plan and atexit X both write X.json"},
+        {"the plan and a dump's frame", "--plan d.frame", "at 1000 dump d\n", "--plan and dump d both write d.frame"},
+        {"the plan and a shot, by another path", "--plan ./sub/../s.png", "at 1000 shot s.png\n",
+         "--plan and shot s.png both write s.png"},
+        {"the video and the plan", "--video v.mkv --plan v.mkv", "at 1000 press esc\n",
+         "--plan and --video both write v.mkv"},
+        {"the plan and a texture the program reads", "--plan ./r1", "at 1000 press esc\n",
+         "--plan and the data file both write r1"},
+        {"the video and a shot", "--video s.webm", "at 1000 shot s.webm\n",
+         "--video and shot s.webm both write s.webm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReplayFolder folder;
+        fs::create_directory(folder / "sub");
+        ReplayResult result = folder.RunWithOptions(c.options, std::string(EndEditor) + c.events);
+        EXPECT_EQ(result.exitCode, 64);
+        EXPECT_EQ(result.errors, "wallview-replay: " + c.message + "\n");
+        for (const char* name : {"X.json", "d.frame", "d.json", "s.png", "s.webm", "v.mkv"})
+            EXPECT_FALSE(Exists(folder, name));
+    }
+    // A script may well write one screenshot twice.
+    ReplayFolder folder;
+    ReplayResult result =
+        folder.RunWithOptions("--plan p.plan", std::string(EndEditor) + "at 500 shot s.png\nat 900 shot s.png\n");
+    EXPECT_EQ(result.exitCode, 255) << result.errors;
+    EXPECT_TRUE(Exists(folder, "s.png"));
+}
+
+// A script that never comes (a named pipe with no writer, a pipe that stays
+// silent) is given up on the first signal, as a user break (255).
+TEST(ReplayOutput, ASignalEndsTheWaitForTheScript) {
+    struct Case {
+        const char* why;
+        std::string command;
+    } cases[] = {
+        {"a named pipe, SIGTERM", "timeout --preserve-status -k 5 1 '" WALLVIEW_REPLAY "' fifo"},
+        {"a named pipe, SIGINT", "timeout --preserve-status -s INT -k 5 1 '" WALLVIEW_REPLAY "' fifo"},
+        // Its only writer is the replay's own standard input, which says
+        // nothing.
+        {"a silent pipe", "timeout --preserve-status -k 5 1 '" WALLVIEW_REPLAY "' /dev/stdin <>fifo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReplayFolder folder;
+        ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+        ReplayResult result = folder.Shell(c.command);
+        // 137 would be the kill that follows a signal ignored.
+        EXPECT_EQ(result.exitCode, 255);
+        EXPECT_EQ(result.errors, "");
+    }
+}
+
 }  // namespace

@@ -40,8 +40,10 @@ TEST(SessionKeeper, RefusesBeforeAnythingRuns) {
         {"a plan that is a folder", (folder / "plans").string(), "", 66,
          "wallview: cannot read the plan " + (folder / "plans").string() + ": Is a directory"},
         {"a recording in no folder", "", (folder / "gone/session.script").string(), 64,
-         "wallview: --record " + (folder / "gone/session.script").string() + ": cannot write in " +
-             (folder / "gone").string() + ": No such file or directory"},
+         "wallview: --record: cannot write " + (folder / "gone/session.script").string() +
+             ": No such file or directory"},
+        {"a recording into a device that fails", "", "/dev/full", 64,
+         "wallview: --record: cannot write /dev/full: No space left on device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,6 +115,38 @@ TEST(SessionKeeper, APlanThatCannotBeWrittenIsStillKeptInTheStateFolder) {
     EXPECT_EQ(nowhere.lines[0].rfind("wallview: the plan cannot be kept: cannot make the folder ", 0), 0u)
         << nowhere.lines[0];
     EXPECT_EQ(nowhere.lines[1], "wallview: cannot write " + plan + ": No such file or directory");
+    EXPECT_TRUE(nowhere.keeper.WriteFailed()) << "the program ends with 73";
+}
+
+// A lost display keeps the plan as the editor has it and the recording; an
+// editor ended before it had drawn the plan's walls leaves the plan alone.
+TEST(SessionKeeper, ALostDisplayKeepsWhatWasDrawnAndNeverLessThanThePlan) {
+    ReplayFolder folder(false);
+    ScopedEnv state("XDG_STATE_HOME", (folder / "state").c_str());
+    std::string plan = (folder / "room.plan").string();
+    const std::string start = FormatPlan({{1, 2, 3, 4}, {3, 4, 5, 6}});
+    folder.Write("room.plan", start);
+    struct Case {
+        const char* what;
+        std::vector<EditorWall> walls;  // the editor's when the display goes
+        std::string plan;               // then in room.plan
+    } cases[] = {
+        {"a wall drawn after the plan's",
+         {{1, 2, 3, 4}, {3, 4, 5, 6}, {5, 6, 7, 8}},
+         FormatPlan({{1, 2, 3, 4}, {3, 4, 5, 6}, {5, 6, 7, 8}})},
+        {"the plan's walls still being drawn", {{1, 2, 3, 4}}, start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Write("room.plan", start);
+        Kept kept;
+        ASSERT_EQ(kept.keeper.Prepare(plan, (folder / "s.script").string()), -1);
+        kept.keeper.Started(0);
+        EXPECT_EQ(kept.keeper.DisplayLost(c.walls), 1);
+        EXPECT_EQ(folder.Read("room.plan"), c.plan);
+        EXPECT_NE(folder.Read("s.script").find("\nwall 3 4 5 6\n"), std::string::npos);
+        EXPECT_FALSE(kept.keeper.WriteFailed());
+    }
 }
 
 TEST(SessionKeeper, RecordsWhatWasDeliveredFromThePlansWalls) {
@@ -152,6 +186,24 @@ TEST(SessionKeeper, RecordsWhatWasDeliveredFromThePlansWalls) {
     ASSERT_EQ(kept.lines.size(), 2u);
     EXPECT_EQ(kept.lines[0],
               "wallview: the session is recorded in " + record + "; replay it with: wallview-replay " + record);
+}
+
+// The window says, once, when its recording reaches the longest session a
+// replay takes.
+TEST(SessionKeeper, SaysWhenTheRecordingIsFull) {
+    ReplayFolder folder(false);
+    Kept kept;
+    ASSERT_EQ(kept.keeper.Prepare("", (folder / "s.script").string()), -1);
+    kept.keeper.Started(0);
+    HostInput input;
+    input.kind = HostInput::Kind::Mouse;
+    for (uint64_t ms : {MaxEventMs - 1, MaxEventMs + 1, MaxEventMs + 2}) {
+        input.dueMs = ms;
+        kept.keeper.Delivered(input);
+    }
+    EXPECT_EQ(kept.lines, std::vector<std::string>{"wallview: the session has reached 24 hours, the longest a "
+                                                   "recording can be replayed; the recording ends here and the "
+                                                   "program goes on"});
 }
 
 }  // namespace

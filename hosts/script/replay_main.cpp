@@ -1,15 +1,23 @@
-// wallview-replay [--plan FILE] SCRIPT: the program headless, driven by a
-// replay script. With --plan, the editor starts with FILE's walls when FILE
-// exists, and its walls are written to FILE when it ends.
+// wallview-replay [--plan FILE] [--video FILE [--video-size WxH]] SCRIPT:
+// the program headless, driven by a replay script. With --plan, the editor
+// starts with FILE's walls when FILE exists, and its walls are written to
+// FILE when it ends. With --video, a video of the whole run with its sound
+// is written to FILE as well.
 // Exit code: the program's own; 64 for a bad command line or a bad script,
 // 65 for a bad plan, 66 when the script or the plan cannot be read, 73 when
-// a file the script asks for cannot be written.
+// a file the script asks for, the plan or the video cannot be written. Two
+// outputs that would write one file are refused (64) before anything runs.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "hosts/script/replay_options.h"
 #include "hosts/script/script_host.h"
 #include "hosts/shared/break_signals.h"
+#include "hosts/shared/data_files.h"
+#include "hosts/shared/options.h"
+#include "hosts/shared/output_file.h"
 #include "hosts/shared/plan_file.h"
 #include "hosts/shared/standard_descriptors.h"
 
@@ -17,6 +25,31 @@ namespace {
 constexpr int BadScriptExitCode = UsageExitCode;
 constexpr int BadPlanExitCode = 65;
 constexpr int CannotReadExitCode = 66;
+constexpr int UserBreakExitCode = 255;
+
+// The outputs of the command line, and one of them and a file the script
+// writes, that would write one file: said, and true.
+bool RefuseSharedOutputs(const ReplayOptions& options, const Script& script) {
+    std::vector<NamedOutput> outputs;
+    if (!options.planFile.empty()) outputs.push_back({"--plan", options.planFile});
+    if (!options.videoFile.empty()) outputs.push_back({"--video", options.videoFile});
+    std::size_t given = outputs.size();
+    for (const char* name : DataFileNames) outputs.push_back({"the data file", name});
+    for (const ScriptEvent& event : script.events) {
+        if (event.kind != EventKind::Shot && event.kind != EventKind::Dump) continue;
+        const std::string& path = script.paths[event.path];
+        if (event.kind == EventKind::Shot) {
+            outputs.push_back({"shot " + path, path});
+            continue;
+        }
+        for (const char* suffix : {".json", ".frame", ".dac"}) outputs.push_back({"dump " + path, path + suffix});
+    }
+    if (!script.exitDump.empty()) outputs.push_back({"atexit " + script.exitDump, script.exitDump + ".json"});
+    std::string error;
+    if (!OutputsClash(outputs, given, error)) return false;
+    std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
+    return true;
+}
 
 // Ctrl+C, a kill or a closed terminal: a user break (exit code 255, the
 // keyboard put back, the exit record written).
@@ -36,7 +69,14 @@ int main(int argc, char** argv) {
     {
         // The text is held only while it is parsed.
         std::string text;
-        if (!ReadScriptFile(path, text, error)) {
+        bool read = false;
+        {
+            // A script from a pipe may never come: a signal ends the wait.
+            BreakEndsWaits breakEndsWaits;
+            read = ReadScriptFile(path, text, error, &breakRequested);
+        }
+        if (breakRequested != 0) return UserBreakExitCode;
+        if (!read) {
             std::fprintf(stderr, "wallview-replay: %s\n", error.c_str());
             return CannotReadExitCode;
         }
@@ -45,6 +85,7 @@ int main(int argc, char** argv) {
             return BadScriptExitCode;
         }
     }
+    if (RefuseSharedOutputs(options, script)) return UsageExitCode;
     if (!planPath.empty()) {
         std::vector<PlanWall> walls;
         switch (ReadPlanFile(planPath, walls, error)) {
@@ -67,5 +108,10 @@ int main(int argc, char** argv) {
             return BadPlanExitCode;
         }
     }
-    return RunScript(script, &breakRequested, planPath);
+    VideoSetup video;
+    video.path = options.videoFile;
+    video.width = options.videoWidth;
+    video.height = options.videoHeight;
+    video.progress = ::isatty(STDERR_FILENO) != 0;
+    return RunScript(script, &breakRequested, planPath, video.path.empty() ? nullptr : &video);
 }

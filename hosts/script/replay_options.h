@@ -1,11 +1,15 @@
-// wallview-replay's command line: wallview-replay [--plan FILE] SCRIPT.
+// wallview-replay's command line:
+// wallview-replay [--plan FILE] [--video FILE [--video-size WxH]] SCRIPT.
 #pragma once
 #include <string>
 
 #include "hosts/shared/options.h"
 
 struct ReplayOptions {
-    std::string planFile;  // --plan FILE: the floor plan to start from and to keep
+    std::string planFile;   // --plan FILE: the floor plan to start from and to keep
+    std::string videoFile;  // --video FILE: a video of the run (.mkv, .mp4 or .webm); "" for none
+    int videoWidth = 0;     // --video-size WxH; 0 for the default
+    int videoHeight = 0;
     std::string script;    // the SCRIPT argument
     bool help = false;     // --help
     bool version = false;  // --version

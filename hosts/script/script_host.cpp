@@ -10,6 +10,7 @@
 #include "hosts/shared/headless_host.h"
 #include "hosts/shared/plan_file.h"
 #include "hosts/shared/shot.h"
+#include "hosts/video/video_writer.h"
 #include "platform/machine.h"
 
 namespace {
@@ -20,8 +21,8 @@ constexpr uint64_t RunOnAfterLastEventUs = 10ull * 1000 * 1000;
 
 class ScriptHost : public HeadlessHost {
 public:
-    ScriptHost(const Script& script, const volatile std::sig_atomic_t* breakFlag)
-        : script_(script), breakFlag_(breakFlag) {
+    ScriptHost(const Script& script, const volatile std::sig_atomic_t* breakFlag, VideoWriter* video)
+        : script_(script), breakFlag_(breakFlag), video_(video) {
         startTimeOfDay = script.startTimeOfDay;
         endUs_ = (script.events.empty() ? 0 : script.events.back().timeUs) + RunOnAfterLastEventUs;
     }
@@ -55,8 +56,12 @@ public:
         if (nowUs >= endUs_ || (breakFlag_ != nullptr && *breakFlag_ != 0)) machine::UserBreak();
     }
 
+    // The latest time the run may last.
+    uint64_t EndUs() const { return endUs_; }
+
     void Present(const uint8_t* pixels, const uint8_t* dac) override {
         std::string error;
+        if (video_ != nullptr && !video_->Picture(machine::LastRefresh(), pixels, dac, error)) Fail(error);
         while (!pendingShots_.empty()) {
             const ScriptEvent& shot = *pendingShots_.front();
             pendingShots_.erase(pendingShots_.begin());
@@ -67,8 +72,14 @@ public:
     void ConsoleLine(const char* text) override { std::fprintf(stderr, "%s\n", text); }
 
     // The tones are kept for the dumps.
-    void ToneOn(uint16_t frequencyHz) override { tones_.On(frequencyHz, nowUs); }
-    void ToneOff() override { tones_.Off(nowUs); }
+    void ToneOn(uint16_t frequencyHz) override {
+        tones_.On(frequencyHz, nowUs);
+        Sound(frequencyHz);
+    }
+    void ToneOff() override {
+        tones_.Off(nowUs);
+        Sound(0);
+    }
 
     // Only this host looks at the frames copied.
     void FrameCopy(const uint8_t* frame) override {
@@ -94,6 +105,10 @@ public:
     }
 
 private:
+    void Sound(uint16_t frequencyHz) {
+        std::string error;
+        if (video_ != nullptr && !video_->Tone(nowUs, frequencyHz, error)) Fail(error);
+    }
     void FlushDumps(const ProgramSnapshot& state, const uint8_t* frame) {
         std::string error;
         while (!pendingDumps_.empty()) {
@@ -110,6 +125,7 @@ private:
 
     const Script& script_;
     const volatile std::sig_atomic_t* breakFlag_ = nullptr;
+    VideoWriter* video_ = nullptr;
     std::size_t next_ = 0;
     uint64_t endUs_ = 0;
     std::vector<const ScriptEvent*> pendingShots_;
@@ -120,27 +136,47 @@ private:
 
 }  // namespace
 
-int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag, const std::string& planPath) {
-    ScriptHost host(script, breakFlag);
+int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag, const std::string& planPath,
+              const VideoSetup* videoSetup) {
+    VideoWriter video;
+    std::string error;
+    ScriptHost host(script, breakFlag, videoSetup != nullptr ? &video : nullptr);
+    if (videoSetup != nullptr) {
+        VideoSetup setup = *videoSetup;
+        setup.expectedRefreshes = VideoWriter::RefreshAt(host.EndUs());
+        if (!video.Open(setup, error)) {
+            std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
+            return CannotWriteExitCode;
+        }
+    }
     ProgramOptions options;
     options.mousePresent = script.mousePresent;
     options.heapBytes = script.heapBytes;
     options.startWalls = script.startWalls;
+    bool planFailed = false;
     if (!planPath.empty()) {
-        options.editorEnded = [&planPath](const std::vector<EditorWall>& walls) {
+        options.editorEnded = [&planPath, &planFailed](const std::vector<EditorWall>& walls) {
             std::string error;
             if (!WritePlanFile(planPath, walls, error)) {
                 std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
+                planFailed = true;
             }
         };
     }
     ProgramSnapshot atExit;
     int exitCode = RunProgram(host, options, &atExit);
     host.ReportUnwritten();
-    std::string error;
+    // The video of the run, however it ended (unless the video itself
+    // failed: then it is gone already).
+    bool videoFailed = false;
+    error.clear();
+    if (videoSetup != nullptr && !video.Finish(host.nowUs, error)) {
+        if (!error.empty()) std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
+        videoFailed = true;
+    }
     if (!script.exitDump.empty() && !WriteExitDump(script.exitDump, exitCode, atExit, error)) {
         std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
         return CannotWriteExitCode;
     }
-    return exitCode;
+    return planFailed || videoFailed ? CannotWriteExitCode : exitCode;
 }

@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "hosts/shared/script.h"
 #include "hosts/shared/tone_log.h"
+#include "hosts/video/video_writer.h"
 
 // Exit code when a screenshot, dump or exit record cannot be written: the
 // run ends at once (cannot create output).
@@ -17,10 +18,14 @@ constexpr int CannotWriteExitCode = 73;
 // CannotWriteExitCode when a file the script asks for could not be written.
 // When breakFlag is given, its turning non-zero (a signal) is a user break.
 // The editor starts with the script's walls; with a plan path, its walls are
-// written there when it ends (or the program is ended while it runs), and a
-// failure to write them is said and the program goes on.
+// written there when it ends (or the program is ended while it runs); a
+// failure to write them is said, the program goes on, and the run's exit
+// code is CannotWriteExitCode.
+// With a video set up, a video of the whole run is written besides (see
+// hosts/video/video_writer.h); when it cannot be, the run ends with
+// CannotWriteExitCode and no video is left.
 int RunScript(const Script& script, const volatile std::sig_atomic_t* breakFlag = nullptr,
-              const std::string& planPath = {});
+              const std::string& planPath = {}, const VideoSetup* video = nullptr);
 
 // Each file below is written whole or not at all; on failure the functions
 // return false with error naming the file and the reason.

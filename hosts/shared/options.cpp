@@ -154,6 +154,12 @@ bool ParseWhole(const std::string& text, int min, int max, int& value) {
     return true;
 }
 
+bool ParseSize(const std::string& text, int minWidth, int minHeight, int maxSide, int& width, int& height) {
+    std::size_t x = text.find_first_of("xX");
+    return x != std::string::npos && ParseWhole(text.substr(0, x), minWidth, maxSide, width) &&
+           ParseWhole(text.substr(x + 1), minHeight, maxSide, height);
+}
+
 OptionRow* FindOption(CommandLine& line, const std::string& name) {
     for (OptionRow& row : line.options) {
         if (name == row.name) return &row;

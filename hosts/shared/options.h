@@ -108,3 +108,6 @@ bool ParseProgramOptions(void (*describe)(Options&, CommandLine&), int argc, con
 
 // A whole number of decimal digits only, within min..max.
 bool ParseWhole(const std::string& text, int min, int max, int& value);
+// "WxH" (or "WXH"), each side a whole number from minWidth or minHeight to
+// maxSide.
+bool ParseSize(const std::string& text, int minWidth, int minHeight, int maxSide, int& width, int& height);

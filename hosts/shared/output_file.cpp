@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits.h>
+#include <stdlib.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <cstring>
+
+#include "hosts/shared/break_signals.h"
 
 namespace {
 
@@ -60,6 +65,20 @@ int CreateUnique(std::vector<char>& name) {
     return -1;
 }
 
+// Creates the hidden temporary file beside path: ".NAME.XXXXXX" in its
+// folder (a long name cut so the suffix still fits). Returns its descriptor
+// with its name in temp, or -1 with errno set.
+int CreateTemporaryFor(const std::string& path, std::string& temp) {
+    std::string name = NameOf(path);
+    std::string base = name.size() > 200 ? name.substr(0, 200) : name;
+    std::string pattern = FolderOf(path) + "." + base + ".XXXXXX";
+    std::vector<char> unique(pattern.begin(), pattern.end());
+    unique.push_back('\0');
+    int fd = CreateUnique(unique);
+    if (fd >= 0) temp = unique.data();
+    return fd;
+}
+
 // How one file of a set reaches its target.
 struct Staged {
     const OutputFile* file = nullptr;
@@ -74,7 +93,9 @@ int Stage(const OutputFile& file, Staged& staged) {
     std::string name = NameOf(file.path);
     if (name.empty() || name == "." || name == "..") return EISDIR;
     struct stat info;
+    bool replacing = false;  // a file of that name, whose mode the new one keeps
     if (::lstat(file.path.c_str(), &info) == 0) {
+        replacing = S_ISREG(info.st_mode);
         if (S_ISDIR(info.st_mode)) return EISDIR;
         if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
             staged.special = true;
@@ -86,17 +107,11 @@ int Stage(const OutputFile& file, Staged& staged) {
     } else if (errno != ENOENT) {
         return errno;
     }
-    // A hidden name beside the target; cut so that a long target name still
-    // leaves room for the suffix.
-    std::string base = name.size() > 200 ? name.substr(0, 200) : name;
-    std::string pattern = FolderOf(file.path) + "." + base + ".XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    int fd = CreateUnique(temp);
+    int fd = CreateTemporaryFor(file.path, staged.temp);
     if (fd < 0) return errno;
-    staged.temp = temp.data();
     int code = 0;
-    if (!WriteAll(fd, static_cast<const unsigned char*>(file.data), file.size)) code = errno;
+    if (replacing && ::fchmod(fd, info.st_mode & 07777) != 0) code = errno;
+    if (code == 0 && !WriteAll(fd, static_cast<const unsigned char*>(file.data), file.size)) code = errno;
     if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) code = errno;
     if (::close(fd) != 0 && code == 0) code = errno;
     return code;
@@ -124,6 +139,9 @@ void RemoveTemporaries(const std::vector<Staged>& staged) {
 }  // namespace
 
 bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error) {
+    // A second Ctrl+C waits until the set is in place or its temporary
+    // files are gone (the one declared first goes last).
+    FileWriteInProgress writing;
     std::vector<Staged> staged(files.size());
     auto fail = [&](const OutputFile& file, int code) {
         RemoveTemporaries(staged);
@@ -174,4 +192,81 @@ bool CanWriteFile(const std::string& path, std::string& error) {
 
 bool WriteFileWhole(const std::string& path, const void* data, std::size_t size, std::string& error) {
     return WriteFilesWhole({OutputFile{path, data, size}}, error);
+}
+
+int CreateTemporaryBeside(const std::string& path, std::string& temp, std::string& error) {
+    auto fail = [&](int code) {
+        error = "cannot write " + path + ": " + std::strerror(code);
+        return -1;
+    };
+    if (!CanWriteFile(path, error)) return -1;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        error = "cannot write " + path + ": not a plain file";
+        return -1;
+    }
+    if (NameOf(path).size() > NAME_MAX) return fail(ENAMETOOLONG);
+    int fd = CreateTemporaryFor(path, temp);
+    return fd >= 0 ? fd : fail(errno);
+}
+
+bool ProbeOutputFile(const std::string& path, std::string& error) {
+    if (!CanWriteFile(path, error)) return false;
+    auto fail = [&](int code) {
+        error = "cannot write " + path + ": " + std::strerror(code);
+        return false;
+    };
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return true;
+    if (::lstat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return fail(errno);
+        int code = ::write(fd, "", 0) < 0 ? errno : 0;
+        ::close(fd);
+        return code == 0 || fail(code);
+    }
+    std::string temp;
+    int fd = CreateTemporaryFor(path, temp);
+    if (fd < 0) return fail(errno);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    // The name itself may be too long for the folder, where the shorter
+    // temporary name was not.
+    if (NameOf(path).size() > NAME_MAX) return fail(ENAMETOOLONG);
+    return true;
+}
+
+namespace {
+
+// The folder of path with its links followed (as given when it is not
+// there), and the name in it.
+std::string EntryOf(const std::string& path) {
+    std::string folder = FolderOf(path);
+    if (folder.empty()) folder = "./";
+    char resolved[PATH_MAX];
+    std::string where = ::realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) + "/" : folder;
+    return where + NameOf(path);
+}
+
+bool IsCharacterDevice(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+}  // namespace
+
+bool SameOutputFile(const std::string& a, const std::string& b) {
+    if (EntryOf(a) != EntryOf(b)) return false;
+    return !IsCharacterDevice(a);
+}
+
+bool OutputsClash(const std::vector<NamedOutput>& outputs, std::size_t checked, std::string& error) {
+    for (std::size_t i = 0; i < outputs.size() && i < checked; ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (!SameOutputFile(outputs[i].path, outputs[j].path)) continue;
+            error = outputs[i].what + " and " + outputs[j].what + " both write " + outputs[j].path;
+            return true;
+        }
+    }
+    return false;
 }

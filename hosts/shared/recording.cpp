@@ -57,6 +57,14 @@ Recording::Recording(const RecordingStart& start) {
 }
 
 void Recording::At(uint64_t ms, const std::string& what) {
+    if (full_) return;
+    if (ms > MaxEventMs) {
+        full_ = true;
+        ms = MaxEventMs;
+        lastMs_ = ms;
+        events_ += "at " + std::to_string(ms) + " break\n";
+        return;
+    }
     if (ms < lastMs_) ms = lastMs_;
     lastMs_ = ms;
     events_ += "at " + std::to_string(ms) + " " + what + "\n";

@@ -37,7 +37,8 @@ public:
     explicit Recording(const RecordingStart& start);
 
     // The machine's inputs (see platform/machine.h), at ms. Times never go
-    // back: an earlier time than the last is taken as the last.
+    // back: an earlier time than the last is taken as the last. Past
+    // MaxEventMs (24 hours) none is recorded (see Full).
     void MouseMove(uint64_t ms, int16_t x, int16_t y);
     void MouseButton(uint64_t ms, int button, bool down);  // 0 left, 1 right, 2 middle
     // False (and nothing recorded) for a key the script has no name for.
@@ -50,6 +51,11 @@ public:
     // '#'; false (and nothing recorded) for any other.
     bool Shot(uint64_t ms, const std::string& file);
 
+    // Whether the session has passed the longest a replay takes
+    // (MaxEventMs): from then on nothing more is recorded, and the script
+    // ends with a break at that time, where its replay ends.
+    bool Full() const { return full_; }
+
     // The script so far.
     std::string Text() const;
     // Writes it whole or not at all; error names the file and the reason.
@@ -61,4 +67,5 @@ private:
     std::string header_;
     std::string events_;
     uint64_t lastMs_ = 0;
+    bool full_ = false;
 };

@@ -347,12 +347,21 @@ bool ParseScript(std::string_view text, Script& script, std::string& error) {
     return true;
 }
 
-bool ReadScriptFile(const std::string& path, std::string& text, std::string& error) {
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error,
+                    const volatile std::sig_atomic_t* stop) {
     auto fail = [&](const std::string& why) {
         error = "cannot read " + Printable(path) + ": " + why;
         return false;
     };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    auto stopped = [stop] { return stop != nullptr && *stop != 0; };
+    int fd = -1;
+    // A named pipe waits here for its writer.
+    while (!stopped() && (fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR) {
+    }
+    if (stopped()) {
+        if (fd >= 0) ::close(fd);
+        return fail("interrupted");
+    }
     if (fd < 0) return fail(std::strerror(errno));
     struct Closer {
         int fd;
@@ -372,6 +381,7 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
     text.clear();
     char piece[65536];
     for (;;) {
+        if (stopped()) return fail("interrupted");
         ssize_t got = ::read(fd, piece, sizeof piece);
         if (got < 0) {
             if (errno == EINTR) continue;

@@ -1,6 +1,7 @@
 // The replay script: one command a line, '#' comments. Parsed whole before
 // anything runs; a bad line is refused with its line number.
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,7 +47,10 @@ bool ParseScript(std::string_view text, Script& script, std::string& error);
 // Reads the script file at path whole: a regular file, a pipe or a device,
 // up to MaxScriptBytes. False with error set ("cannot read PATH: reason")
 // for a folder, a failing read or a longer file.
-bool ReadScriptFile(const std::string& path, std::string& text, std::string& error);
+// With stop given, a read or open that a signal interrupts while *stop is
+// non-zero gives up (false, with "interrupted" as the reason).
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error,
+                    const volatile std::sig_atomic_t* stop = nullptr);
 
 // Text from a script or a command line as a message shows it: control bytes
 // (NUL, escape, ...) as \xNN.

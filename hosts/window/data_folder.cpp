@@ -6,20 +6,21 @@
 
 #include <cstdlib>
 
+#include "hosts/shared/data_files.h"
 #include "hosts/window/parts/shell_word.h"
 
 namespace {
-
-const char* const DataFiles[] = {"paldosya", "r1", "r2", "r3", "r4", "r5", "r6"};
 
 bool Exists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
 }
 
+// "" when the folder cannot be named (it was removed, or its name is
+// longer than PATH_MAX).
 std::string CurrentFolder() {
     char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) == nullptr) return ".";
+    if (getcwd(buffer, sizeof buffer) == nullptr) return "";
     return buffer;
 }
 
@@ -33,7 +34,7 @@ std::string ExecutableFolder() {
 }
 
 bool HoldsAnyDataFile(const std::string& folder) {
-    for (const char* name : DataFiles) {
+    for (const char* name : DataFileNames) {
         if (Exists(folder + "/" + name)) return true;
     }
     return false;
@@ -41,15 +42,22 @@ bool HoldsAnyDataFile(const std::string& folder) {
 
 }  // namespace
 
+std::vector<std::string> DataFilePaths(const DataFolder& data) {
+    std::vector<std::string> paths;
+    for (const char* name : DataFileNames) paths.push_back(data.folder + "/" + name);
+    return paths;
+}
+
 std::string FromStartFolder(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
-    return CurrentFolder() + "/" + path;
+    std::string start = CurrentFolder();
+    return start.empty() ? path : start + "/" + path;
 }
 
 DataFolder ChooseDataFolder(const char* installedFromBin) {
     DataFolder data;
-    data.folder = CurrentFolder();
-    data.start = data.folder;
+    data.start = CurrentFolder();
+    data.folder = data.start.empty() ? "." : data.start;
     std::string bin = ExecutableFolder();
     if (!bin.empty() && installedFromBin != nullptr && installedFromBin[0] != '\0') {
         char resolved[PATH_MAX];

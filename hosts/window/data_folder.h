@@ -9,10 +9,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DataFolder {
     std::string folder;     // where the files are read from (absolute)
-    std::string start;      // the folder the program was started in (absolute)
+    std::string start;      // the folder the program was started in (absolute), "" when it
+                            // cannot be named (removed, or deeper than PATH_MAX)
     std::string installed;  // the installed set's folder, "" when there is none
     bool usingInstalled = false;
 };
@@ -22,9 +24,13 @@ struct DataFolder {
 // of the executable ("../share/wallview").
 DataFolder ChooseDataFolder(const char* installedFromBin);
 
+// The data files' paths in the folder they are read from.
+std::vector<std::string> DataFilePaths(const DataFolder& data);
+
 // path as seen from the folder the program was started in (absolute when
 // relative), so that it still names the same file once the process has
-// moved into the installed data folder. Call before ChooseDataFolder.
+// moved into the installed data folder; as given when that folder cannot
+// be named. Call before ChooseDataFolder.
 std::string FromStartFolder(const std::string& path);
 
 // One line in plain words for a data file that failed with a DOS result

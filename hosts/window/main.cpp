@@ -2,9 +2,10 @@
 // files are read from the current folder, or from the installed set when
 // the current folder has none of them. Exit code: the program's own (255
 // when the window is closed, or on Ctrl+C, a kill or a closed terminal), 64
-// for a bad command line or settings file, 66 when the settings file cannot
-// be read, 74 when --help, --version or --print-config cannot write, 1 when
-// the display is lost.
+// for a bad command line or settings file (two outputs that write one file
+// among them), 66 when the settings file cannot be read, 74 when --help,
+// --version or --print-config cannot write, 1 when the display is lost, 73
+// when a plan or the recording cannot be written.
 #define SDL_MAIN_HANDLED
 #include <unistd.h>
 
@@ -12,12 +13,16 @@
 
 #include "app/program.h"
 #include "hosts/shared/break_signals.h"
+#include "hosts/shared/options.h"
+#include "hosts/shared/output_file.h"
+#include "hosts/shared/plan_file.h"
 #include "hosts/shared/standard_descriptors.h"
 #include "hosts/window/data_folder.h"
 #include "hosts/window/parts/session_keeper.h"
 #include "hosts/window/parts/window_options.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/window_host.h"
+#include "hosts/window/x_server.h"
 
 #ifndef WALLVIEW_DATA_FROM_BIN
 #define WALLVIEW_DATA_FROM_BIN ""
@@ -31,6 +36,59 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.
 // Without the table of suppressions used at every exit.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
+
+namespace {
+
+// Exit code when a plan or the recording could not be written at the end.
+constexpr int CannotWriteExitCode = 73;
+
+// Two outputs of the command line, or one of them and a data file, that
+// would write one file: said, and true.
+bool RefuseSharedOutputs(const WindowOptions& options, const DataFolder& data) {
+    std::vector<NamedOutput> outputs;
+    if (!options.planFile.empty()) outputs.push_back({"--plan", options.planFile});
+    if (!options.recordFile.empty()) outputs.push_back({"--record", options.recordFile});
+    std::size_t given = outputs.size();
+    for (const std::string& file : DataFilePaths(data)) outputs.push_back({"the data file", file});
+    std::string error;
+    if (!OutputsClash(outputs, given, error)) return false;
+    WriteOwnLine("wallview: " + error);
+    return true;
+}
+
+// Working in the installed data folder, with the folder it was started in
+// gone (or too deep to name): files named relative to that folder cannot be
+// written there, and are not written into the installed one instead.
+bool RefuseLostStartFolder(const WindowOptions& options, const DataFolder& data) {
+    if (!data.usingInstalled || !data.start.empty()) return false;
+    for (const auto& [option, path] : {std::pair{"--plan", &options.planFile}, {"--record", &options.recordFile}}) {
+        if (path->empty() || (*path)[0] == '/') continue;
+        WriteOwnLine(std::string("wallview: ") + option + " " + *path +
+                     ": the folder wallview was started in is gone or too deep to name; give the file as an "
+                     "absolute path");
+        return true;
+    }
+    return false;
+}
+
+// Where PrintScreen's pictures go: the folder the program was started in,
+// or when that cannot be named and the process works in the installed
+// data folder, the user's state folder (said once).
+std::string ShotFolder(const DataFolder& data) {
+    if (!data.usingInstalled) return "";
+    if (!data.start.empty()) return data.start;
+    std::string last, error;
+    if (!LastPlanPath(last, error)) {
+        WriteOwnLine("wallview: screenshots cannot be taken: " + error);
+        return "/nonexistent";
+    }
+    std::string folder = last.substr(0, last.rfind('/'));
+    WriteOwnLine("wallview: the folder wallview was started in is gone or too deep to name; screenshots go to " +
+                 folder);
+    return folder;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     OpenStandardDescriptors();
@@ -47,22 +105,36 @@ int main(int argc, char** argv) {
     // the program was started in, wherever the data files are read from.
     options.planFile = FromStartFolder(options.planFile);
     options.recordFile = FromStartFolder(options.recordFile);
+    DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
+    if (RefuseSharedOutputs(options, data) || RefuseLostStartFolder(options, data)) return UsageExitCode;
     SessionKeeper keeper(VersionText("wallview"), WriteOwnLine);
     int refused = keeper.Prepare(options.planFile, options.recordFile);
     if (refused >= 0) return refused;
 
-    DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
     WindowHost host(options, data);
     if (!options.recordFile.empty()) host.SetRecorder(&keeper);
     // Screenshots go where the program was started, like the files named
-    // on its command line.
-    host.SetShotFolder(data.usingInstalled ? data.start : "");
+    // on its command line; never into the installed data files.
+    host.SetShotFolder(ShotFolder(data));
     ProgramOptions program;
     program.startWalls = keeper.StartWalls();
     program.editorEnded = [&keeper](const std::vector<EditorWall>& walls) { keeper.EditorEnded(walls); };
+    // A lost display ends the process from inside SDL: what the user made
+    // so far is kept first.
+    KeepOnLostDisplay([&host, &keeper] {
+        host.DisplayLost();
+        ProgramSnapshot state;
+        std::vector<EditorWall> walls;
+        if (SnapshotProgram(state)) walls = EditorWallsOf(state.walls);
+        return keeper.DisplayLost(walls);
+    });
     int exitCode = RunProgram(host, program);
+    KeepOnLostDisplay(nullptr);
     host.ProgramEnded();
     keeper.ProgramEnded();
+    // What the user made and could not be kept outweighs the program's own
+    // code.
+    if (keeper.WriteFailed()) exitCode = CannotWriteExitCode;
     if (!host.Shutdown()) {
         // The sound device hangs on to SDL: end without waiting for it.
         std::fflush(stdout);

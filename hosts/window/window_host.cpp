@@ -874,6 +874,14 @@ void WindowHost::FrameCopy(const uint8_t*) {
     ReportFailedFiles(true);
 }
 
+void WindowHost::DisplayLost() {
+    if (recorder_ == nullptr) return;
+    HostInput input;
+    input.kind = HostInput::Kind::Break;
+    input.dueMs = nowUs_ / 1000;
+    recorder_->Delivered(input);
+}
+
 void WindowHost::ProgramEnded() {
     ReportFailedFiles(false);
     // Asked for too late to see another picture: the names taken go back.

@@ -53,6 +53,10 @@ public:
     // named yet, and gives back the screenshot names still waiting for a
     // picture.
     void ProgramEnded();
+    // The display is gone and the process about to end: the recorder is
+    // told of a user break at the program time reached, which is where a
+    // replay of the recording ends.
+    void DisplayLost();
     // Closes the sound device, the window and SDL, waiting for the sound
     // library at most a fraction of a second. False when the sound device
     // had to be left as it was: the process must then end at once (_exit),

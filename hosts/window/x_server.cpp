@@ -16,6 +16,8 @@
 
 namespace {
 
+std::function<int()> keepOnLost;
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 // The window's X display, and the X library for as long as this lives;
@@ -49,10 +51,17 @@ private:
 int OnLostDisplay(Display*) {
     static const char line[] = "wallview: the connection to the display was lost; ending\n";
     // Only what is safe here: the program's thread is somewhere in SDL or
-    // the X library, whose state is gone with the connection.
+    // the X library, whose state is gone with the connection. Our own
+    // files are still ours to write.
     ssize_t written = write(OwnStderr(), line, sizeof line - 1);
     (void)written;
-    _exit(1);
+    static bool keeping = false;
+    int exitCode = 1;
+    if (!keeping && keepOnLost) {
+        keeping = true;
+        exitCode = keepOnLost();
+    }
+    _exit(exitCode);
 }
 
 #endif
@@ -72,6 +81,8 @@ void WatchForLostDisplay() {
     if (set != nullptr) set(OnLostDisplay);
 #endif
 }
+
+void KeepOnLostDisplay(std::function<int()> keep) { keepOnLost = std::move(keep); }
 
 bool FullScreenOffered(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)

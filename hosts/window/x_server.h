@@ -4,6 +4,8 @@
 #pragma once
 #include <SDL.h>
 
+#include <functional>
+
 // False on an X display with no window manager that offers full screen (a
 // bare X server, or a manager of the older kind): asked for it there, the
 // window stays as it is while SDL takes it to be the size of the screen.
@@ -23,6 +25,10 @@ bool DirectRenderingOffered(SDL_Window* window);
 // the X library's handler is one for the whole process. Does nothing where
 // there is no X display to be had.
 void WatchForLostDisplay();
+// What to keep when the display is lost, before the program ends: called
+// once, on the program's thread, after the line is said; returns the exit
+// code to end with. Only files may be touched there (no SDL, no X).
+void KeepOnLostDisplay(std::function<int()> keep);
 
 // The descriptor of the window's connection to its X server, readable when
 // the server has sent something (input, exposures); -1 when the window is

@@ -106,6 +106,8 @@ void Poll() { PollPoint(true); }
 
 uint64_t PollCount() { return polls; }
 
+uint64_t LastRefresh() { return lastTick; }
+
 const uint8_t* Video() { return video; }
 const uint8_t* Dac() { return dac; }
 bool GraphicsMode() { return graphicsMode; }

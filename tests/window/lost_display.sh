@@ -3,7 +3,8 @@
 # connects, sets up, opens its window) and later in the editor: the program
 # ends with exit code 1 and one line on standard error saying so (or, when
 # the server was gone before the program reached it, that no display is
-# available), whatever it was doing.
+# available), whatever it was doing; after it only the line that says where
+# the plan drawn so far is kept.
 # Usage: lost_display.sh WALLVIEW RUN_FOLDER
 set -u
 wallview=$1
@@ -27,7 +28,7 @@ for delay in 0.005 0.015 0.03 0.06 0.1 0.13 0.2 1.5; do
   xvfb=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   (cd "$work/run" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$(head -n 1 "$work/display")" \
-    XDG_RUNTIME_DIR="$work/xdg" SDL_AUDIODRIVER=dummy "$wallview") 2>"$work/stderr" &
+    XDG_RUNTIME_DIR="$work/xdg" XDG_STATE_HOME="$work/state" SDL_AUDIODRIVER=dummy "$wallview") 2>"$work/stderr" &
   app=$!
   sleep "$delay"
   kill -KILL "$xvfb"
@@ -37,7 +38,7 @@ for delay in 0.005 0.015 0.03 0.06 0.1 0.13 0.2 1.5; do
   wait "$app"
   rc=$?
   app=""
-  lines=$(grep -c "" "$work/stderr")
+  lines=$(grep -v -c '^wallview: the plan is kept in ' "$work/stderr")
   echo "killed after $delay s: exit code $rc, $(head -n 1 "$work/stderr")"
   if [ "$rc" -ne 1 ] || [ "$lines" -ne 1 ]; then
     echo "FAIL: after $delay s: exit code $rc (expected 1), $lines lines on standard error (expected 1)"

@@ -1,23 +1,15 @@
 #include "hosts/window/parts/session_keeper.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 
 #include "hosts/shared/options.h"
+#include "hosts/shared/output_file.h"
 #include "hosts/window/parts/shell_word.h"
 
 namespace {
 
 constexpr int DataError = 65;
 constexpr int NoInput = 66;
-
-std::string FolderOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -38,9 +30,9 @@ int SessionKeeper::Prepare(const std::string& planFile, const std::string& recor
     }
     if (!recordFile_.empty()) {
         // Found out now rather than when the session is over.
-        std::string folder = FolderOf(recordFile_);
-        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-            say_("wallview: --record " + recordFile_ + ": cannot write in " + folder + ": " + std::strerror(errno));
+        std::string error;
+        if (!ProbeOutputFile(recordFile_, error)) {
+            say_("wallview: --record: " + error);
             return UsageExitCode;
         }
     }
@@ -50,14 +42,19 @@ int SessionKeeper::Prepare(const std::string& planFile, const std::string& recor
 std::vector<EditorWall> SessionKeeper::StartWalls() const { return startWalls_; }
 
 void SessionKeeper::EditorEnded(const std::vector<EditorWall>& walls) {
+    // Fewer walls than the plan began with: the editor was ended while it
+    // was still drawing them. The plan is left as it was.
+    if (walls.size() < std::min<std::size_t>(startWalls_.size(), MaxWalls)) return;
     editorEnded_ = true;
     std::string error;
     keptIn_.clear();
     std::string last;
     if (!LastPlanPath(last, error)) {
         say_("wallview: the plan cannot be kept: " + error);
+        writeFailed_ = true;
     } else if (!WritePlanFile(last, walls, error)) {
         say_("wallview: " + error);
+        writeFailed_ = true;
     } else {
         keptIn_ = last;
     }
@@ -66,6 +63,7 @@ void SessionKeeper::EditorEnded(const std::vector<EditorWall>& walls) {
             keptIn_ = planFile_;
         } else {
             say_("wallview: " + error);
+            writeFailed_ = true;
         }
     }
 }
@@ -78,12 +76,19 @@ void SessionKeeper::ProgramEnded() {
                  ShellWord(recordFile_));
         } else {
             say_("wallview: " + error);
+            writeFailed_ = true;
         }
     }
     if (editorEnded_ && !keptIn_.empty()) {
         say_("wallview: the plan is kept in " + keptIn_ + "; go on drawing it with: wallview --plan " +
              ShellWord(keptIn_));
     }
+}
+
+int SessionKeeper::DisplayLost(const std::vector<EditorWall>& walls) {
+    if (!editorEnded_) EditorEnded(walls);
+    ProgramEnded();
+    return writeFailed_ ? 73 : 1;
 }
 
 void SessionKeeper::Started(uint32_t startTimeOfDay) {
@@ -106,6 +111,12 @@ void SessionKeeper::Delivered(const HostInput& input) {
     case HostInput::Kind::Pause: recording_->PauseKey(input.dueMs); break;
     case HostInput::Kind::Break: recording_->UserBreak(input.dueMs); break;
     case HostInput::Kind::Shot: break;  // with its file, in ShotTaken
+    }
+    if (recording_->Full() && !saidFull_) {
+        saidFull_ = true;
+        say_(
+            "wallview: the session has reached 24 hours, the longest a recording can be replayed; the recording "
+            "ends here and the program goes on");
     }
     if (!written && !saidUnnamedKey_) {
         saidUnnamedKey_ = true;

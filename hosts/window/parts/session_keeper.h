@@ -22,14 +22,22 @@ public:
     SessionKeeper(std::string version, std::function<void(const std::string&)> say);
 
     // Before anything runs: reads the plan FILE (when given and there) and
-    // checks that the recording's folder can be written. Returns -1 to go
-    // on, or the exit code of a refusal (64 the recording's folder, 65 a bad
+    // checks that the recording can be written, by trying (nothing is left). Returns -1 to go
+    // on, or the exit code of a refusal (64 the recording's target, 65 a bad
     // plan, 66 a plan that cannot be read), its line said.
     int Prepare(const std::string& planFile, const std::string& recordFile);
+    // Whether a plan or the recording could not be written (each failure
+    // said): the program then ends with exit code 73.
+    bool WriteFailed() const { return writeFailed_; }
     // The walls the editor starts with.
     std::vector<EditorWall> StartWalls() const;
     // The editor ended with these walls: the plan is written.
     void EditorEnded(const std::vector<EditorWall>& walls);
+    // The display was lost with the program running (its walls now, the
+    // editor's while it runs): the plan, when the editor has not ended yet,
+    // and the recording are written as at the end. Returns the exit code to
+    // end with: 1, or 73 when a file could not be written.
+    int DisplayLost(const std::vector<EditorWall>& walls);
     // The program has ended: the recording is written, and a line says
     // where the plan is kept and how to go on with it.
     void ProgramEnded();
@@ -49,4 +57,6 @@ private:
     std::string keptIn_;                  // where the plan was last written whole, "" if nowhere
     std::optional<Recording> recording_;  // while recording
     bool saidUnnamedKey_ = false;
+    bool saidFull_ = false;
+    bool writeFailed_ = false;
 };

@@ -63,12 +63,9 @@ std::vector<OptionRow> WindowRows(WindowOptions& o) {
     scale.excludes = "window";
     rows.push_back(scale);
     OptionRow window{"window", "WxH", "open the window W x H pixels (at least 320x240)", [&o](const std::string& v) {
-                         std::size_t x = v.find_first_of("xX");
                          int width = 0;
                          int height = 0;
-                         if (x == std::string::npos ||
-                             !ParseWhole(v.substr(0, x), MinWindowWidth, MaxWindowSide, width) ||
-                             !ParseWhole(v.substr(x + 1), MinWindowHeight, MaxWindowSide, height)) {
+                         if (!ParseSize(v, MinWindowWidth, MinWindowHeight, MaxWindowSide, width, height)) {
                              return std::string("WIDTHxHEIGHT, from 320x240 to 16384x16384");
                          }
                          o.windowWidth = width;
@@ -149,6 +146,7 @@ SettledOptions ReadSettings(std::string& path, bool named, CommandLine& line, Se
 void DescribeWindowOptions(WindowOptions& options, CommandLine& line) {
     line.program = "wallview";
     line.usage = Usage;
+    line.othersOptions = {"video", "video-size"};
     line.about =
         "Draw a floor plan with the mouse, release Escape, and walk through it.\n"
         "The data files are read from the current folder, or from the installed set when it has none.\n"
