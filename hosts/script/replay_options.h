@@ -8,8 +8,8 @@
 struct ReplayOptions {
     std::string planFile;   // --plan FILE: the floor plan to start from and to keep
     std::string videoFile;  // --video FILE: a video of the run (.mkv, .mp4 or .webm); "" for none
-    int videoWidth = 0;     // --video-size WxH; 0 for the default
-    int videoHeight = 0;
+    int videoWidth = 1600;  // --video-size WxH: each pixel a 5 x 6 block by default
+    int videoHeight = 1200;
     std::string script;    // the SCRIPT argument
     bool help = false;     // --help
     bool version = false;  // --version
