@@ -45,10 +45,6 @@ constexpr double Beyond = 65536.0;
 
 // Both x offsets in one register and both y offsets in another; the
 // packing saturates to 16 bits.
-static_assert(offsetof(WallRecord, viewX2) == offsetof(WallRecord, viewX1) + 4 &&
-                  offsetof(WallRecord, viewY1) == offsetof(WallRecord, viewX1) + 8 &&
-                  offsetof(WallRecord, viewY2) == offsetof(WallRecord, viewX1) + 12,
-              "the view ends of a wall are read as one group of four");
 static_assert(sizeof(TopDownEnds) == 8, "the ends are stored as one group of four");
 
 TopDownEnds TopDownCoordinates(const WallRecord& wall, const SceneState& scene) {

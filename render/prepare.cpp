@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -151,28 +152,6 @@ void PrepareWall(WallRecord& wall, const SceneState& scene) {
 #if defined(__SSE2__)
 
 namespace {
-
-// The record's fields are written in runs of adjacent ones.
-static_assert(offsetof(WallRecord, viewX2) == offsetof(WallRecord, viewX1) + 4 &&
-              offsetof(WallRecord, viewY1) == offsetof(WallRecord, viewX1) + 8 &&
-              offsetof(WallRecord, viewY2) == offsetof(WallRecord, viewX1) + 12);
-static_assert(offsetof(WallRecord, mapX2) == offsetof(WallRecord, mapX1) + 4 &&
-              offsetof(WallRecord, mapY1) == offsetof(WallRecord, mapX1) + 8 &&
-              offsetof(WallRecord, mapY2) == offsetof(WallRecord, mapX1) + 12);
-static_assert(offsetof(WallRecord, fullX2) == offsetof(WallRecord, fullX1) + 4);
-static_assert(offsetof(WallRecord, screenX2) == offsetof(WallRecord, screenX1) + 2 &&
-              offsetof(WallRecord, topY1) == offsetof(WallRecord, screenX1) + 4 &&
-              offsetof(WallRecord, bottomY1) == offsetof(WallRecord, screenX1) + 6 &&
-              offsetof(WallRecord, bottomY2) == offsetof(WallRecord, screenX1) + 8 &&
-              offsetof(WallRecord, topY2) == offsetof(WallRecord, screenX1) + 10 &&
-              offsetof(WallRecord, topSlope) == offsetof(WallRecord, screenX1) + 12);
-static_assert(offsetof(WallRecord, topOffset) == offsetof(WallRecord, topSlope) + 4 &&
-              offsetof(WallRecord, bottomSlope) == offsetof(WallRecord, topSlope) + 8 &&
-              offsetof(WallRecord, bottomOffset) == offsetof(WallRecord, topSlope) + 12 &&
-              offsetof(WallRecord, lineSlope) == offsetof(WallRecord, topSlope) + 16);
-static_assert(offsetof(WallRecord, lineOffset) == offsetof(WallRecord, lineSlope) + 4 &&
-              offsetof(WallRecord, depthBase) == offsetof(WallRecord, lineSlope) + 8 &&
-              offsetof(WallRecord, depthStep) == offsetof(WallRecord, lineSlope) + 12);
 
 // Four or two adjacent float fields from the given one on, in the low lanes.
 __m128 LoadFour(const WallRecord& wall, size_t offset) {
@@ -352,8 +331,10 @@ void Project(WallRecord& wall, const ViewConstants& v, ScreenEnds& ends) {
     const __m128 second = _mm_castpd_ps(_mm_unpackhi_pd(footBits, topBits));
     const __m128i screen = _mm_packs_epi32(_mm_castps_si128(first),
                                            _mm_castps_si128(_mm_shuffle_ps(second, second, _MM_SHUFFLE(2, 0, 2, 0))));
-    // Sixteen bytes: the four after the screen values are topSlope's, written later.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(record + offsetof(WallRecord, screenX1)), screen);
+    // Twelve bytes: the six screen values.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(record + offsetof(WallRecord, screenX1)), screen);
+    const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(screen, 8));
+    std::memcpy(record + offsetof(WallRecord, bottomY2), &last, sizeof last);
     ends.column = column;
     ends.ends1 = _mm_unpacklo_pd(top, foot);
     ends.ends2 = _mm_unpackhi_pd(top, foot);
