@@ -82,7 +82,8 @@ HWY_INLINE VF64 HeldRow(VF64 value) {
     const DF64 d;
     const VF64 held = hn::Max(hn::Min(hn::IfThenZeroElse(hn::IsNaN(value), value), hn::Set(d, LastRow - HorizonRow)),
                               hn::Set(d, -HorizonRow));
-    return hn::Round(held);
+    // +0 for a rounded -0, as for the integer it stands for.
+    return hn::Add(hn::Round(held), hn::Zero(d));
 }
 
 // A wall's values every column of its run reads.
