@@ -36,7 +36,6 @@ void PrepareWallsKernel(World& world, const SceneState& scene) { PrepareWallsRef
 using D2 = hn::FixedTag<double, 2>;
 using F4 = hn::FixedTag<float, 4>;
 using F2 = hn::FixedTag<float, 2>;
-using I2 = hn::FixedTag<int32_t, 2>;
 using V2 = hn::Vec<D2>;
 using V4f = hn::Vec<F4>;
 using V2f = hn::Vec<F2>;
@@ -54,7 +53,8 @@ struct ViewConstants {
     V2 focalLength;
     V2 nearY;        // the near line in double
     V2 nearYStored;  // and stored as a float
-    V2 topHeight;    // eye height above the wall top, and above the floor
+    V4f nearYStoredFloat;
+    V2 topHeight;  // eye height above the wall top, and above the floor
     V2 footHeight;
 };
 
@@ -73,6 +73,7 @@ ViewConstants ViewConstantsOf(const SceneState& scene) {
     const double nearY = static_cast<double>(scene.playerY) + NearDistance;
     v.nearY = hn::Set(d, nearY);
     v.nearYStored = hn::Set(d, static_cast<double>(static_cast<float>(nearY)));
+    v.nearYStoredFloat = hn::Set(F4(), static_cast<float>(nearY));
     v.topHeight = hn::Set(d, static_cast<double>(scene.eyeHeight) - WallHeight);
     v.footHeight = hn::Set(d, static_cast<double>(scene.eyeHeight) - 0.0f);
     return v;
@@ -84,15 +85,19 @@ HWY_INLINE V2 LowDoubles(V4f values) { return hn::PromoteTo(D2(), hn::LowerHalf(
 HWY_INLINE V2 HighDoubles(V4f values) { return hn::PromoteTo(D2(), hn::UpperHalf(F2(), values)); }
 HWY_INLINE V2f Floats(V2 values) { return hn::DemoteTo(F2(), values); }
 
-// Both lanes rounded as ScreenValue rounds them, as doubles: held within
-// the 16-bit range first (which gives the same as holding the rounded value
-// there), NaN as 0, zero as +0.
-HWY_INLINE V2 ScreenValues(V2 value) {
+// Both lanes rounded as ScreenValue rounds them: held within the 16-bit
+// range first (which gives the same as holding the rounded value there),
+// NaN as 0. Adding 1.5 x 2^52 rounds to the nearest, ties to even, and
+// leaves the whole number in the low 32 bits of the sum, in *bits; taking
+// it away again gives the rounded double (a rounded -0 as +0, as for the
+// integer it stands for).
+HWY_INLINE V2 ScreenValues(V2 value, V2& bits) {
     const D2 d;
+    const V2 shifter = hn::Set(d, 6755399441055744.0);
     const V2 held =
         hn::Min(hn::Max(hn::IfThenZeroElse(hn::IsNaN(value), value), hn::Set(d, INT16_MIN)), hn::Set(d, INT16_MAX));
-    // A whole number: +0 for a rounded -0, as for the integer it stands for.
-    return hn::Add(hn::Round(held), hn::Zero(d));
+    bits = hn::Add(held, shifter);
+    return hn::Sub(bits, shifter);
 }
 
 // TurnIntoView, and ClipWallAtNearLine's copy of the view X values: the two
@@ -171,20 +176,19 @@ uint32_t DepthsAndClips(WallRecord& a, WallRecord& b, const ViewConstants& v) {
     uint8_t drawn = 0;
     hn::StoreMaskBits(d, hn::Or(hn::And(beyond1, beyond2), hn::Or(moves1, moves2)), &drawn);
 
-    const V2 slope = LowDoubles(lines);
+    const F4 f;
     // Not equal as != is: true for NaN.
-    const auto slides = hn::Not(hn::Eq(slope, hn::Set(d, SentinelSlope)));
-    const V2 nearX = hn::PromoteTo(d, Floats(hn::Div(hn::Sub(v.nearYStored, HighDoubles(lines)), slope)));
-    // Every value chosen here is a float, so choosing in double and storing
-    // gives the chosen float.
-    const V2f x1 = Floats(hn::IfThenElse(hn::And(moves1, slides), nearX, LowDoubles(x)));
-    const V2f x2 = Floats(hn::IfThenElse(hn::And(moves2, slides), nearX, HighDoubles(x)));
-    const V2f clippedY1 = Floats(hn::IfThenElse(moves1, v.nearYStored, y1));
-    const V2f clippedY2 = Floats(hn::IfThenElse(moves2, v.nearYStored, y2));
-    const V4f clippedX = hn::Combine(F4(), x2, x1);
-    const V4f clippedY = hn::Combine(F4(), clippedY2, clippedY1);
-    hn::StoreU(hn::ConcatEven(F4(), clippedY, clippedX), F4(), &a.viewX1);
-    hn::StoreU(hn::ConcatOdd(F4(), clippedY, clippedX), F4(), &b.viewX1);
+    const auto slides = hn::Not(hn::Eq(lines, hn::Set(f, SentinelSlope)));
+    const V4f nearX = Widened(Floats(hn::Div(hn::Sub(v.nearYStored, HighDoubles(lines)), LowDoubles(lines))));
+    // The ends that move, in the order of x and y.
+    const auto moves = hn::MaskFromVec(
+        hn::ConcatEven(f, hn::BitCast(f, hn::VecFromMask(d, moves2)), hn::BitCast(f, hn::VecFromMask(d, moves1))));
+    const auto slid = hn::And(
+        moves, hn::MaskFromVec(hn::ConcatLowerLower(f, hn::VecFromMask(f, slides), hn::VecFromMask(f, slides))));
+    const V4f clippedX = hn::IfThenElse(slid, hn::ConcatLowerLower(f, nearX, nearX), x);
+    const V4f clippedY = hn::IfThenElse(moves, v.nearYStoredFloat, y);
+    hn::StoreU(hn::ConcatEven(f, clippedY, clippedX), f, &a.viewX1);
+    hn::StoreU(hn::ConcatOdd(f, clippedY, clippedX), f, &b.viewX1);
     a.behind = (drawn & 1) == 0;
     b.behind = (drawn & 2) == 0;
     return drawn;
@@ -206,20 +210,19 @@ void Scale(const WallRecord& wall, const ViewConstants& v, ScreenEnds& ends) {
 void Project(WallRecord& wall, const ViewConstants& v, ScreenEnds& ends) {
     const D2 d;
     const V2 viewX = hn::PromoteTo(d, hn::LoadU(F2(), &wall.viewX1));
-    const V2 column = ScreenValues(hn::Mul(hn::Sub(viewX, v.playerX), ends.scale));
-    const V2 top = ScreenValues(hn::Mul(v.topHeight, ends.scale));
-    const V2 foot = ScreenValues(hn::Mul(v.footHeight, ends.scale));
-    // Whole numbers within the 16-bit range.
-    int32_t columns[2], tops[2], feet[2];
-    hn::StoreU(hn::DemoteTo(I2(), column), I2(), columns);
-    hn::StoreU(hn::DemoteTo(I2(), top), I2(), tops);
-    hn::StoreU(hn::DemoteTo(I2(), foot), I2(), feet);
-    wall.screenX1 = static_cast<int16_t>(columns[0]);
-    wall.screenX2 = static_cast<int16_t>(columns[1]);
-    wall.topY1 = static_cast<int16_t>(tops[0]);
-    wall.bottomY1 = static_cast<int16_t>(feet[0]);
-    wall.bottomY2 = static_cast<int16_t>(feet[1]);
-    wall.topY2 = static_cast<int16_t>(tops[1]);
+    V2 columnBits, topBits, footBits;
+    const V2 column = ScreenValues(hn::Mul(hn::Sub(viewX, v.playerX), ends.scale), columnBits);
+    const V2 top = ScreenValues(hn::Mul(v.topHeight, ends.scale), topBits);
+    const V2 foot = ScreenValues(hn::Mul(v.footHeight, ends.scale), footBits);
+    // screenX1, screenX2, topY1, bottomY1, then bottomY2, topY2: whole
+    // numbers within the 16-bit range.
+    const hn::FixedTag<int32_t, 4> i4;
+    const auto first =
+        hn::ConcatEven(i4, hn::BitCast(i4, hn::InterleaveLower(d, topBits, footBits)), hn::BitCast(i4, columnBits));
+    const auto second = hn::ConcatEven(i4, hn::Zero(i4), hn::BitCast(i4, hn::InterleaveUpper(d, footBits, topBits)));
+    hn::StoreU(hn::DemoteTo(hn::FixedTag<int16_t, 4>(), first), hn::FixedTag<int16_t, 4>(), &wall.screenX1);
+    hn::StoreU(hn::DemoteTo(hn::FixedTag<int16_t, 2>(), hn::LowerHalf(hn::FixedTag<int32_t, 2>(), second)),
+               hn::FixedTag<int16_t, 2>(), &wall.bottomY2);
     ends.column = column;
     ends.ends1 = hn::InterleaveLower(d, top, foot);
     ends.ends2 = hn::InterleaveUpper(d, top, foot);
