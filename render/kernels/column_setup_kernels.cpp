@@ -6,7 +6,8 @@
 // group spilling onto the next run's columns (which it writes again) or
 // the rows' padding; then the whole screen's lanes and edges are formed
 // from those rows, a lane width at a time. The scalar target is the
-// reference form, and so is a target without double lanes.
+// reference form, and so are the emulated 128-bit target (whose narrowing
+// holds infinities at the float limits) and a target without double lanes.
 #include "render/kernels/column_setup_kernels.h"
 
 #include <cstdint>
@@ -25,8 +26,7 @@ HWY_BEFORE_NAMESPACE();
 namespace wallview::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// A target without double lanes (the web page's) runs the reference form too.
-#if HWY_TARGET == HWY_SCALAR || !HWY_HAVE_FLOAT64
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128 || !HWY_HAVE_FLOAT64
 
 void SetUpColumnsKernel(const ColumnSetUpInput& input, const ColumnRuns& runs, const SampledLaneArrays& lanes,
                         ColumnEdges& edges) {

@@ -8,7 +8,9 @@
 // bits it gives. A float difference, sum or product of two floats worked
 // out in double and stored is the float operation itself (double has more
 // than twice the digits plus two), so such steps are done in float. The
-// scalar target, and a target without double lanes, run the reference form.
+// scalar target, the emulated 128-bit one (whose narrowing holds
+// infinities at the float limits) and a target without double lanes (the
+// web page's) run the reference form.
 #include "render/kernels/prepare_kernels.h"
 
 #include <algorithm>
@@ -27,7 +29,7 @@ HWY_BEFORE_NAMESPACE();
 namespace wallview::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-#if HWY_TARGET == HWY_SCALAR || !HWY_HAVE_FLOAT64
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128 || !HWY_HAVE_FLOAT64
 
 void PrepareWallsKernel(World& world, const SceneState& scene) { PrepareWallsReference(world, scene); }
 

@@ -4,7 +4,8 @@
 // they like. NaN becomes 0; anything beyond 2^16 either way lands past the
 // 16-bit limit once the centre is added, just as its rounding would, so it
 // is held there first; the narrowing to 16 bits saturates. The scalar
-// target, and a target without double lanes, run the reference form.
+// target, the emulated 128-bit one (whose narrowing differs) and a target
+// without double lanes (the web page's) run the reference form.
 #include "render/kernels/top_down_kernels.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ HWY_BEFORE_NAMESPACE();
 namespace wallview::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-#if HWY_TARGET == HWY_SCALAR || !HWY_HAVE_FLOAT64
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128 || !HWY_HAVE_FLOAT64
 
 void TopDownEndsKernel(const WallRecord* walls, int32_t count, const SceneState& scene, TopDownEnds* ends) {
     TopDownEndsReference(walls, count, scene, ends);
