@@ -18,7 +18,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/numbers.h"
 #include "common/screen.h"
 #include "common/vector_target.h"
 #include "fuzz/harness.h"
@@ -26,7 +25,6 @@
 #include "render/kernels/column_setup_kernels.h"
 #include "render/prepare.h"
 #include "render/reference/column_setup_reference.h"
-#include "input/motion.h"
 #include "world/world.h"
 
 namespace {
@@ -45,21 +43,9 @@ float FloatOf(fuzz::Reader& in) {
 
 void ReadScene(fuzz::Reader& in) {
     world = World{};
-    world.wallCount = static_cast<int16_t>(in.Word() % (MaxWalls + 1));
-    for (int16_t i = 1; i <= world.wallCount; ++i) {
-        WallRecord& wall = world.WallTable[i];
-        wall.mapX1 = static_cast<float>(5 * (in.Byte() % 65));
-        wall.mapY1 = static_cast<float>(5 * (in.Byte() % 41));
-        wall.mapX2 = static_cast<float>(5 * (in.Byte() % 65));
-        wall.mapY2 = static_cast<float>(5 * (in.Byte() % 41));
-    }
+    fuzz::ReadGridWalls(in, world);
     scene = SceneState{};
-    scene.playerX = Store(160.0 + in.Signed(1e6));
-    scene.playerY = Store(100.0 + in.Signed(1e6));
-    scene.eyeHeight = Store(in.Signed(1e6));
-    scene.focalLength = Store(1.0 + in.Magnitude(1e6 - 1.0));
-    scene.heading = static_cast<int16_t>(in.Word() % 361);
-    DeriveViewFromHeading(scene);
+    fuzz::ReadViewer(in, scene);
 }
 
 // Every target prepares the table as the plain form does, to the bit.

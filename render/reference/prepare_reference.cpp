@@ -86,14 +86,19 @@ void ClipWallAtNearLine(WallRecord& wall, const SceneState& scene) {
     wall.behind = true;
 }
 
+namespace {
+
+// The screen scale at view Y y: the focal length over the distance ahead.
+float ScaleAt(const SceneState& scene, float y) {
+    return Store(scene.focalLength / (static_cast<double>(y) - scene.playerY));
+}
+
+}  // namespace
+
 void ProjectCorner(const SceneState& scene, float x, float height, float y, int16_t& column, int16_t& row) {
-    const float playerX = scene.playerX;
-    const float playerY = scene.playerY;
-    const float eyeHeight = scene.eyeHeight;
-    const float focalLength = scene.focalLength;
-    float t = Store(focalLength / (static_cast<double>(y) - playerY));
-    column = ScreenValue((static_cast<double>(x) - playerX) * t);
-    row = ScreenValue((static_cast<double>(eyeHeight) - height) * t);
+    const float t = ScaleAt(scene, y);
+    column = ScreenValue((static_cast<double>(x) - scene.playerX) * t);
+    row = ScreenValue((static_cast<double>(scene.eyeHeight) - height) * t);
 }
 
 namespace {
@@ -102,19 +107,11 @@ namespace {
 // on the floor: what ProjectCorner gives for each of them, with the column
 // and the scale they share worked out once.
 void ProjectEndpoint(const SceneState& scene, float x, float y, int16_t& column, int16_t& topRow, int16_t& footRow) {
-    const float playerX = scene.playerX;
-    const float playerY = scene.playerY;
-    const float eyeHeight = scene.eyeHeight;
-    const float focalLength = scene.focalLength;
-    float t = Store(focalLength / (static_cast<double>(y) - playerY));
-    column = ScreenValue((static_cast<double>(x) - playerX) * t);
-    topRow = ScreenValue((static_cast<double>(eyeHeight) - WallHeight) * t);
-    footRow = ScreenValue((static_cast<double>(eyeHeight) - 0.0f) * t);
+    const float t = ScaleAt(scene, y);
+    column = ScreenValue((static_cast<double>(x) - scene.playerX) * t);
+    topRow = ScreenValue((static_cast<double>(scene.eyeHeight) - WallHeight) * t);
+    footRow = ScreenValue((static_cast<double>(scene.eyeHeight) - 0.0f) * t);
 }
-
-}  // namespace
-
-namespace {
 
 // The map segment turned about the viewer into view space.
 void TurnIntoView(WallRecord& wall, const SceneState& scene) {
