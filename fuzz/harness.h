@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include "hosts/shared/headless_host.h"
+#include "common/numbers.h"
+#include "input/motion.h"
 #include "platform/machine.h"
+#include "world/world.h"
 
 namespace fuzz {
 
@@ -106,6 +109,31 @@ inline void LayFile(const char* name, FileKind kind, const std::string& bytes) {
         if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
         std::fclose(file);
     }
+}
+
+// The walls as the editor enters them: a count word (mod MaxWalls + 1),
+// then four bytes a wall, its ends on the editor's grid.
+inline void ReadGridWalls(Reader& in, World& world) {
+    world.wallCount = static_cast<int16_t>(in.Word() % (MaxWalls + 1));
+    for (int16_t i = 1; i <= world.wallCount; ++i) {
+        WallRecord& wall = world.WallTable[i];
+        wall.mapX1 = static_cast<float>(5 * (in.Byte() % 65));
+        wall.mapY1 = static_cast<float>(5 * (in.Byte() % 41));
+        wall.mapX2 = static_cast<float>(5 * (in.Byte() % 65));
+        wall.mapY2 = static_cast<float>(5 * (in.Byte() % 41));
+    }
+}
+
+// A viewer anywhere the walk-through can take it: playerX, playerY and
+// eyeHeight (sign byte and word each), focalLength (word), heading (word,
+// mod 361), with the view derived from the heading.
+inline void ReadViewer(Reader& in, SceneState& scene) {
+    scene.playerX = Store(160.0 + in.Signed(1e6));
+    scene.playerY = Store(100.0 + in.Signed(1e6));
+    scene.eyeHeight = Store(in.Signed(1e6));
+    scene.focalLength = Store(1.0 + in.Magnitude(1e6 - 1.0));
+    scene.heading = static_cast<int16_t>(in.Word() % 361);
+    DeriveViewFromHeading(scene);
 }
 
 }  // namespace fuzz

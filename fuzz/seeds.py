@@ -106,3 +106,28 @@ put("start_walls", "empty", start_walls([]))
 put("start_walls", "zigzag-255", start_walls(zigzag + zigzag[:5], [], 16, b"\x7f\x80"))
 put("start_walls", "extremes", start_walls([(-32768, -32768, 32767, 32767), (32767, 0, -32768, 0), (0, 0, 0, 0),
                                             (160, 100, 160, 100), (-1, 5, 320, 205)], [(1, 639, 255)], 24, b"\x05\x0a\x44"))
+def columns_input(points, odd=(), runs=(), last=1, raw_depths=None, heading=0, eye=11163, focal=24250):
+    """An input of the render_columns target (the layout is at its top)."""
+    out = walls(points)
+    for sign, word in ((0, 0), (0, 0), (0, eye)):
+        out += bytes([sign]) + struct.pack("<H", word)
+    out += struct.pack("<HH", focal, heading)
+    out += bytes([len(odd)]) + b"".join(struct.pack("<HBf", w, field, value) for w, field, value in odd)
+    for width in (64, 64, 32, 128, 1, 64):
+        out += struct.pack("<HfH", width, 1.0, width)
+    out += bytes([len(runs)]) + b"".join(struct.pack("<BH", length - 1, w) for length, w in runs)
+    out += struct.pack("<H", last)
+    if raw_depths is None:
+        return out + bytes([0])
+    return out + bytes([1]) + b"".join(struct.pack("<f", d) for d in raw_depths)
+
+
+for target in ("render_columns",):
+    os.makedirs(os.path.join(here, "corpus", target), exist_ok=True)
+put("render_columns", "room", columns_input(room, runs=[(40, 1), (60, 2), (30, 0), (64, 3)], last=4))
+put("render_columns", "odd-edges", columns_input(
+    room, odd=[(1, 0, float("inf")), (2, 1, float("nan")), (3, 4, 160.0), (3, 5, 160.0)],
+    runs=[(7, 1), (1, 2), (9, 3), (64, 1)], last=2, heading=90))
+put("render_columns", "raw-depths", columns_input(
+    room, runs=[(13, 1), (50, 5), (3, 6)], last=2,
+    raw_depths=[(-1.0) ** i * 10.0 ** (i % 40 - 20) for i in range(320)]))

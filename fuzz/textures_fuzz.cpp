@@ -16,14 +16,12 @@
 
 #include "app/program.h"
 #include "app/program_state.h"
-#include "common/numbers.h"
 #include "display/graphics_start.h"
 #include "display/palette.h"
 #include "display/text.h"
 #include "display/textures.h"
 #include "fuzz/harness.h"
 #include "input/keyboard.h"
-#include "input/motion.h"
 #include "world/world.h"
 
 namespace {
@@ -39,8 +37,6 @@ int frames = 1;
 
 ProgramState program;
 auto& TextureTable = program.textures.TextureTable;
-auto& WallTable = program.world.WallTable;
-int16_t& wallCount = program.world.wallCount;
 SceneState& scene = program.scene;
 KeyStateFlags& KeyState = program.keyboard.KeyState;
 
@@ -90,20 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     // The program's state as the editor and start-up leave it.
     program = ProgramState{};
-    wallCount = static_cast<int16_t>(in.Word() % (MaxWalls + 1));
-    for (int16_t i = 1; i <= wallCount; ++i) {
-        WallRecord& wall = WallTable[i];
-        wall.mapX1 = static_cast<float>(5 * (in.Byte() % 65));
-        wall.mapY1 = static_cast<float>(5 * (in.Byte() % 41));
-        wall.mapX2 = static_cast<float>(5 * (in.Byte() % 65));
-        wall.mapY2 = static_cast<float>(5 * (in.Byte() % 41));
-    }
-    scene.playerX = Store(160.0 + in.Signed(1e6));
-    scene.playerY = Store(100.0 + in.Signed(1e6));
-    scene.eyeHeight = Store(in.Signed(1e6));
-    scene.focalLength = Store(1.0 + in.Magnitude(1e6 - 1.0));
-    scene.heading = static_cast<int16_t>(in.Word() % 361);
-    DeriveViewFromHeading(scene);
+    fuzz::ReadGridWalls(in, program.world);
+    fuzz::ReadViewer(in, scene);
     uint8_t flags = in.Byte();
     KeyState.keyLeft = flags & 1;
     KeyState.keyRight = (flags >> 1) & 1;

@@ -14,14 +14,10 @@ constexpr uint8_t FloorColour = 67;
 // column's entry, wherever the depth entered there is the one the column
 // needs, which a buffer filled by FillDepthBuffer (or ClearDepthBuffer and
 // FillDepthForWall for every wall) from the same walls and viewer holds.
+// Both give the same picture from such a buffer.
 enum class ColumnDepths { FromWalls, FromBuffer };
-// The set-up of the wall columns: four columns side by side where the
-// processor has AVX2 (Widest), or one column at a time (Plain). Both give
-// the same bytes.
-enum class SetUpLanes { Widest, Plain };
 struct ColumnOptions {
     ColumnDepths depths = ColumnDepths::FromWalls;
-    SetUpLanes lanes = SetUpLanes::Widest;
 };
 
 // Every column of the frame (ScreenBytes bytes) from the depth buffer and

@@ -1,15 +1,10 @@
 // Per-frame wall preparation: view transform, supporting line, near-line
-// clipping, projection and edge lines, stored in the wall's record.
+// clipping, projection and edge lines, stored in the wall's record (the
+// forms of one wall in render/reference/prepare_reference.h).
 #pragma once
-#include <cstdint>
-
+#include "render/reference/prepare_reference.h"
 #include "world/world.h"
 
-constexpr float NearDistance = 1.0f;
-
-void PrepareWall(WallRecord& wall, const SceneState& scene);
-// PrepareWall for walls 1 .. wallCount.
+// PrepareWall for walls 1 .. wallCount (at most MaxWalls), the same records
+// on every vector target.
 void PrepareWalls(World& world, const SceneState& scene);
-void ComputeWallLine(WallRecord& wall, const SceneState& scene);
-void ClipWallAtNearLine(WallRecord& wall, const SceneState& scene);
-void ProjectCorner(const SceneState& scene, float x, float height, float y, int16_t& column, int16_t& row);

@@ -18,6 +18,7 @@
 #include "render/depth.h"
 #include "world/angles.h"
 #include "render/prepare.h"
+#include "tests/each_target.h"
 #include "tests/column_lanes.h"
 #include "tests/random_walls.h"
 #include "world/world.h"
@@ -549,8 +550,8 @@ TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
         std::fill(expected.begin(), expected.end(), Unwritten);
         plain::Columns(program, expected.data());
         const auto compare = [&](ColumnOptions options) {
-            SCOPED_TRACE(testing::Message() << (options.depths == ColumnDepths::FromBuffer ? "from the buffer, " : "")
-                                            << (options.lanes == SetUpLanes::Plain ? "one by one" : "widest"));
+            SCOPED_TRACE(options.depths == ColumnDepths::FromBuffer ? "depths from the buffer"
+                                                                    : "depths from the walls");
             std::fill(frame.begin(), frame.end(), Unwritten);
             ::DrawColumns(FrameBuffer, DepthBuffer, world, program.scene, textures, options);
             int differing = 0, first = -1;
@@ -563,18 +564,19 @@ TEST_F(ColumnsTest, SamePictureAsThePlainColumnByColumnPass) {
             EXPECT_EQ(differing, 0) << "first at (" << first % 320 << ", " << first / 320 << ")";
             return differing == 0;
         };
-        for (SetUpLanes lanes : {SetUpLanes::Widest, SetUpLanes::Plain}) {
-            ASSERT_TRUE(compare(ColumnOptions{ColumnDepths::FromWalls, lanes}));
-        }
+        bool same = true;
+        ForEachVectorTarget(
+            [&](const VectorTarget&) { same = same && compare(ColumnOptions{ColumnDepths::FromWalls}); });
+        ASSERT_TRUE(same);
         for (int x = 0; x < 320; ++x) {
             DepthEntry& entry = DepthBuffer[x];
             const WallRecord& wall = WallTable[entry.wall];
             if (entry.wall != 0)
                 WallDepths(wall, program.scene, wall.lineSlope == SentinelSlope, x - 160, 1, &entry.depth);
         }
-        for (SetUpLanes lanes : {SetUpLanes::Widest, SetUpLanes::Plain}) {
-            ASSERT_TRUE(compare(ColumnOptions{ColumnDepths::FromBuffer, lanes}));
-        }
+        ForEachVectorTarget(
+            [&](const VectorTarget&) { same = same && compare(ColumnOptions{ColumnDepths::FromBuffer}); });
+        ASSERT_TRUE(same);
 
         for (int x = 0; x < 320; ++x) {
             const int16_t w = DepthBuffer[x].wall;

@@ -13,6 +13,7 @@
 #include "platform/graphics_library.h"
 #include "platform/pc.h"
 #include "render/overlays.h"
+#include "tests/each_target.h"
 #include "tests/test_host.h"
 #include "world/world.h"
 #include "tests/program_fixture.h"
@@ -156,14 +157,20 @@ TEST_F(OverlaysTest, TopDownLineRoundsAndHoldsLikeThePlainForm) {
         Line(PlainMapCoordinate(wall.viewX1, playerX, 1.0, 160), PlainMapCoordinate(wall.viewY1, playerY, -1.0, 100),
              PlainMapCoordinate(wall.viewX2, playerX, 1.0, 160), PlainMapCoordinate(wall.viewY2, playerY, -1.0, 100));
         const Screen expected = Capture();
-        std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
-        SetColor(3);
-        DrawTopDownLine(2);
-        ASSERT_TRUE(Capture() == expected);
-        // The same wall among all walls' lines at once.
-        std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
-        ::DrawTopDownLines(&WallTable[2], 1, scene);
-        ASSERT_TRUE(Capture() == expected);
+        bool same = true;
+        ForEachVectorTarget([&](const VectorTarget&) {
+            std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
+            SetColor(3);
+            DrawTopDownLine(2);
+            EXPECT_TRUE(Capture() == expected);
+            same = same && Capture() == expected;
+            // The same wall among all walls' lines at once.
+            std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
+            ::DrawTopDownLines(&WallTable[2], 1, scene);
+            EXPECT_TRUE(Capture() == expected);
+            same = same && Capture() == expected;
+        });
+        ASSERT_TRUE(same);
     }
 }
 
@@ -194,11 +201,13 @@ TEST_F(OverlaysTest, TopDownLinesOfAllWallsAsOneWallAtATime) {
             std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
             for (int16_t i = 1; i <= count; ++i) DrawTopDownLine(i);
             const Screen expected = Capture();
-            std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
-            SetColor(3);
-            ::DrawTopDownLines(&WallTable[1], count, scene);
-            EXPECT_TRUE(Capture() == expected);
-            EXPECT_EQ(GetColor(), 23);
+            ForEachVectorTarget([&](const VectorTarget&) {
+                std::memcpy(VideoMemory(), background.data(), VideoMemorySize);
+                SetColor(3);
+                ::DrawTopDownLines(&WallTable[1], count, scene);
+                EXPECT_TRUE(Capture() == expected);
+                EXPECT_EQ(GetColor(), 23);
+            });
         }
     }
     std::memcpy(VideoMemory(), background.data(), VideoMemorySize);

@@ -13,6 +13,7 @@
 #include "world/angles.h"
 #include "render/prepare.h"
 #include "world/world.h"
+#include "tests/each_target.h"
 #include "tests/program_fixture.h"
 #include "tests/random_walls.h"
 
@@ -303,16 +304,23 @@ namespace {
 // earlier frame wrote them.
 class AllWallsTest : public PrepareTest {
 protected:
-    // Compares PrepareWalls with PrepareWall over the table as it stands,
-    // and counts what the walls went through.
+    // Compares PrepareWalls on every vector target with PrepareWall over
+    // the table as it stands, and counts what the walls went through.
     void ExpectAllAtOnceAsOneByOne() {
         World oneByOne = world;
         for (int16_t i = 1; i <= wallCount; ++i) ::PrepareWall(oneByOne.WallTable[i], scene);
-        PrepareWalls(world, scene);
+        const World before = world;
+        ForEachVectorTarget([&](const VectorTarget&) {
+            world = before;
+            PrepareWalls(world, scene);
+            for (int16_t i = 1; i <= wallCount; ++i) {
+                const WallRecord& wall = WallTable[i];
+                ASSERT_EQ(std::memcmp(&wall, &oneByOne.WallTable[i], sizeof(WallRecord)), 0)
+                    << "wall " << i << " of " << wallCount << ": " << Differences(wall, oneByOne.WallTable[i]);
+            }
+        });
         for (int16_t i = 1; i <= wallCount; ++i) {
-            const WallRecord& wall = WallTable[i];
-            ASSERT_EQ(std::memcmp(&wall, &oneByOne.WallTable[i], sizeof(WallRecord)), 0)
-                << "wall " << i << " of " << wallCount << ": " << Differences(wall, oneByOne.WallTable[i]);
+            const WallRecord& wall = oneByOne.WallTable[i];
             ++(wall.behind ? behind : drawn);
             sentinel += wall.lineSlope == SentinelSlope;
             clipped += !wall.behind && (wall.viewY1 != wall.mapY1 || wall.viewY2 != wall.mapY2) && viewAngle == 0;
