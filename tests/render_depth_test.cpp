@@ -15,6 +15,7 @@
 #include "render/depth.h"
 #include "render/prepare.h"
 #include "tests/random_walls.h"
+#include "tests/each_target.h"
 #include "world/world.h"
 
 namespace {
@@ -216,11 +217,15 @@ TEST_F(DepthTest, WholeFillGivesATieAtTheDeepestEntryToTheLowerIndex) {
     ASSERT_EQ(OwnedColumns(1), std::vector<int>{0});
     ASSERT_EQ(OwnedColumns(2), Range(1, 159));
     ASSERT_EQ(OwnedColumns(3), Range(-160, -1));
-    for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
-    FillDepthBuffer(DepthBuffer, world, program.scene);
-    EXPECT_EQ(OwnedColumns(1), std::vector<int>{0});
-    EXPECT_EQ(OwnedColumns(2), Range(1, 159));
-    EXPECT_EQ(OwnedColumns(3), Range(-160, -1));
+    DepthSpans spans;
+    SplitSpans(world, spans);
+    ForEachVectorTarget([&](const VectorTarget&) {
+        for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
+        FillDepthNearestFirst(DepthBuffer, world, program.scene, spans);
+        EXPECT_EQ(OwnedColumns(1), std::vector<int>{0});
+        EXPECT_EQ(OwnedColumns(2), Range(1, 159));
+        EXPECT_EQ(OwnedColumns(3), Range(-160, -1));
+    });
 }
 
 // The fill written the plain way: one depth evaluation and one test per
@@ -306,26 +311,35 @@ TEST_F(DepthTest, SameBufferAsThePlainFill) {
 }
 
 // The plain fill's buffer of this frame's walls, and every way of filling
-// it: both kinds of lanes (the same where the machine has no wider ones),
-// each order of entering the walls, over the leftovers of another frame,
-// which must not show.
+// it: on every target, each order of entering the walls and the one the
+// frame picks, over the leftovers of another frame, which must not show.
 void ExpectEveryFillAsThePlainOne(ProgramState& program) {
     DepthEntry expected[320];
     for (DepthEntry& entry : expected) entry = DepthEntry{EmptyDepth, 0};
     for (int16_t i = 1; i <= program.world.wallCount; ++i) PlainFill(program, i, expected);
-    for (const DepthLanes lanes : {DepthLanes::Widest, DepthLanes::Narrow}) {
-        for (const DepthOrder order : {DepthOrder::Chosen, DepthOrder::Index, DepthOrder::NearestFirst}) {
-            SCOPED_TRACE(testing::Message() << (lanes == DepthLanes::Narrow ? "narrow lanes" : "widest lanes")
-                                            << ", order " << static_cast<int>(order));
+    DepthSpans spans;
+    SplitSpans(program.world, spans);
+    const struct {
+        const char* name;
+        void (*fill)(DepthBuffer&, const World&, const SceneState&, const DepthSpans&);
+    } orders[] = {
+        {"chosen", nullptr}, {"index order", FillDepthInIndexOrder}, {"nearest first", FillDepthNearestFirst}};
+    ForEachVectorTarget([&](const VectorTarget&) {
+        for (const auto& order : orders) {
+            SCOPED_TRACE(order.name);
             for (DepthEntry& entry : program.depth) entry = DepthEntry{-1.0f, 77};
-            FillDepthBuffer(program.depth, program.world, program.scene, lanes, order);
+            if (order.fill != nullptr) {
+                order.fill(program.depth, program.world, program.scene, spans);
+            } else {
+                FillDepthBuffer(program.depth, program.world, program.scene);
+            }
             for (int c = 0; c < 320; ++c) {
                 ASSERT_EQ(std::memcmp(&program.depth[c].depth, &expected[c].depth, sizeof(float)), 0)
                     << "column " << c - 160 << ": " << program.depth[c].depth << " " << expected[c].depth;
                 ASSERT_EQ(program.depth[c].wall, expected[c].wall) << "column " << c - 160;
             }
         }
-    }
+    });
 }
 
 // The whole fill enters the walls in index order over their whole spans,
