@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "render/kernels/depth_kernels.h"
@@ -239,15 +240,15 @@ void EnterNearWall(SplitEntries& entries, const World& world, const SceneState& 
 static_assert(offsetof(WallRecord, screenX2) == offsetof(WallRecord, screenX1) + 2 && sizeof(WallRecord) % 4 == 0);
 constexpr int32_t RecordWords = sizeof(WallRecord) / 4;
 
-// A vector of walls from wall w on, their span ends stored and each put on
-// the list of its kind (the lanes past wallCount on neither, their reads
-// kept within the table); the columns of their spans added to columns.
+// A vector of walls from wall w on (screenEnds[w] holds wall w's screen
+// ends, 32 bits as in the record), their span ends stored and each put on
+// the list of its kind (the lanes past wallCount on neither); the columns
+// of their spans added to columns.
 template <class D, class V>
-void SplitWalls(D di, const World& world, int32_t w, int32_t wallCount, DepthSpans& spans, V& columns) {
+void SplitWalls(D di, const int32_t* screenEnds, int32_t w, int32_t wallCount, DepthSpans& spans, V& columns) {
     const auto walls = hn::Iota(di, w);
     const auto present = hn::Lt(walls, hn::Set(di, wallCount + 1));
-    const auto record = hn::Mul(hn::Min(walls, hn::Set(di, MaxWalls)), hn::Set(di, RecordWords));
-    const auto ends = hn::GatherIndex(di, reinterpret_cast<const int32_t*>(&world.WallTable[0].screenX1), record);
+    const auto ends = hn::LoadU(di, screenEnds + w);
     const auto x1 = hn::ShiftRight<16>(hn::ShiftLeft<16>(ends));
     const auto x2 = hn::ShiftRight<16>(ends);
     const auto left = hn::Set(di, LeftColumn);
@@ -260,12 +261,36 @@ void SplitWalls(D di, const World& world, int32_t w, int32_t wallCount, DepthSpa
     hn::StoreU(to, di, spans.to + w);
     columns = hn::Add(columns, hn::IfThenElseZero(present, hn::Sub(to, from)));
     const auto single = hn::And(hn::Eq(first, last), present);
-    spans.oneCount += static_cast<int32_t>(hn::CompressStore(walls, single, di, spans.oneColumn + spans.oneCount));
-    spans.widerCount +=
-        static_cast<int32_t>(hn::CompressStore(walls, hn::AndNot(single, present), di, spans.wider + spans.widerCount));
+    // Compressed in registers and stored whole: a compressing store to
+    // memory is slow on some processors.
+    const auto wider = hn::AndNot(single, present);
+    hn::StoreU(hn::Compress(walls, single), di, spans.oneColumn + spans.oneCount);
+    spans.oneCount += static_cast<int32_t>(hn::CountTrue(di, single));
+    hn::StoreU(hn::Compress(walls, wider), di, spans.wider + spans.widerCount);
+    spans.widerCount += static_cast<int32_t>(hn::CountTrue(di, wider));
 }
 
 #if HWY_HAVE_FLOAT64
+// BucketOf for walls whose depths lie from least (a known bound or the
+// nearer end) to greatest, one in each lane: from the exponent and two
+// leading fraction bits of the distance beyond the viewer, brought within
+// 1 .. 2^16 first.
+template <class D, class V>
+void StoreBuckets(D dd, V least, V greatest, float viewerDepth, int32_t* buckets) {
+    const hn::RebindToSigned<D> di64;
+    const hn::Rebind<int32_t, D> di;
+    const auto viewer = hn::Set(dd, viewerDepth);
+    const auto beyond = hn::Sub(least, viewer);
+    const auto distance =
+        hn::IfThenElse(hn::Gt(beyond, hn::Set(dd, 1.0)), hn::Min(beyond, hn::Set(dd, 65535.0)), hn::Set(dd, 1.0));
+    const auto bits = hn::ShiftRight<50>(hn::BitCast(di64, distance));
+    const auto bucket = hn::Sub(hn::ConvertTo(dd, bits), hn::Set(dd, 0x3ff << 2));
+    const auto ahead = hn::Not(hn::Le(greatest, viewer));
+    const auto chosen = hn::IfThenElse(ahead, hn::Min(bucket, hn::Set(dd, NearestBuckets - 1)),
+                                       hn::Set(dd, static_cast<double>(NotEnteredBucket)));
+    hn::StoreU(hn::DemoteTo(di, chosen), di, buckets);
+}
+
 // RangeOver for the wider walls at places n .. n + lanes - 1, one in each
 // lane of doubles, the same operations in the same order (the places past
 // the list, which has room for them, get bounds that count for nothing).
@@ -309,6 +334,8 @@ void BoundWalls(D dd, const World& world, const SceneState& scene, const DepthSp
     const auto greatest = hn::IfThenElse(unknown, nan, hn::Add(hn::Max(rFirst, rLast), margin));
     hn::StoreU(hn::DemoteTo(df, least), df, order.least + n);
     hn::StoreU(hn::DemoteTo(df, greatest), df, order.greatest + n);
+    const auto nearEnd = hn::Min(field(table.viewY1), field(table.viewY2));
+    StoreBuckets(dd, hn::IfThenElse(unknown, nearEnd, least), greatest, scene.playerY, order.bucket + n);
 }
 
 void BoundWiderWallsKernel(const World& world, const SceneState& scene, const DepthSpans& spans,
@@ -336,7 +363,12 @@ void SplitSpansKernel(const World& world, DepthSpans& spans) {
     spans.oneCount = 0;
     spans.widerCount = 0;
     auto columns = hn::Zero(di);
-    for (int32_t w = 1; w <= wallCount; w += lanes) SplitWalls(di, world, w, wallCount, spans, columns);
+    // The ends copied out of the records first: plain loads beat a
+    // gather of them from records far apart.
+    alignas(64) int32_t screenEnds[DepthSpanRoom];
+    for (int32_t w = 1; w <= wallCount; ++w) std::memcpy(screenEnds + w, &world.WallTable[w].screenX1, 4);
+    std::fill(screenEnds + wallCount + 1, screenEnds + wallCount + 1 + lanes, 0);
+    for (int32_t w = 1; w <= wallCount; w += lanes) SplitWalls(di, screenEnds, w, wallCount, spans, columns);
     spans.columns = hn::GetLane(hn::SumOfLanes(di, columns));
     if (spans.oneCount > 0) spans.oneColumn[spans.oneCount] = spans.oneColumn[spans.oneCount - 1];
     if (spans.widerCount > 0) spans.wider[spans.widerCount] = spans.wider[spans.widerCount - 1];
@@ -368,7 +400,7 @@ void FillNearestFirstKernel(DepthBuffer& DepthBuffer, const World& world, const 
 #else
     NearestFirstOrder order;
     BoundWiderWallsKernel(world, scene, spans, order);
-    RankNearestFirst(world, scene, spans, order);
+    RankNearestFirst(spans, order);
     SplitEntries entries;
     ClearEntries(entries);
     for (int32_t m = 0; m < order.aheadCount; ++m) {

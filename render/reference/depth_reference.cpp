@@ -179,23 +179,18 @@ DepthRange RangeOver(const WallRecord& wall, int32_t first, int32_t last, const 
 
 namespace {
 
-constexpr int32_t BucketCount = 64;
-// The bucket of the walls that are not entered: walls wholly at or behind
-// the viewer.
-constexpr uint8_t NoBucket = BucketCount;
-
 // The bucket of a wall whose depths lie from least (NaN: not known; then
 // its nearer end counts) to greatest: from the exponent and two leading
 // fraction bits of its distance beyond the viewer, brought within 1 ..
 // 2^16 first.
-uint8_t BucketOf(const WallRecord& wall, DepthRange range, float viewerDepth) {
-    if (range.greatest <= viewerDepth) return NoBucket;
+int32_t BucketOf(const WallRecord& wall, DepthRange range, float viewerDepth) {
+    if (range.greatest <= viewerDepth) return NotEnteredBucket;
     const float least = std::isnan(range.least) ? std::min(wall.viewY1, wall.viewY2) : range.least;
     const double beyond = static_cast<double>(least) - viewerDepth;
     const double distance = beyond > 1.0 ? std::min(beyond, 65535.0) : 1.0;
     uint64_t bits;
     std::memcpy(&bits, &distance, sizeof bits);
-    return static_cast<uint8_t>((bits >> 50) - (0x3ff << 2));
+    return std::min(static_cast<int32_t>(bits >> 50) - (0x3ff << 2), NearestBuckets - 1);
 }
 
 }  // namespace
@@ -207,30 +202,28 @@ void BoundWiderWalls(const World& world, const SceneState& scene, const DepthSpa
             RangeOver(world.WallTable[w], spans.from[w] - CentreColumn, spans.to[w] - 1 - CentreColumn, scene);
         order.least[n] = range.least;
         order.greatest[n] = range.greatest;
+        order.bucket[n] = BucketOf(world.WallTable[w], range, scene.playerY);
     }
 }
 
 // A counting sort by bucket, the walls not entered last. Two counts of
 // each bucket, by the last bit of the place in the list, so that walls in
 // a row of one bucket do not wait for each other's count.
-void RankNearestFirst(const World& world, const SceneState& scene, const DepthSpans& spans, NearestFirstOrder& order) {
+void RankNearestFirst(const DepthSpans& spans, NearestFirstOrder& order) {
     constexpr int32_t Ways = 2;
-    uint8_t bucket[DepthSpanRoom];
-    int32_t bucketSize[Ways][BucketCount + 1] = {};
-    for (int32_t n = 0; n < spans.widerCount; ++n) {
-        const DepthRange range{order.least[n], order.greatest[n]};
-        bucket[n] = BucketOf(world.WallTable[spans.wider[n]], range, scene.playerY);
-        ++bucketSize[n % Ways][bucket[n]];
-    }
-    int32_t bucketStart[Ways][BucketCount + 1];
+    constexpr int32_t BucketCount = NearestBuckets + 1;
+    const int32_t* const bucket = order.bucket;
+    int32_t bucketSize[Ways][BucketCount] = {};
+    for (int32_t n = 0; n < spans.widerCount; ++n) ++bucketSize[n % Ways][bucket[n]];
+    int32_t bucketStart[Ways][BucketCount];
     int32_t next = 0;
-    for (int32_t k = 0; k <= BucketCount; ++k) {
+    for (int32_t k = 0; k < BucketCount; ++k) {
         for (int32_t way = 0; way < Ways; ++way) {
             bucketStart[way][k] = next;
             next += bucketSize[way][k];
         }
     }
-    order.aheadCount = bucketStart[0][NoBucket];
+    order.aheadCount = bucketStart[0][NotEnteredBucket];
     for (int32_t n = 0; n < spans.widerCount; ++n) {
         order.rank[bucketStart[n % Ways][bucket[n]]++] = static_cast<uint8_t>(n);
     }

@@ -88,15 +88,20 @@ DepthRange RangeOver(const WallRecord& wall, int32_t first, int32_t last, const 
 // The wider walls of spans ordered nearest first, by buckets of their least
 // depth (or of their nearer end where that is not known), the walls wholly at or behind the viewer left out:
 // rank[0 .. aheadCount - 1] are places in spans.wider; least[n] is
-// wider[n]'s least depth over its span, greatest[n] its greatest.
-// Left unset until filled.
+// wider[n]'s least depth over its span, greatest[n] its greatest, bucket[n]
+// its bucket. Left unset until filled.
+constexpr int32_t NearestBuckets = 64;
+// The bucket of the walls that are not entered: walls wholly at or behind
+// the viewer.
+constexpr int32_t NotEnteredBucket = NearestBuckets;
 struct NearestFirstOrder {
     float least[DepthSpanRoom];
     float greatest[DepthSpanRoom];
+    int32_t bucket[DepthSpanRoom];
     uint8_t rank[DepthSpanRoom];
     int32_t aheadCount = 0;
 };
-// The bounds of every wider wall first (by RangeOver here; the kernels'
-// own reckoning of them may take their place), then the ranks.
+// The bounds and buckets of every wider wall first (by RangeOver here; the
+// kernels' own reckoning of them may take their place), then the ranks.
 void BoundWiderWalls(const World& world, const SceneState& scene, const DepthSpans& spans, NearestFirstOrder& order);
-void RankNearestFirst(const World& world, const SceneState& scene, const DepthSpans& spans, NearestFirstOrder& order);
+void RankNearestFirst(const DepthSpans& spans, NearestFirstOrder& order);
