@@ -510,4 +510,56 @@ TEST_F(DepthTest, RoomsSameAsThePlainFill) {
     }
 }
 
+// Nearly level walls whose depths wobble by an ulp of the quotient round a
+// flat line, so that a middle column's depth lies beyond both end depths:
+// the bounds of a run, worked out from its end columns, must still hold
+// every depth of it (their margin), and the whole fill must still enter
+// such a wall when the viewer stands at its end depths.
+struct WobblingWall {
+    float depthBase, depthStep, lineSlope;
+    int16_t x1, x2;  // the span; a middle column lies beyond both ends
+};
+constexpr WobblingWall WobblingWalls[] = {
+    {0x1.fa2102p+3f, -0x1.501456p-27f, -0x1.b8e494p-24f, 18, 35},
+    {0x1.fa2102p+6f, 0x1.338998p-26f, 0x1.93731p-26f, -75, -59},
+    {0x1.fa2102p+8f, -0x1.fac1d4p-23f, -0x1.4c666cp-24f, -63, -47},
+};
+
+TEST_F(DepthTest, RangeOfARunHoldsAMiddleDepthBeyondBothEnds) {
+    for (const WobblingWall& c : WobblingWalls) {
+        SCOPED_TRACE(testing::Message() << "span " << c.x1 << ".." << c.x2);
+        WallRecord& wall = LevelWall(1, 0.0f, c.x1, c.x2);
+        wall.depthBase = c.depthBase;
+        wall.depthStep = c.depthStep;
+        wall.lineSlope = c.lineSlope;
+        float depths[320];
+        const int32_t count = c.x2 - c.x1 + 1;
+        WallDepths(wall, program.scene, false, c.x1, count, depths);
+        const float endsMost = std::max(depths[0], depths[count - 1]);
+        // The case itself: some middle depth beyond both ends.
+        ASSERT_GT(*std::max_element(depths, depths + count), endsMost);
+        const DepthRange range = RangeOver(wall, c.x1, c.x2, program.scene);
+        for (int32_t n = 0; n < count; ++n) {
+            EXPECT_LE(range.least, depths[n]) << "column " << c.x1 + n;
+            EXPECT_GE(range.greatest, depths[n]) << "column " << c.x1 + n;
+        }
+        // The viewer at the end depths: only the middle columns beyond them
+        // take the wall.
+        playerY = endsMost;
+        wallCount = 1;
+        struct DepthBuffer expected;
+        FillDepthBufferReference(expected, world, program.scene);
+        ASSERT_EQ(expected[c.x1 + 160].wall, 0);
+        DepthSpans spans;
+        SplitSpans(world, spans);
+        ForEachVectorTarget([&](const VectorTarget&) {
+            FillDepthNearestFirst(DepthBuffer, world, program.scene, spans);
+            for (int x = 0; x < 320; ++x) {
+                ASSERT_EQ(DepthBuffer[x].wall, expected[x].wall) << "column " << x - 160;
+                ASSERT_EQ(DepthBuffer[x].depth, expected[x].depth) << "column " << x - 160;
+            }
+        });
+        playerY = 100.0f;
+    }
+}
 }  // namespace

@@ -330,12 +330,14 @@ void BoundWalls(D dd, const World& world, const SceneState& scene, const DepthSp
     const auto margin = hn::Mul(hn::Max(hn::Abs(rFirst), hn::Abs(rLast)), hn::Set(dd, DepthBoundMargin));
     const auto unknown = hn::Not(hn::And(finite, oneSign));
     const auto nan = hn::Set(dd, std::numeric_limits<double>::quiet_NaN());
-    const auto least = hn::IfThenElse(unknown, nan, hn::Sub(hn::Min(rFirst, rLast), margin));
-    const auto greatest = hn::IfThenElse(unknown, nan, hn::Add(hn::Max(rFirst, rLast), margin));
-    hn::StoreU(hn::DemoteTo(df, least), df, order.least + n);
-    hn::StoreU(hn::DemoteTo(df, greatest), df, order.greatest + n);
+    // The bounds as floats, as the depths are compared.
+    const auto least = hn::DemoteTo(df, hn::IfThenElse(unknown, nan, hn::Sub(hn::Min(rFirst, rLast), margin)));
+    const auto greatest = hn::DemoteTo(df, hn::IfThenElse(unknown, nan, hn::Add(hn::Max(rFirst, rLast), margin)));
+    hn::StoreU(least, df, order.least + n);
+    hn::StoreU(greatest, df, order.greatest + n);
     const auto nearEnd = hn::Min(field(table.viewY1), field(table.viewY2));
-    StoreBuckets(dd, hn::IfThenElse(unknown, nearEnd, least), greatest, scene.playerY, order.bucket + n);
+    StoreBuckets(dd, hn::IfThenElse(unknown, nearEnd, hn::PromoteTo(dd, least)), hn::PromoteTo(dd, greatest),
+                 scene.playerY, order.bucket + n);
 }
 
 void BoundWiderWallsKernel(const World& world, const SceneState& scene, const DepthSpans& spans,
