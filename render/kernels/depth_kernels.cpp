@@ -3,7 +3,7 @@
 // operations of WallDepths in its order (so the same bits), then entered
 // in lanes of floats with the full comparison of TakesWall. The entries
 // are kept apart while the walls go in (depths in one array, walls in
-// another, for each block of BlockColumns columns its deepest entry) and
+// another, for each block of DepthBlockColumns columns its deepest entry) and
 // put together at the end.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "render/kernels/depth_kernels.cpp"
@@ -26,9 +26,9 @@
 #define WALLVIEW_DEPTH_KERNELS_ONCE
 namespace wallview::depth {
 
-constexpr int32_t BlockColumns = 16;
-constexpr int32_t BlockCount = ScreenWidth / BlockColumns;
-static_assert(BlockCount <= 32 && CentreColumn % BlockColumns == 0 && ScreenWidth % BlockColumns == 0);
+constexpr int32_t DepthBlockColumns = 16;
+constexpr int32_t DepthBlockCount = ScreenWidth / DepthBlockColumns;
+static_assert(DepthBlockCount <= 32 && CentreColumn % DepthBlockColumns == 0 && ScreenWidth % DepthBlockColumns == 0);
 // Room past the last column for a whole vector of the widest target.
 constexpr int32_t LanePadding = 16;
 
@@ -37,7 +37,7 @@ constexpr int32_t LanePadding = 16;
 struct SplitEntries {
     alignas(64) float depth[ScreenWidth + LanePadding];
     alignas(64) int32_t wall[ScreenWidth + LanePadding];
-    alignas(64) float blockDeepest[BlockCount];
+    alignas(64) float blockDeepest[DepthBlockCount];
     float deepest;
 };
 
@@ -51,8 +51,8 @@ static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, wall) == 4);
 HWY_BEFORE_NAMESPACE();
 namespace wallview::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
-using depth::BlockColumns;
-using depth::BlockCount;
+using depth::DepthBlockColumns;
+using depth::DepthBlockCount;
 using depth::SplitEntries;
 
 #if HWY_TARGET != HWY_SCALAR
@@ -180,10 +180,10 @@ void EnterOneColumnWalls(SplitEntries& entries, const World& world, const SceneS
 // Bit k set for each block k whose deepest entry is not nearer than depth.
 uint32_t BlocksNotNearer(const SplitEntries& entries, float depth) {
     const hn::CappedTag<float, 4> d;
-    static_assert(BlockCount % 4 == 0);
+    static_assert(DepthBlockCount % 4 == 0);
     const auto bound = hn::Set(d, depth);
     uint32_t blocks = 0;
-    for (int32_t k = 0; k < BlockCount; k += 4) {
+    for (int32_t k = 0; k < DepthBlockCount; k += 4) {
         uint8_t bits = 0;
         hn::StoreMaskBits(d, hn::Not(hn::Lt(hn::LoadU(d, entries.blockDeepest + k), bound)), &bits);
         blocks |= static_cast<uint32_t>(bits & 15) << k;
@@ -198,12 +198,12 @@ uint32_t BlocksNotNearer(const SplitEntries& entries, float depth) {
 // bounds).
 uint32_t BlocksToEnter(const SplitEntries& entries, const WallRecord& wall, const SceneState& scene, int32_t from,
                        int32_t to, float least) {
-    const uint32_t spanBlocks = (2u << ((to - 1) / BlockColumns)) - (1u << (from / BlockColumns));
+    const uint32_t spanBlocks = (2u << ((to - 1) / DepthBlockColumns)) - (1u << (from / DepthBlockColumns));
     uint32_t entered = 0;
     for (uint32_t blocks = spanBlocks & BlocksNotNearer(entries, least); blocks != 0; blocks &= blocks - 1) {
         const int32_t k = std::countr_zero(blocks);
-        const int32_t runFrom = std::max(from, k * BlockColumns);
-        const int32_t runTo = std::min(to, (k + 1) * BlockColumns);
+        const int32_t runFrom = std::max(from, k * DepthBlockColumns);
+        const int32_t runTo = std::min(to, (k + 1) * DepthBlockColumns);
         if (runTo - runFrom > 4 && entries.blockDeepest[k] < EmptyDepth) {
             const DepthRange range = RangeOver(wall, runFrom - CentreColumn, runTo - 1 - CentreColumn, scene);
             if (range.greatest <= scene.playerY || range.least > entries.blockDeepest[k]) continue;
@@ -218,21 +218,22 @@ uint32_t BlocksToEnter(const SplitEntries& entries, const WallRecord& wall, cons
 // entries brought up to date.
 void EnterNearWall(SplitEntries& entries, const World& world, const SceneState& scene, int32_t from, int32_t to,
                    int16_t w, float least) {
-    const hn::CappedTag<float, BlockColumns> db;
+    const hn::CappedTag<float, DepthBlockColumns> db;
     uint32_t entered = BlocksToEnter(entries, world.WallTable[w], scene, from, to, least);
     if (entered == 0) return;
     while (entered != 0) {
         const int32_t k0 = std::countr_zero(entered);
         const int32_t k1 = k0 + std::countr_one(entered >> k0);
-        EnterWallRun(entries, world, scene, std::max(from, k0 * BlockColumns), std::min(to, k1 * BlockColumns), w);
+        EnterWallRun(entries, world, scene, std::max(from, k0 * DepthBlockColumns),
+                     std::min(to, k1 * DepthBlockColumns), w);
         for (int32_t k = k0; k < k1; ++k) {
-            entries.blockDeepest[k] = DeepestOf(db, entries.depth + k * BlockColumns, BlockColumns);
+            entries.blockDeepest[k] = DeepestOf(db, entries.depth + k * DepthBlockColumns, DepthBlockColumns);
         }
         entered &= ~((2u << (k1 - 1)) - (1u << k0));
     }
     const hn::CappedTag<float, 4> dq;
-    static_assert(BlockCount % 4 == 0);
-    entries.deepest = DeepestOf(dq, entries.blockDeepest, BlockCount);
+    static_assert(DepthBlockCount % 4 == 0);
+    entries.deepest = DeepestOf(dq, entries.blockDeepest, DepthBlockCount);
 }
 
 // Whole records apart: the screen ends of wall w are the 32 bits at
@@ -377,20 +378,32 @@ void SplitSpansKernel(const World& world, DepthSpans& spans) {
 #endif
 }
 
+#if HWY_TARGET != HWY_SCALAR
+// The entries emptied, the wider walls entered by enterWider(entries),
+// then the walls of one column, and the entries put into the buffer.
+template <class EnterWider>
+void FillEntries(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene, const DepthSpans& spans,
+                 EnterWider enterWider) {
+    SplitEntries entries;
+    ClearEntries(entries);
+    enterWider(entries);
+    EnterOneColumnWalls(entries, world, scene, spans);
+    WriteEntries(entries, DepthBuffer);
+}
+#endif
+
 void FillInIndexOrderKernel(DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
                             const DepthSpans& spans) {
 #if HWY_TARGET == HWY_SCALAR
     static_cast<void>(spans);
     FillDepthBufferReference(DepthBuffer, world, scene);
 #else
-    SplitEntries entries;
-    ClearEntries(entries);
-    for (int32_t n = 0; n < spans.widerCount; ++n) {
-        const auto w = static_cast<int16_t>(spans.wider[n]);
-        EnterWallRun(entries, world, scene, spans.from[w], spans.to[w], w);
-    }
-    EnterOneColumnWalls(entries, world, scene, spans);
-    WriteEntries(entries, DepthBuffer);
+    FillEntries(DepthBuffer, world, scene, spans, [&](SplitEntries& entries) {
+        for (int32_t n = 0; n < spans.widerCount; ++n) {
+            const auto w = static_cast<int16_t>(spans.wider[n]);
+            EnterWallRun(entries, world, scene, spans.from[w], spans.to[w], w);
+        }
+    });
 #endif
 }
 
@@ -403,18 +416,16 @@ void FillNearestFirstKernel(DepthBuffer& DepthBuffer, const World& world, const 
     NearestFirstOrder order;
     BoundWiderWallsKernel(world, scene, spans, order);
     RankNearestFirst(spans, order);
-    SplitEntries entries;
-    ClearEntries(entries);
-    for (int32_t m = 0; m < order.aheadCount; ++m) {
-        const int32_t n = order.rank[m];
-        const float least = order.least[n];
-        // Deeper than every entry: nothing to do.
-        if (least > entries.deepest) continue;
-        const auto w = static_cast<int16_t>(spans.wider[n]);
-        EnterNearWall(entries, world, scene, spans.from[w], spans.to[w], w, least);
-    }
-    EnterOneColumnWalls(entries, world, scene, spans);
-    WriteEntries(entries, DepthBuffer);
+    FillEntries(DepthBuffer, world, scene, spans, [&](SplitEntries& entries) {
+        for (int32_t m = 0; m < order.aheadCount; ++m) {
+            const int32_t n = order.rank[m];
+            const float least = order.least[n];
+            // Deeper than every entry: nothing to do.
+            if (least > entries.deepest) continue;
+            const auto w = static_cast<int16_t>(spans.wider[n]);
+            EnterNearWall(entries, world, scene, spans.from[w], spans.to[w], w, least);
+        }
+    });
 #endif
 }
 
