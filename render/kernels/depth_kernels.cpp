@@ -58,7 +58,8 @@ using depth::SplitEntries;
 #if HWY_TARGET != HWY_SCALAR
 
 // Wall w's depths over buffer columns from .. to - 1 into depths[0 ..],
-// which has room for a vector more.
+// which has room for a vector more: whole vectors of them, each of which
+// EnterRun loads whole.
 #if HWY_HAVE_FLOAT64
 template <bool ConstantX>
 void RunDepths(const WallRecord& wall, const SceneState& scene, int32_t from, int32_t to, float* depths) {
@@ -91,16 +92,25 @@ void RunDepths(const WallRecord& wall, const SceneState& scene, int32_t from, in
 }
 #else
 // No lanes of doubles on this target: the plain loops, which the compiler
-// may make vector code of.
+// may make vector code of, and the rest of the last vector of floats
+// zeroed (EnterRun reads it and leaves it out).
 void RunDepths(const WallRecord& wall, const SceneState& scene, int32_t from, int32_t to, float* depths) {
     WallDepths(wall, scene, wall.lineSlope == SentinelSlope, from - CentreColumn, to - from, depths);
+    const auto lanes = static_cast<int32_t>(hn::Lanes(hn::ScalableTag<float>()));
+    std::fill(depths + (to - from), depths + (to - from + lanes - 1) / lanes * lanes, 0.0f);
 }
 #endif
 
 // Wall w at depths[0 ..] entered over buffer columns from .. to - 1 where
 // the column takes it (TakesWall).
 void EnterRun(SplitEntries& entries, const float* depths, int32_t from, int32_t to, float viewerDepth, int16_t w) {
+#if HWY_HAVE_FLOAT64
+    // As many lanes as RunDepths stores a time: each load of depths takes
+    // one store whole.
+    const hn::Rebind<float, hn::ScalableTag<double>> df;
+#else
     const hn::ScalableTag<float> df;
+#endif
     const hn::RebindToSigned<decltype(df)> di;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(df));
     const auto viewer = hn::Set(df, viewerDepth);
