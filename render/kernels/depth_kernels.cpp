@@ -45,6 +45,27 @@ struct SplitEntries {
 // zero bytes of padding.
 static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, wall) == 4);
 
+// For each set of up to eight lanes (bit i for lane i), the lanes of the
+// set in order, then the others: the order that brings the set to the
+// front.
+struct LaneOrders {
+    uint8_t of[256][8] = {};
+    constexpr LaneOrders() {
+        for (int32_t set = 0; set < 256; ++set) {
+            int32_t n = 0;
+            for (int32_t lane = 0; lane < 8; ++lane) {
+                if ((set >> lane) & 1) of[set][n++] = static_cast<uint8_t>(lane);
+            }
+            for (int32_t lane = 0; lane < 8; ++lane) {
+                if (!((set >> lane) & 1)) of[set][n++] = static_cast<uint8_t>(lane);
+            }
+        }
+    }
+};
+// In static storage: a table the compiler would otherwise copy to the
+// stack on every use.
+inline constexpr LaneOrders Orders;
+
 }  // namespace wallview::depth
 #endif
 
@@ -251,6 +272,24 @@ void EnterNearWall(SplitEntries& entries, const World& world, const SceneState& 
 static_assert(offsetof(WallRecord, screenX2) == offsetof(WallRecord, screenX1) + 2 && sizeof(WallRecord) % 4 == 0);
 constexpr int32_t RecordWords = sizeof(WallRecord) / 4;
 
+// The lanes of walls where set is true, in order, written at list (a whole
+// vector written); how many they are. Up to eight lanes by a table of
+// their orders (the vector library's own compress copies its table to the
+// stack on every call on some targets), more by that compress.
+template <class D, class V, class M>
+int32_t AppendLanes(D di, V walls, M set, int32_t* list) {
+    if constexpr (hn::MaxLanes(D()) <= 8) {
+        uint8_t bits[8] = {};
+        hn::StoreMaskBits(di, set, bits);
+        const hn::Rebind<uint8_t, D> du8;
+        const auto order = hn::PromoteTo(di, hn::LoadU(du8, depth::Orders.of[bits[0]]));
+        hn::StoreU(hn::TableLookupLanes(walls, hn::IndicesFromVec(di, order)), di, list);
+    } else {
+        hn::StoreU(hn::Compress(walls, set), di, list);
+    }
+    return static_cast<int32_t>(hn::CountTrue(di, set));
+}
+
 // A vector of walls from wall w on (screenEnds[w] holds wall w's screen
 // ends, 32 bits as in the record), their span ends stored and each put on
 // the list of its kind (the lanes past wallCount on neither); the columns
@@ -272,13 +311,9 @@ void SplitWalls(D di, const int32_t* screenEnds, int32_t w, int32_t wallCount, D
     hn::StoreU(to, di, spans.to + w);
     columns = hn::Add(columns, hn::IfThenElseZero(present, hn::Sub(to, from)));
     const auto single = hn::And(hn::Eq(first, last), present);
-    // Compressed in registers and stored whole: a compressing store to
-    // memory is slow on some processors.
     const auto wider = hn::AndNot(single, present);
-    hn::StoreU(hn::Compress(walls, single), di, spans.oneColumn + spans.oneCount);
-    spans.oneCount += static_cast<int32_t>(hn::CountTrue(di, single));
-    hn::StoreU(hn::Compress(walls, wider), di, spans.wider + spans.widerCount);
-    spans.widerCount += static_cast<int32_t>(hn::CountTrue(di, wider));
+    spans.oneCount += AppendLanes(di, walls, single, spans.oneColumn + spans.oneCount);
+    spans.widerCount += AppendLanes(di, walls, wider, spans.wider + spans.widerCount);
 }
 
 #if HWY_HAVE_FLOAT64
