@@ -131,3 +131,28 @@ put("render_columns", "odd-edges", columns_input(
 put("render_columns", "raw-depths", columns_input(
     room, runs=[(13, 1), (50, 5), (3, 6)], last=2,
     raw_depths=[(-1.0) ** i * 10.0 ** (i % 40 - 20) for i in range(320)]))
+
+def depth_viewer(x, y, focal=0xB000, angle=0):
+    out = b""
+    for v in (x, y):
+        out += bytes([0]) + struct.pack("<H", v)
+    return out + struct.pack("<HH", focal, angle)
+
+
+def depth_walls(points, overrides=None):
+    out = struct.pack("<H", len(points))
+    for n, (x1, y1, x2, y2) in enumerate(points):
+        out += bytes([x1, y1, x2, y2]) + (overrides(n) if overrides else b"\0")
+    return out
+
+
+# A room seen from inside, a crowd of short walls, and walls with odd fields
+# (NaN, infinities, the constant-X slope, spans far off the screen).
+box = [(100, 100, 140, 100), (140, 100, 140, 140), (140, 140, 100, 140), (100, 140, 100, 100)]
+put("render_depth", "room", depth_viewer(0xD000, 0xD000) + depth_walls(box))
+crowd = [((n * 37) % 200, (n * 91) % 200, (n * 37 + 5) % 200, (n * 91 + 3) % 200) for n in range(250)]
+put("render_depth", "crowd", depth_viewer(0xE000, 0xE000, angle=45) + depth_walls(crowd))
+odd = [struct.pack("<BHH", 3, 0x8000, 0x7FFF), struct.pack("<BI", 4, 0x7FC00000), struct.pack("<B", 0x90),
+       struct.pack("<BI", 8, 0x7F800000), struct.pack("<BI", 32, 0xFF800000), b"\0"]
+put("render_depth", "odd-fields",
+    depth_viewer(0xD800, 0xC000, angle=300) + depth_walls(crowd[:60], lambda n: odd[n % len(odd)]))

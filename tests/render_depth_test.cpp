@@ -15,6 +15,7 @@
 #include "render/depth.h"
 #include "render/prepare.h"
 #include "tests/random_walls.h"
+#include "tests/each_target.h"
 #include "world/world.h"
 
 namespace {
@@ -216,11 +217,15 @@ TEST_F(DepthTest, WholeFillGivesATieAtTheDeepestEntryToTheLowerIndex) {
     ASSERT_EQ(OwnedColumns(1), std::vector<int>{0});
     ASSERT_EQ(OwnedColumns(2), Range(1, 159));
     ASSERT_EQ(OwnedColumns(3), Range(-160, -1));
-    for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
-    FillDepthBuffer(DepthBuffer, world, program.scene);
-    EXPECT_EQ(OwnedColumns(1), std::vector<int>{0});
-    EXPECT_EQ(OwnedColumns(2), Range(1, 159));
-    EXPECT_EQ(OwnedColumns(3), Range(-160, -1));
+    DepthSpans spans;
+    SplitSpans(world, spans);
+    ForEachVectorTarget([&](const VectorTarget&) {
+        for (DepthEntry& entry : DepthBuffer) entry = DepthEntry{-1.0f, 77};
+        FillDepthNearestFirst(DepthBuffer, world, program.scene, spans);
+        EXPECT_EQ(OwnedColumns(1), std::vector<int>{0});
+        EXPECT_EQ(OwnedColumns(2), Range(1, 159));
+        EXPECT_EQ(OwnedColumns(3), Range(-160, -1));
+    });
 }
 
 // The fill written the plain way: one depth evaluation and one test per
@@ -306,26 +311,35 @@ TEST_F(DepthTest, SameBufferAsThePlainFill) {
 }
 
 // The plain fill's buffer of this frame's walls, and every way of filling
-// it: both kinds of lanes (the same where the machine has no wider ones),
-// each order of entering the walls, over the leftovers of another frame,
-// which must not show.
+// it: on every target, each order of entering the walls and the one the
+// frame picks, over the leftovers of another frame, which must not show.
 void ExpectEveryFillAsThePlainOne(ProgramState& program) {
     DepthEntry expected[320];
     for (DepthEntry& entry : expected) entry = DepthEntry{EmptyDepth, 0};
     for (int16_t i = 1; i <= program.world.wallCount; ++i) PlainFill(program, i, expected);
-    for (const DepthLanes lanes : {DepthLanes::Widest, DepthLanes::Narrow}) {
-        for (const DepthOrder order : {DepthOrder::Chosen, DepthOrder::Index, DepthOrder::NearestFirst}) {
-            SCOPED_TRACE(testing::Message() << (lanes == DepthLanes::Narrow ? "narrow lanes" : "widest lanes")
-                                            << ", order " << static_cast<int>(order));
+    DepthSpans spans;
+    SplitSpans(program.world, spans);
+    const struct {
+        const char* name;
+        void (*fill)(DepthBuffer&, const World&, const SceneState&, const DepthSpans&);
+    } orders[] = {
+        {"chosen", nullptr}, {"index order", FillDepthInIndexOrder}, {"nearest first", FillDepthNearestFirst}};
+    ForEachVectorTarget([&](const VectorTarget&) {
+        for (const auto& order : orders) {
+            SCOPED_TRACE(order.name);
             for (DepthEntry& entry : program.depth) entry = DepthEntry{-1.0f, 77};
-            FillDepthBuffer(program.depth, program.world, program.scene, lanes, order);
+            if (order.fill != nullptr) {
+                order.fill(program.depth, program.world, program.scene, spans);
+            } else {
+                FillDepthBuffer(program.depth, program.world, program.scene);
+            }
             for (int c = 0; c < 320; ++c) {
                 ASSERT_EQ(std::memcmp(&program.depth[c].depth, &expected[c].depth, sizeof(float)), 0)
                     << "column " << c - 160 << ": " << program.depth[c].depth << " " << expected[c].depth;
                 ASSERT_EQ(program.depth[c].wall, expected[c].wall) << "column " << c - 160;
             }
         }
-    }
+    });
 }
 
 // The whole fill enters the walls in index order over their whole spans,
@@ -496,4 +510,56 @@ TEST_F(DepthTest, RoomsSameAsThePlainFill) {
     }
 }
 
+// Nearly level walls whose depths wobble by an ulp of the quotient round a
+// flat line, so that a middle column's depth lies beyond both end depths:
+// the bounds of a run, worked out from its end columns, must still hold
+// every depth of it (their margin), and the whole fill must still enter
+// such a wall when the viewer stands at its end depths.
+struct WobblingWall {
+    float depthBase, depthStep, lineSlope;
+    int16_t x1, x2;  // the span; a middle column lies beyond both ends
+};
+constexpr WobblingWall WobblingWalls[] = {
+    {0x1.fa2102p+3f, -0x1.501456p-27f, -0x1.b8e494p-24f, 18, 35},
+    {0x1.fa2102p+6f, 0x1.338998p-26f, 0x1.93731p-26f, -75, -59},
+    {0x1.fa2102p+8f, -0x1.fac1d4p-23f, -0x1.4c666cp-24f, -63, -47},
+};
+
+TEST_F(DepthTest, RangeOfARunHoldsAMiddleDepthBeyondBothEnds) {
+    for (const WobblingWall& c : WobblingWalls) {
+        SCOPED_TRACE(testing::Message() << "span " << c.x1 << ".." << c.x2);
+        WallRecord& wall = LevelWall(1, 0.0f, c.x1, c.x2);
+        wall.depthBase = c.depthBase;
+        wall.depthStep = c.depthStep;
+        wall.lineSlope = c.lineSlope;
+        float depths[320];
+        const int32_t count = c.x2 - c.x1 + 1;
+        WallDepths(wall, program.scene, false, c.x1, count, depths);
+        const float endsMost = std::max(depths[0], depths[count - 1]);
+        // The case itself: some middle depth beyond both ends.
+        ASSERT_GT(*std::max_element(depths, depths + count), endsMost);
+        const DepthRange range = RangeOver(wall, c.x1, c.x2, program.scene);
+        for (int32_t n = 0; n < count; ++n) {
+            EXPECT_LE(range.least, depths[n]) << "column " << c.x1 + n;
+            EXPECT_GE(range.greatest, depths[n]) << "column " << c.x1 + n;
+        }
+        // The viewer at the end depths: only the middle columns beyond them
+        // take the wall.
+        playerY = endsMost;
+        wallCount = 1;
+        struct DepthBuffer expected;
+        FillDepthBufferReference(expected, world, program.scene);
+        ASSERT_EQ(expected[c.x1 + 160].wall, 0);
+        DepthSpans spans;
+        SplitSpans(world, spans);
+        ForEachVectorTarget([&](const VectorTarget&) {
+            FillDepthNearestFirst(DepthBuffer, world, program.scene, spans);
+            for (int x = 0; x < 320; ++x) {
+                ASSERT_EQ(DepthBuffer[x].wall, expected[x].wall) << "column " << x - 160;
+                ASSERT_EQ(DepthBuffer[x].depth, expected[x].depth) << "column " << x - 160;
+            }
+        });
+        playerY = 100.0f;
+    }
+}
 }  // namespace
