@@ -26,6 +26,7 @@
 
 #include "app/program_state.h"
 #include "bench/frame_scenes.h"
+#include "common/vector_target.h"
 #include "hosts/shared/headless_host.h"
 
 namespace {
@@ -198,8 +199,14 @@ std::unique_ptr<benchmark::BenchmarkReporter> MakeReporter(const DisplayOptions&
 // or CSV there it goes to standard error, so that the output stays one
 // document a tool can read.
 int main(int argc, char** argv) {
+    std::string targetError;
+    if (!VectorTargetFromEnvironment(targetError)) {
+        std::fprintf(stderr, "wallview-bench: %s\n", targetError.c_str());
+        return VectorTargetExitCode;
+    }
     const DisplayOptions options = ReadDisplayOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("vector target", ChosenVectorTarget().name);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::map<std::string, double> times;
     std::unique_ptr<benchmark::BenchmarkReporter> reporter = MakeReporter(options, times);

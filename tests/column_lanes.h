@@ -7,7 +7,7 @@
 
 // Column x sampled from slot at texture column u on rows top .. bottom,
 // from the vertical coordinate v with step.
-inline void SetSampledColumn(column_samples::ColumnLanes& lanes, int32_t x, int top, int bottom, uint16_t v, int step,
+inline void SetSampledColumn(column_samples::SampleLanes& lanes, int32_t x, int top, int bottom, uint16_t v, int step,
                              int u, int16_t slot) {
     lanes.top[x] = static_cast<int16_t>(top);
     lanes.bottom[x] = static_cast<int16_t>(bottom);
