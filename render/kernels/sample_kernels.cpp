@@ -252,8 +252,9 @@ HWY_INLINE void WriteBlocks(D d, hn::Vec<D> v, int32_t r, const Write& write) {
 
 // Rows from .. to of the window at y0 from its tile (column k of the pair
 // from byte k * W on) into the pair's sixteen columns from pixel: each byte
-// written where its column shows the row, kept elsewhere.
-template <class D>
+// written where its column shows the row, kept elsewhere. AllShown: every
+// column shows every row of the window.
+template <bool AllShown, class D>
 HWY_INLINE void WriteWindow(D d, uint8_t* HWY_RESTRICT pixel, const PairColumns& pair, int32_t y0, int32_t from,
                             int32_t to, const uint8_t* HWY_RESTRICT tile) {
     const hn::Repartition<uint64_t, D> d64;
@@ -273,12 +274,16 @@ HWY_INLINE void WriteWindow(D d, uint8_t* HWY_RESTRICT pixel, const PairColumns&
                     hn::DemoteTo(dHalf, hn::Sub(hn::Load(dRows, pair.bottom), untilTop)));
     const auto write = [&](int32_t r, hn::Vec<decltype(d16)> samples) HWY_ATTR {
         const int32_t y = y0 + r;
-        if (y < from || y > to) return;
         uint8_t* const at = pixel + y * ScreenWidth;
-        if (y >= pair.sharedFirst && y <= pair.sharedLast) return hn::StoreU(samples, d16, at);
-        const auto row = hn::Set(di, static_cast<int8_t>(r));
-        const auto shown = hn::AndNot(hn::Gt(topRows, row), hn::Gt(endRows, row));
-        hn::StoreU(hn::IfThenElse(hn::RebindMask(d16, shown), samples, hn::LoadU(d16, at)), d16, at);
+        if constexpr (AllShown) {
+            hn::StoreU(samples, d16, at);
+        } else {
+            if (y < from || y > to) return;
+            if (y >= pair.sharedFirst && y <= pair.sharedLast) return hn::StoreU(samples, d16, at);
+            const auto row = hn::Set(di, static_cast<int8_t>(r));
+            const auto shown = hn::AndNot(hn::Gt(topRows, row), hn::Gt(endRows, row));
+            hn::StoreU(hn::IfThenElse(hn::RebindMask(d16, shown), samples, hn::LoadU(d16, at)), d16, at);
+        }
     };
     const size_t w = hn::Lanes(d);
     hn::Vec<D> left[SampleBlockWidth], right[SampleBlockWidth];
@@ -307,8 +312,13 @@ void SamplePairWindows(D d, uint8_t* FrameBuffer, int32_t x0, const PairColumns&
     for (int32_t k = 0; k < SamplePairWidth; ++k) LookUpColumn<Groups>(d, pair, k, count, lastY0, tiles);
     for (int32_t n = 0; n < count; ++n) {
         const int32_t y0 = n == count - 1 ? lastY0 : pair.first + n * w;
-        WriteWindow(d, FrameBuffer + x0, pair, y0, std::max(y0, pair.first), std::min(y0 + w - 1, pair.last),
-                    tiles + n * SamplePairWidth * w);
+        const uint8_t* const tile = tiles + n * SamplePairWidth * w;
+        if (y0 >= pair.sharedFirst && y0 + w - 1 <= pair.sharedLast) {
+            WriteWindow<true>(d, FrameBuffer + x0, pair, y0, y0, y0 + w - 1, tile);
+        } else {
+            WriteWindow<false>(d, FrameBuffer + x0, pair, y0, std::max(y0, pair.first), std::min(y0 + w - 1, pair.last),
+                               tile);
+        }
     }
 }
 
@@ -320,8 +330,8 @@ void SamplePairBy(uint8_t* FrameBuffer, int32_t x0, const PairColumns& pair) {
     const hn::CappedTag<uint8_t, 16> d16;
     const hn::CappedTag<uint8_t, 32> d32;
     const hn::CappedTag<uint8_t, WidestWindow> widest;
-    if (span <= 16 || hn::Lanes(widest) <= 16) return SamplePairWindows<Groups>(d16, FrameBuffer, x0, pair);
-    if (span <= 32 || hn::Lanes(widest) <= 32) return SamplePairWindows<Groups>(d32, FrameBuffer, x0, pair);
+    if (span <= 16 || hn::MaxLanes(widest) <= 16) return SamplePairWindows<Groups>(d16, FrameBuffer, x0, pair);
+    if (span <= 32 || hn::MaxLanes(widest) <= 32) return SamplePairWindows<Groups>(d32, FrameBuffer, x0, pair);
     SamplePairWindows<Groups>(widest, FrameBuffer, x0, pair);
 }
 
