@@ -37,6 +37,7 @@ void SampleBlocksKernel(uint8_t* FrameBuffer, const SampleLanes& lanes, const Sl
 
 namespace hn = hwy::HWY_NAMESPACE;
 using column_samples::GroupBytes;
+using column_samples::MostGroups;
 using column_samples::NoSlot;
 using column_samples::SampleBlockWidth;
 using column_samples::SamplePairWidth;
@@ -127,24 +128,19 @@ bool RowsOfPair(int32_t x0, const SampleLanes& lanes, PairColumns& pair) {
 // The pair at x0, false when one of its sampled columns has no
 // TextureColumns.
 bool GatherPair(int32_t x0, const SampleLanes& lanes, const PairSlots& pairSlots, PairColumns& pair) {
-    const hn::FixedTag<uint8_t, 16> d;
-    const hn::FixedTag<uint16_t, 8> d16;
-    // The slots 0 .. 6 as bytes, and by them the group counts.
-    const auto slotsLeft = hn::BitCast(d, hn::Load(d16, reinterpret_cast<const uint16_t*>(lanes.slot + x0)));
-    const auto slotsRight =
-        hn::BitCast(d, hn::Load(d16, reinterpret_cast<const uint16_t*>(lanes.slot + x0 + SampleBlockWidth)));
-    const auto groups = LookUpGroup(d, pairSlots.groupsBySlot, hn::ConcatEven(d, slotsRight, slotsLeft));
-    const hn::FixedTag<int8_t, 16> di;
-    if (!hn::AllFalse(di, hn::Lt(hn::BitCast(di, groups), hn::Zero(di)))) return false;
-    const auto most = hn::MaxOfLanes(d, groups);
-    const bool shared = hn::AllTrue(d, hn::Or(hn::Eq(groups, most), hn::Eq(groups, hn::Zero(d))));
-    pair.commonGroups = shared ? hn::GetLane(most) : 0;
+    // The least and the most group count of the sampled columns.
+    int32_t least = MostGroups, most = 0;
     for (int32_t k = 0; k < SamplePairWidth; ++k) {
         const int16_t slot = lanes.slot[x0 + k];
+        const int32_t groups = pairSlots.groupsBySlot[slot];
+        if (groups == NoColumns) return false;
+        if (groups != 0) least = std::min(least, groups);
+        most = std::max(most, groups);
         pair.column[k] = pairSlots.columns[slot] + lanes.u[x0 + k] * pairSlots.columnBytes[slot];
         pair.groups[k] = pairSlots.groups[slot];
         pair.lastRow[k] = pairSlots.lastRow[slot];
     }
+    pair.commonGroups = least == most ? most : 0;
     pair.v = lanes.v + x0;
     pair.step = lanes.step + x0;
     pair.top = lanes.top + x0;
