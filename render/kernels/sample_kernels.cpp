@@ -73,8 +73,7 @@ void PreparePairSlots(const SlotSampling* slots, PairSlots& pairSlots) {
 }
 
 // One pair of blocks as the windows read it: its lanes from the pair's
-// first column on; per column where its groups begin, how many it has and
-// its last texture row; the rows any column shows (first .. last) and all
+// first column on and the slots' columns; the rows any column shows (first .. last) and all
 // of them show (sharedFirst .. sharedLast); and the group count every
 // sampled column has, or 0 when they differ.
 struct PairColumns {
@@ -82,9 +81,9 @@ struct PairColumns {
     const int16_t* step = nullptr;
     const int16_t* top = nullptr;
     const int16_t* bottom = nullptr;
-    const uint8_t* column[SamplePairWidth] = {};
-    int32_t groups[SamplePairWidth] = {};
-    uint8_t lastRow[SamplePairWidth] = {};
+    const int16_t* slot = nullptr;
+    const int16_t* u = nullptr;
+    const PairSlots* slots = nullptr;
     int32_t first = ScreenHeight;
     int32_t last = -1;
     int32_t sharedFirst = 0;
@@ -128,19 +127,29 @@ bool RowsOfPair(int32_t x0, const SampleLanes& lanes, PairColumns& pair) {
 // The pair at x0, false when one of its sampled columns has no
 // TextureColumns.
 bool GatherPair(int32_t x0, const SampleLanes& lanes, const PairSlots& pairSlots, PairColumns& pair) {
-    // The least and the most group count of the sampled columns.
-    int32_t least = MostGroups, most = 0;
-    for (int32_t k = 0; k < SamplePairWidth; ++k) {
-        const int16_t slot = lanes.slot[x0 + k];
-        const int32_t groups = pairSlots.groupsBySlot[slot];
-        if (groups == NoColumns) return false;
-        if (groups != 0) least = std::min(least, groups);
-        most = std::max(most, groups);
-        pair.column[k] = pairSlots.columns[slot] + lanes.u[x0 + k] * pairSlots.columnBytes[slot];
-        pair.groups[k] = pairSlots.groups[slot];
-        pair.lastRow[k] = pairSlots.lastRow[slot];
-    }
+    const hn::FixedTag<uint8_t, 16> d;
+    const hn::FixedTag<int8_t, 16> di;
+    const hn::FixedTag<uint16_t, 8> du;
+    const hn::FixedTag<int16_t, 8> d16;
+    // The slots 0 .. 6 as bytes, and by them the group counts.
+    const auto slotsLeft = hn::BitCast(d, hn::Load(du, reinterpret_cast<const uint16_t*>(lanes.slot + x0)));
+    const auto slotsRight =
+        hn::BitCast(d, hn::Load(du, reinterpret_cast<const uint16_t*>(lanes.slot + x0 + SampleBlockWidth)));
+    const auto groups = LookUpGroup(d, pairSlots.groupsBySlot, hn::ConcatEven(d, slotsRight, slotsLeft));
+    if (!hn::AllFalse(di, hn::Lt(hn::BitCast(di, groups), hn::Zero(di)))) return false;
+    // The most and the least count of the sampled columns (0 for the others).
+    const hn::Half<decltype(d)> dHalf;
+    const auto left = hn::BitCast(d16, hn::PromoteTo(du, hn::LowerHalf(dHalf, groups)));
+    const auto right = hn::BitCast(d16, hn::PromoteTo(du, hn::UpperHalf(dHalf, groups)));
+    const auto most = hn::GetLane(hn::MaxOfLanes(d16, hn::Max(left, right)));
+    const auto unsampled = hn::Set(d16, int16_t{MostGroups});
+    const auto least =
+        hn::GetLane(hn::MinOfLanes(d16, hn::Min(hn::IfThenElse(hn::Eq(left, hn::Zero(d16)), unsampled, left),
+                                                hn::IfThenElse(hn::Eq(right, hn::Zero(d16)), unsampled, right))));
     pair.commonGroups = least == most ? most : 0;
+    pair.slot = lanes.slot + x0;
+    pair.u = lanes.u + x0;
+    pair.slots = &pairSlots;
     pair.v = lanes.v + x0;
     pair.step = lanes.step + x0;
     pair.top = lanes.top + x0;
@@ -189,9 +198,10 @@ HWY_INLINE void LookUpColumn(D d, const PairColumns& pair, int32_t k, int32_t co
     const auto steps = hn::Set(d16, step);
     const auto evenSteps = hn::Mul(hn::Add(hn::Iota(d16, 0), hn::Iota(d16, 0)), steps);
     const auto windowSteps = hn::Set(d16, static_cast<uint16_t>(w * step));
-    const auto lastRow = hn::Set(d, pair.lastRow[k]);
-    const uint8_t* const column = pair.column[k];
-    const int32_t groups = pair.groups[k];
+    const int16_t slot = pair.slot[k];
+    const auto lastRow = hn::Set(d, pair.slots->lastRow[slot]);
+    const uint8_t* const column = pair.slots->columns[slot] + pair.u[k] * pair.slots->columnBytes[slot];
+    const int32_t groups = pair.slots->groups[slot];
     uint8_t* out = tiles + k * w;
     auto even = hn::Add(startAt(pair.first), evenSteps);
     for (int32_t n = 0; n < count - 1; ++n, out += SamplePairWidth * w) {
@@ -246,13 +256,14 @@ HWY_INLINE void WriteBlocks(D d, hn::Vec<D> v, int32_t r, const Write& write) {
     static_cast<void>(d);
 }
 
-// Rows from .. to of the window at y0 from its tile (column k of the pair
-// from byte k * W on) into the pair's sixteen columns from pixel: each byte
-// written where its column shows the row, kept elsewhere. AllShown: every
-// column shows every row of the window.
+// The rows of the window at y0 from its tile (column k of the pair from
+// byte k * W on) into the pair's sixteen columns from pixel: each byte
+// written where its column shows the row, kept elsewhere (the window lies
+// within the screen). AllShown: every column shows every row of the
+// window.
 template <bool AllShown, class D>
-HWY_INLINE void WriteWindow(D d, uint8_t* HWY_RESTRICT pixel, const PairColumns& pair, int32_t y0, int32_t from,
-                            int32_t to, const uint8_t* HWY_RESTRICT tile) {
+HWY_INLINE void WriteWindow(D d, uint8_t* HWY_RESTRICT pixel, const PairColumns& pair, int32_t y0,
+                            const uint8_t* HWY_RESTRICT tile) {
     const hn::Repartition<uint64_t, D> d64;
     const hn::FixedTag<uint8_t, 16> d16;
     const hn::FixedTag<int8_t, 16> di;
@@ -268,14 +279,20 @@ HWY_INLINE void WriteWindow(D d, uint8_t* HWY_RESTRICT pixel, const PairColumns&
     const auto endRows =
         hn::Combine(di, hn::DemoteTo(dHalf, hn::Sub(hn::Load(dRows, pair.bottom + SampleBlockWidth), untilTop)),
                     hn::DemoteTo(dHalf, hn::Sub(hn::Load(dRows, pair.bottom), untilTop)));
+    // The rows every column shows, sharedFirst .. sharedFirst + sharedRows
+    // (none, far below the screen, when there are none).
+    const bool anyShared = pair.sharedFirst <= pair.sharedLast;
+    const int32_t sharedFirst = anyShared ? pair.sharedFirst : 2 * ScreenHeight;
+    const uint32_t sharedRows = anyShared ? static_cast<uint32_t>(pair.sharedLast - pair.sharedFirst) : 0;
     const auto write = [&](int32_t r, hn::Vec<decltype(d16)> samples) HWY_ATTR {
         const int32_t y = y0 + r;
         uint8_t* const at = pixel + y * ScreenWidth;
         if constexpr (AllShown) {
             hn::StoreU(samples, d16, at);
         } else {
-            if (y < from || y > to) return;
-            if (y >= pair.sharedFirst && y <= pair.sharedLast) return hn::StoreU(samples, d16, at);
+            // A row every column shows is written as it stands; one no
+            // column shows has its bytes written back as they were.
+            if (static_cast<uint32_t>(y - sharedFirst) <= sharedRows) return hn::StoreU(samples, d16, at);
             const auto row = hn::Set(di, static_cast<int8_t>(r));
             const auto shown = hn::AndNot(hn::Gt(topRows, row), hn::Gt(endRows, row));
             hn::StoreU(hn::IfThenElse(hn::RebindMask(d16, shown), samples, hn::LoadU(d16, at)), d16, at);
@@ -310,10 +327,9 @@ void SamplePairWindows(D d, uint8_t* FrameBuffer, int32_t x0, const PairColumns&
         const int32_t y0 = n == count - 1 ? lastY0 : pair.first + n * w;
         const uint8_t* const tile = tiles + n * SamplePairWidth * w;
         if (y0 >= pair.sharedFirst && y0 + w - 1 <= pair.sharedLast) {
-            WriteWindow<true>(d, FrameBuffer + x0, pair, y0, y0, y0 + w - 1, tile);
+            WriteWindow<true>(d, FrameBuffer + x0, pair, y0, tile);
         } else {
-            WriteWindow<false>(d, FrameBuffer + x0, pair, y0, std::max(y0, pair.first), std::min(y0 + w - 1, pair.last),
-                               tile);
+            WriteWindow<false>(d, FrameBuffer + x0, pair, y0, tile);
         }
     }
 }
