@@ -131,15 +131,7 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
         ForEachVectorTarget([&](const VectorTarget&) {
             std::vector<uint8_t> sampled = frame;
             SampleBlocks(sampled.data(), lanes, slots);
-            int differing = 0, firstDiffering = -1;
-            for (int i = 0; i < 64000; ++i) {
-                if (sampled[i] != expected[i]) {
-                    if (firstDiffering < 0) firstDiffering = i;
-                    ++differing;
-                }
-            }
-            ASSERT_EQ(differing, 0) << "layout " << layout << ", groups " << groups << ", first at ("
-                                    << firstDiffering % 320 << ", " << firstDiffering / 320 << ")";
+            ASSERT_EQ(FrameDifference(sampled, expected), "") << "layout " << layout << ", groups " << groups;
         });
         if (HasFatalFailure()) return;
     }

@@ -746,14 +746,7 @@ TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
         ForEachVectorTarget([&](const VectorTarget&) {
             frame = before;
             SampleBlocks(frame.data(), lanes, slots);
-            int differing = 0, first = -1;
-            for (int i = 0; i < 64000; ++i) {
-                if (frame[i] != expected[i]) {
-                    if (first < 0) first = i;
-                    ++differing;
-                }
-            }
-            ASSERT_EQ(differing, 0) << "first at (" << first % 320 << ", " << first / 320 << ")";
+            ASSERT_EQ(FrameDifference(frame, expected), "");
         });
         if (HasFatalFailure()) return;
     }
