@@ -183,32 +183,46 @@ HWY_INLINE void LookUpRows(D d, V16 even, V16 steps, const uint8_t* column, int3
 
 // Column k's windows of W rows, window n from byte n * 16 * W + k * W of
 // tiles on: windows 0 .. count - 2 from the pair's first row on, one after
-// the other, and the last one from row lastY0.
+// the other, and the last one from row lastY0, the column's coordinates at
+// those rows in starts (as StartsAt gives them).
 template <int Groups, class D>
-HWY_INLINE void LookUpColumn(D d, const PairColumns& pair, int32_t k, int32_t count, int32_t lastY0,
+HWY_INLINE void LookUpColumn(D d, const PairColumns& pair, int32_t k, int32_t count, const uint16_t* starts,
                              uint8_t* HWY_RESTRICT tiles) {
     const hn::Repartition<uint16_t, D> d16;
     const size_t w = hn::Lanes(d);
-    const uint16_t step = static_cast<uint16_t>(pair.step[k]);
-    const uint32_t v = static_cast<uint16_t>(pair.v[k]);
-    // The coordinate at a window's row y0 is v + (y0 - top + 1) step.
-    const auto startAt = [&](int32_t y0) {
-        return hn::Set(d16, static_cast<uint16_t>(v + static_cast<uint32_t>(y0 - pair.top[k] + 1) * step));
-    };
-    const auto steps = hn::Set(d16, step);
+    const auto steps = hn::Set(d16, static_cast<uint16_t>(pair.step[k]));
     const auto evenSteps = hn::Mul(hn::Add(hn::Iota(d16, 0), hn::Iota(d16, 0)), steps);
-    const auto windowSteps = hn::Set(d16, static_cast<uint16_t>(w * step));
+    const auto windowSteps = hn::Mul(steps, hn::Set(d16, static_cast<uint16_t>(w)));
     const int16_t slot = pair.slot[k];
     const auto lastRow = hn::Set(d, pair.slots->lastRow[slot]);
     const uint8_t* const column = pair.slots->columns[slot] + pair.u[k] * pair.slots->columnBytes[slot];
     const int32_t groups = pair.slots->groups[slot];
     uint8_t* out = tiles + k * w;
-    auto even = hn::Add(startAt(pair.first), evenSteps);
+    auto even = hn::Add(hn::Set(d16, starts[k]), evenSteps);
     for (int32_t n = 0; n < count - 1; ++n, out += SamplePairWidth * w) {
         LookUpRows<Groups>(d, even, steps, column, groups, lastRow, out);
         even = hn::Add(even, windowSteps);
     }
-    LookUpRows<Groups>(d, hn::Add(startAt(lastY0), evenSteps), steps, column, groups, lastRow, out);
+    LookUpRows<Groups>(d, hn::Add(hn::Set(d16, starts[SamplePairWidth + k]), evenSteps), steps, column, groups, lastRow,
+                       out);
+}
+
+// Each column's coordinate at the rows y0 and y1 of the pair, v + (y - top
+// + 1) step modulo 2^16: column k's at y0 in starts[k], at y1 in
+// starts[16 + k].
+HWY_INLINE void StartsAt(const PairColumns& pair, int32_t y0, int32_t y1, uint16_t* HWY_RESTRICT starts) {
+    const hn::FixedTag<uint16_t, 8> d;
+    const auto* const v = reinterpret_cast<const uint16_t*>(pair.v);
+    const auto* const step = reinterpret_cast<const uint16_t*>(pair.step);
+    const auto* const top = reinterpret_cast<const uint16_t*>(pair.top);
+    for (int32_t half = 0; half < SamplePairWidth; half += SampleBlockWidth) {
+        const auto steps = hn::Load(d, step + half);
+        const auto tops = hn::Load(d, top + half);
+        const auto vs = hn::Load(d, v + half);
+        const auto at = [&](int32_t y) { return hn::Sub(hn::Set(d, static_cast<uint16_t>(y + 1)), tops); };
+        hn::Store(hn::Add(vs, hn::Mul(at(y0), steps)), d, starts + half);
+        hn::Store(hn::Add(vs, hn::Mul(at(y1), steps)), d, starts + SamplePairWidth + half);
+    }
 }
 
 // Eight columns of W rows (column k from byte k * W of tile on) to eight
@@ -322,7 +336,9 @@ void SamplePairWindows(D d, uint8_t* FrameBuffer, int32_t x0, const PairColumns&
     HWY_ALIGN uint8_t tiles[SamplePairWidth * (ScreenHeight + WidestWindow)];
     const int32_t count = (pair.last - pair.first) / w + 1;
     const int32_t lastY0 = std::max(0, pair.last - (w - 1));
-    for (int32_t k = 0; k < SamplePairWidth; ++k) LookUpColumn<Groups>(d, pair, k, count, lastY0, tiles);
+    alignas(16) uint16_t starts[2 * SamplePairWidth];
+    StartsAt(pair, pair.first, lastY0, starts);
+    for (int32_t k = 0; k < SamplePairWidth; ++k) LookUpColumn<Groups>(d, pair, k, count, starts, tiles);
     for (int32_t n = 0; n < count; ++n) {
         const int32_t y0 = n == count - 1 ? lastY0 : pair.first + n * w;
         const uint8_t* const tile = tiles + n * SamplePairWidth * w;
