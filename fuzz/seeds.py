@@ -156,3 +156,33 @@ odd = [struct.pack("<BHH", 3, 0x8000, 0x7FFF), struct.pack("<BI", 4, 0x7FC00000)
        struct.pack("<BI", 8, 0x7F800000), struct.pack("<BI", 32, 0xFF800000), b"\0"]
 put("render_depth", "odd-fields",
     depth_viewer(0xD800, 0xC000, angle=300) + depth_walls(crowd[:60], lambda n: odd[n % len(odd)]))
+
+def sample_slot(width, height, seed, shorten=0):
+    return struct.pack("<HBBB", (width - 1) % 300, height - 1, seed, shorten)
+
+
+def sample_column(top, rows, v, step, u, slot):
+    return bytes([2, top, rows - 1]) + struct.pack("<HHHB", v, step, u, slot - 1)
+
+
+os.makedirs(os.path.join(here, "corpus", "render_samples"), exist_ok=True)
+# A room: one wall seen from inside across the screen, its ends drifting
+# (repeated columns), on textures of 1 to 8 groups of 16 rows.
+sizes = [(64, 64), (16, 16), (40, 48), (200, 33), (1, 128), (64, 100)]
+shared = b"".join(sample_slot(w, h, 7 * n + 1) for n, (w, h) in enumerate(sizes))
+put("render_samples", "room", shared + bytes([5]) + sample_column(80, 40, 1000, 512, 3, 1) + bytes(319))
+# Short and tall columns, wrapping coordinates, every slot, columns not
+# sampled among them, an image shortened after its columns were made.
+mixed = b"".join(sample_slot(w, h, 3 * n + 2, n == 2) for n, (w, h) in enumerate(sizes)) + bytes([9])
+for x in range(320):
+    if x % 7 == 3:
+        mixed += bytes([1])
+    elif x % 5 == 0:
+        mixed += sample_column((x * 37) % 200, 1 + (x * 13) % 200, (x * 4099) % 65536, (x * 977) % 65536, x, 1 + x % 6)
+    else:
+        mixed += bytes([0])
+put("render_samples", "mixed", mixed)
+# Images too wide for TextureColumns beside ones that have them.
+wide = sample_slot(300, 30, 1) + sample_slot(64, 64, 2) + sample_slot(257, 38, 3) + shared[15:]
+put("render_samples", "too-wide", wide + bytes([4]) + b"".join(
+    sample_column(60 + x % 9, 70, (300 * x) % 65536, 700, x, 1 + x % 3) for x in range(0, 320, 2)))

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "render/column_samples.h"
+#include "render/reference/samples_reference.h"
 #include "tests/column_lanes.h"
+#include "tests/each_target.h"
 #include "world/textures.h"
 
 namespace {
@@ -25,9 +27,7 @@ using namespace column_samples;
 std::vector<uint8_t> PlainSamples(const std::vector<uint8_t>& frame, const ColumnLanes& lanes,
                                   const SlotSampling* slots) {
     std::vector<uint8_t> expected = frame;
-    for (int32_t x0 = 0; x0 < ScreenWidth; x0 += BlockColumns) {
-        SampleBlockBy(SamplingPath::Plain, expected.data(), x0, lanes, slots);
-    }
+    SampleBlocksReference(expected.data(), lanes, slots);
     return expected;
 }
 
@@ -71,7 +71,7 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
         for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
         (groups == 0 ? mixedCount : sharedCount) += 1;
 
-        ColumnLanes lanes;
+        SampleLanes lanes;
         ClearLanes(lanes);
         const int layout = below(4);  // 0: a room, 1: short columns, 2: one row each, 3: tall columns
         const int wallSlot = 1 + below(6);
@@ -109,9 +109,9 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
             wrapped += static_cast<uint32_t>(v) + static_cast<uint32_t>(step) * (bottom - top + 1) >= 65536;
             SetSampledColumn(lanes, x, top, bottom, v, step, below(slots[slot].width), slot);
         }
-        for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * BlockColumns) {
+        for (int32_t x0 = 0; x0 < ScreenWidth; x0 += 2 * SampleBlockWidth) {
             int first = 200, last = -1;
-            for (int32_t x = x0; x < x0 + 2 * BlockColumns; ++x) {
+            for (int32_t x = x0; x < x0 + 2 * SampleBlockWidth; ++x) {
                 if (lanes.slot[x] == NoSlot) continue;
                 first = std::min<int>(first, lanes.top[x]);
                 last = std::max<int>(last, lanes.bottom[x]);
@@ -128,16 +128,12 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
         std::vector<uint8_t> frame(64000);
         for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
         const std::vector<uint8_t> expected = PlainSamples(frame, lanes, slots);
-        SampleBlocks(frame.data(), lanes, slots);
-        int differing = 0, firstDiffering = -1;
-        for (int i = 0; i < 64000; ++i) {
-            if (frame[i] != expected[i]) {
-                if (firstDiffering < 0) firstDiffering = i;
-                ++differing;
-            }
-        }
-        ASSERT_EQ(differing, 0) << "layout " << layout << ", groups " << groups << ", first at ("
-                                << firstDiffering % 320 << ", " << firstDiffering / 320 << ")";
+        ForEachVectorTarget([&](const VectorTarget&) {
+            std::vector<uint8_t> sampled = frame;
+            SampleBlocks(sampled.data(), lanes, slots);
+            ASSERT_EQ(FrameDifference(sampled, expected), "") << "layout " << layout << ", groups " << groups;
+        });
+        if (HasFatalFailure()) return;
     }
     EXPECT_GT(sharedCount, 400);
     EXPECT_GT(mixedCount, 30);
@@ -176,13 +172,13 @@ TEST(ColumnPairsTest, PairsThePairPathCannotTake) {
     ASSERT_TRUE(slots[6].imageFits);
     ASSERT_EQ(slots[6].columns, nullptr);
     for (int round = 0; round < 50; ++round) {
-        ColumnLanes lanes;
+        SampleLanes lanes;
         ClearLanes(lanes);
         for (int32_t x = 0; x < ScreenWidth; ++x) {
-            const int32_t pair = x / (2 * BlockColumns);
+            const int32_t pair = x / (2 * SampleBlockWidth);
             // Pairs 0, 3, 6 ..: the right block not sampled; 1, 4, 7 ..:
             // one column of slot 6; the others as usual.
-            if (pair % 3 == 0 && x % (2 * BlockColumns) >= BlockColumns) continue;
+            if (pair % 3 == 0 && x % (2 * SampleBlockWidth) >= SampleBlockWidth) continue;
             const int16_t slot = pair % 3 == 1 && below(16) == 0 ? 6 : static_cast<int16_t>(1 + below(5));
             lanes.top[x] = static_cast<int16_t>(80 + below(20));
             lanes.bottom[x] = static_cast<int16_t>(lanes.top[x] + below(40));
@@ -194,8 +190,12 @@ TEST(ColumnPairsTest, PairsThePairPathCannotTake) {
         std::vector<uint8_t> frame(64000);
         for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
         const std::vector<uint8_t> expected = PlainSamples(frame, lanes, slots);
-        SampleBlocks(frame.data(), lanes, slots);
-        ASSERT_TRUE(frame == expected) << "round " << round;
+        ForEachVectorTarget([&](const VectorTarget&) {
+            std::vector<uint8_t> sampled = frame;
+            SampleBlocks(sampled.data(), lanes, slots);
+            ASSERT_TRUE(sampled == expected) << "round " << round;
+        });
+        if (HasFatalFailure()) return;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "render/prepare.h"
 #include "tests/each_target.h"
 #include "tests/column_lanes.h"
+#include "tests/each_target.h"
 #include "tests/random_walls.h"
 #include "world/world.h"
 #include "tests/program_fixture.h"
@@ -655,9 +656,7 @@ TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
     TextureSet textures;
     std::vector<uint8_t> buffers[7];
-    std::vector<uint8_t> frames[6];  // by each path, by SampleBlock and by SampleBlocks
-    const SamplingPath paths[] = {SamplingPath::Plain, SamplingPath::Rows, SamplingPath::Tiles,
-                                  SamplingPath::WideTiles};
+    std::vector<uint8_t> frame;
     int nearOneRow = 0, nearTwoRows = 0, wrapped = 0, tallColumns = 0, staleColumns = 0, noSharedRow = 0;
     for (int round = 0; round < 400; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
@@ -724,7 +723,7 @@ TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
 
         std::vector<uint8_t> expected(64000);
         for (uint8_t& byte : expected) byte = static_cast<uint8_t>(random());
-        for (std::vector<uint8_t>& frame : frames) frame = expected;
+        const std::vector<uint8_t> before = expected;
         for (int32_t x = 0; x < ScreenWidth; ++x) {
             const int16_t slot = lanes.slot[x];
             if (slot == NoSlot) continue;
@@ -734,30 +733,24 @@ TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
                 expected[y * 320 + x] = plain::Sample(textures.TextureTable[slot], slot, lanes.u[x], v);
             }
         }
-        for (int32_t x0 = 0; x0 < ScreenWidth; x0 += BlockColumns) {
+        for (int32_t x0 = 0; x0 < ScreenWidth; x0 += SampleBlockWidth) {
             int sharedFirst = 0, sharedLast = 199;
-            for (int32_t x = x0; x < x0 + BlockColumns; ++x) {
+            for (int32_t x = x0; x < x0 + SampleBlockWidth; ++x) {
                 sharedFirst = std::max<int>(sharedFirst, lanes.top[x]);
                 sharedLast = std::min<int>(sharedLast, lanes.bottom[x]);
             }
             noSharedRow += sharedFirst > sharedLast;
-            SampleBlock(frames[4].data(), x0, lanes, slots);
-            for (int p = 0; p < 4; ++p) {
-                if (HasSamplingPath(paths[p])) SampleBlockBy(paths[p], frames[p].data(), x0, lanes, slots);
-            }
         }
-        SampleBlocks(frames[5].data(), lanes, slots);
-        for (int p = 0; p < 6; ++p) {
-            if (p < 4 && !HasSamplingPath(paths[p])) continue;
-            int differing = 0, first = -1;
-            for (int i = 0; i < 64000; ++i) {
-                if (frames[p][i] != expected[i]) {
-                    if (first < 0) first = i;
-                    ++differing;
-                }
-            }
-            ASSERT_EQ(differing, 0) << "path " << p << ", first at (" << first % 320 << ", " << first / 320 << ")";
-        }
+        // The plain form, then every target's.
+        frame = before;
+        SampleBlocksReference(frame.data(), lanes, slots);
+        ASSERT_TRUE(frame == expected) << "the plain form";
+        ForEachVectorTarget([&](const VectorTarget&) {
+            frame = before;
+            SampleBlocks(frame.data(), lanes, slots);
+            ASSERT_EQ(FrameDifference(frame, expected), "");
+        });
+        if (HasFatalFailure()) return;
     }
     EXPECT_GT(nearOneRow, 1000);
     EXPECT_GT(nearTwoRows, 1000);

@@ -7,9 +7,14 @@
 
 #include "app/program_state.h"
 #include "bench/frame_scenes.h"
+#include "common/vector_target.h"
 #include "hosts/shared/headless_host.h"
 
 extern "C" {
+
+// The vector target the page's kernels were built for ("wasm" with
+// WebAssembly's 128-bit vectors), for the bench to name.
+EMSCRIPTEN_KEEPALIVE const char* wv_bench_target() { return ChosenVectorTarget().name.c_str(); }
 
 // The program's whole frame in one scene (bench/frame_scenes.h) for at
 // least minMs of real time; the mean time of a frame in microseconds. For a

@@ -16,6 +16,7 @@ const h = require('./harness');
     const result = await page.evaluate(() => window.benchResult);
     if (result.error) throw new Error(result.error);
     console.log(result.userAgent);
+    console.log(`vector target: ${result.target}`);
     console.log(`baseline (write and copy 64000 bytes)   ${result.baselineUs.toFixed(2)} us`);
     for (const scene of result.scenes) {
       console.log(`${scene.name.padEnd(40)}${scene.us.toFixed(2).padStart(8)} us  ${scene.ratio.toFixed(2).padStart(7)} x baseline`);

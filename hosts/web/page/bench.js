@@ -37,7 +37,9 @@
       }
       return best;
     };
-    const result = { userAgent: navigator.userAgent, baselineUs: 0, scenes: [] };
+    const result = { userAgent: navigator.userAgent, target: module.UTF8ToString(module._wv_bench_target()),
+                     baselineUs: 0, scenes: [] };
+    show(`vector target: ${result.target}`);
     result.baselineUs = await fastest(() => module._wv_bench_baseline(RunMs));
     show(`baseline (write and copy 64000 bytes)   ${result.baselineUs.toFixed(2)} us`);
     for (const [name, scene] of Scenes) {
