@@ -270,7 +270,7 @@ void EnterNearWall(SplitEntries& entries, const World& world, const SceneState& 
 // Whole records apart: the screen ends of wall w are the 32 bits at
 // w * RecordWords of the first record's, screenX1 in the low half.
 static_assert(offsetof(WallRecord, screenX2) == offsetof(WallRecord, screenX1) + 2 && sizeof(WallRecord) % 4 == 0);
-constexpr int32_t RecordWords = sizeof(WallRecord) / 4;
+[[maybe_unused]] constexpr int32_t RecordWords = sizeof(WallRecord) / 4;
 
 // The lanes of walls where set is true, in order, written at list (a whole
 // vector written); how many they are. Up to eight lanes by a table of
