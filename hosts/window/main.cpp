@@ -13,6 +13,8 @@
 #include "hosts/shared/options.h"
 #include "hosts/shared/standard_descriptors.h"
 #include "hosts/window/data_folder.h"
+#include "hosts/window/parts/log_file.h"
+#include "hosts/window/message_dialog.h"
 #include "hosts/window/parts/session_keeper.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/window_host.h"
@@ -36,6 +38,11 @@ int main(int argc, char** argv) {
     int handled = HandleCommandLine(CommandLineOf::Window, argc, argv, options);
     if (handled >= 0) return handled;
     KeepOwnStderr();
+    // Every line of the window also goes to its log (kept for as long as
+    // the process lives: the sound thread may write to the end).
+    WindowLog& log = *new WindowLog;
+    OpenWindowLogInStateFolder(log);
+    LogOwnLines(&log);
     SDL_SetMainReady();
     // Ctrl+C, SIGTERM and SIGHUP ask the program to stop at its next poll; a
     // second one, should it never get there, ends the process at once.
@@ -60,6 +67,7 @@ int main(int argc, char** argv) {
     program.editorEnded = [&keeper](const std::vector<EditorWall>& walls) { keeper.EditorEnded(walls); };
     int exitCode = RunProgram(host, program);
     host.ProgramEnded();
+    ShowEndingDialog(exitCode, RunLines(log));
     keeper.ProgramEnded();
     if (!host.Shutdown()) {
         // The sound device hangs on to SDL: end without waiting for it.

@@ -47,11 +47,10 @@ private:
 };
 
 int OnLostDisplay(Display*) {
-    static const char line[] = "wallview: the connection to the display was lost; ending\n";
     // Only what is safe here: the program's thread is somewhere in SDL or
-    // the X library, whose state is gone with the connection.
-    ssize_t written = write(OwnStderr(), line, sizeof line - 1);
-    (void)written;
+    // the X library, whose state is gone with the connection. The line and
+    // the log are the host's own.
+    WriteOwnLine("wallview: the connection to the display was lost; ending");
     _exit(1);
 }
 

@@ -69,8 +69,12 @@ wait_for_end 20
 # A folder with a data file of its own (r1, no palette) wins.
 mkdir "$work/own"
 cp "$prefix/share/wallview/r1" "$work/own/"
-(cd "$work/own" && timeout 20 "$wallview" 2>"$work/stderr")
+(cd "$work/own" && exec timeout 20 "$wallview") 2>"$work/stderr" &
+app=$!
+close_dialog "wallview cannot start: the palette paldosya is missing" 20
+wait "$app"
 rc=$?
+app=""
 [ "$rc" -eq 2 ] || fail "a folder of its own: exit code $rc, expected 2"
 grep -q "no file paldosya in $work/own;" "$work/stderr" || fail "a folder of its own: the palette is not named there"
 echo "PASS"
