@@ -4,6 +4,7 @@
 # icon under it; the installed wallview, started in an empty folder, reads
 # the installed data files and runs as ever, while a folder holding data
 # files of its own wins (a palette missing there is named there).
+# The uninstall target then removes it all.
 # Usage: install.sh WALLVIEW RUN_FOLDER (and $WALLVIEW_BUILD_DIR, the build)
 source "$(dirname "$0")/session.bash"
 
@@ -11,8 +12,10 @@ build=${WALLVIEW_BUILD_DIR:-$(dirname "$wallview")}
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install: $(cat "$work/install.log")"
 for file in bin/wallview bin/wallview-replay bin/wallview-assets share/wallview/paldosya share/wallview/r1 \
-  share/wallview/r6 share/man/man1/wallview.1 share/applications/wallview.desktop \
-  share/icons/hicolor/64x64/apps/wallview.png; do
+  share/wallview/r6 share/man/man1/wallview.1 share/man/man1/wallview-replay.1 share/man/man1/wallview-assets.1 \
+  share/applications/wallview.desktop share/metainfo/org.wallview.wallview.metainfo.xml \
+  share/icons/hicolor/16x16/apps/wallview.png share/icons/hicolor/64x64/apps/wallview.png \
+  share/icons/hicolor/256x256/apps/wallview.png; do
   [ -s "$prefix/$file" ] || fail "not installed: $file"
 done
 for file in paldosya r1 r2 r3 r4 r5 r6; do
@@ -77,4 +80,12 @@ rc=$?
 app=""
 [ "$rc" -eq 2 ] || fail "a folder of its own: exit code $rc, expected 2"
 grep -q "no file paldosya in $work/own;" "$work/stderr" || fail "a folder of its own: the palette is not named there"
+
+# The uninstall target takes away every file the install put there, and the
+# data folder; the folders others share (bin, share/man/man1) stay.
+cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 || fail "uninstall: $(cat "$work/uninstall.log")"
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "left after uninstall: $left"
+[ -e "$prefix/share/wallview" ] && fail "the data folder is left after uninstall"
+[ -d "$prefix/bin" ] || fail "uninstall removed the bin folder"
 echo "PASS"
