@@ -13,6 +13,12 @@
 #include "hosts/shared/standard_descriptors.h"
 #include "tools/assets.h"
 
+// The build gives the version; a build that does not (the web page's, which
+// runs the tool only to write its data files) says so.
+#ifndef WALLVIEW_VERSION
+#define WALLVIEW_VERSION "unknown"
+#endif
+
 int main(int argc, char** argv) {
     OpenStandardDescriptors();
     static const char usage[] = "usage: wallview-assets DIR | --help | --version\n";
