@@ -12,7 +12,7 @@ build=${WALLVIEW_BUILD_DIR:-$(dirname "$wallview")}
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install: $(cat "$work/install.log")"
 for file in bin/wallview bin/wallview-replay bin/wallview-assets share/wallview/paldosya share/wallview/r1 \
-  share/wallview/r6 share/man/man1/wallview.1 share/man/man1/wallview-replay.1 share/man/man1/wallview-assets.1 \
+  share/wallview/r6 share/man/man1/wallview.1.gz share/man/man1/wallview-replay.1.gz share/man/man1/wallview-assets.1.gz \
   share/applications/wallview.desktop share/metainfo/org.wallview.wallview.metainfo.xml \
   share/icons/hicolor/16x16/apps/wallview.png share/icons/hicolor/64x64/apps/wallview.png \
   share/icons/hicolor/256x256/apps/wallview.png; do
@@ -30,11 +30,11 @@ sys.exit(0 if data[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", data[16:
 PY
 # Every option of --help in the manual page, and every exit code.
 for option in $("$prefix/bin/wallview" --help | grep -o -- '^  --[a-z]*'); do
-  grep -q -- "^\.[A-Z]*  *${option//-/\\\\-}" "$prefix/share/man/man1/wallview.1" ||
+  grep -q -- "^\.[A-Z]*  *${option//-/\\\\-}" <(zcat "$prefix/share/man/man1/wallview.1.gz") ||
     fail "the manual page does not describe $option"
 done
 for code in 0 1 64 65 66 203 255 "2, 3, 4, 5, 100"; do
-  grep -qx "\.B $code" "$prefix/share/man/man1/wallview.1" || fail "the manual page does not give exit code $code"
+  grep -qx "\.B $code" <(zcat "$prefix/share/man/man1/wallview.1.gz") || fail "the manual page does not give exit code $code"
 done
 
 start_xvfb 1280x1024

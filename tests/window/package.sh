@@ -43,7 +43,7 @@ dpkg-deb -x "$deb" "$work/tree" || fail "cannot unpack the package"
 root="$work/tree/usr"
 for file in bin/wallview bin/wallview-replay bin/wallview-assets share/wallview/paldosya \
   share/wallview/r1 share/wallview/r2 share/wallview/r3 share/wallview/r4 share/wallview/r5 share/wallview/r6 \
-  share/man/man1/wallview.1 share/man/man1/wallview-replay.1 share/man/man1/wallview-assets.1 \
+  share/man/man1/wallview.1.gz share/man/man1/wallview-replay.1.gz share/man/man1/wallview-assets.1.gz \
   share/applications/wallview.desktop share/metainfo/org.wallview.wallview.metainfo.xml; do
   [ -s "$root/$file" ] || fail "not in the package: /usr/$file"
 done
@@ -64,7 +64,8 @@ done
 # Each program's manual page: every option of its --help, its files and
 # its exit codes.
 for program in wallview wallview-replay wallview-assets; do
-  page="$root/share/man/man1/$program.1"
+  zcat "$root/share/man/man1/$program.1.gz" >"$work/$program.1" || fail "the manual page of $program is not gzip"
+  page="$work/$program.1"
   for option in $("$root/bin/$program" --help | grep -o -- '^  --[a-z-]*'); do
     grep -q -- "^\.[A-Z]*  *${option//-/\\\\-}" "$page" || fail "the manual page of $program does not describe $option"
   done
@@ -118,7 +119,7 @@ wait_for_end 10
 remove_package || fail "apt-get remove: $(cat "$work/remove.log")"
 dpkg-query -W -f='${Status}' wallview 2>/dev/null | grep -q "ok installed" && fail "still installed"
 for file in /usr/bin/wallview /usr/bin/wallview-replay /usr/bin/wallview-assets /usr/share/wallview \
-  /usr/share/man/man1/wallview.1 /usr/share/applications/wallview.desktop \
+  /usr/share/man/man1/wallview.1.gz /usr/share/applications/wallview.desktop \
   /usr/share/metainfo/org.wallview.wallview.metainfo.xml /usr/share/icons/hicolor/64x64/apps/wallview.png; do
   [ -e "$file" ] && fail "left after removal: $file"
 done
