@@ -53,7 +53,7 @@ put("palette", "bright-limits", bytes([0]) + struct.pack("<HB", 32767, 7) + byte
 put("palette", "missing", bytes([2]))
 put("palette", "folder", bytes([3]))
 
-put("script", "example", open(os.path.join(here, "..", "README.md")).read().split("An example: a square room, a walk forward and a picture.")[1]
+put("script", "example", open(os.path.join(here, "..", "docs", "replay-script.md")).read().split("An example: a square room, a walk forward and a picture.")[1]
     .split("## ")[0].replace("\n    ", "\n").strip().encode() + b"\n")
 put("script", "every-command", b"""nomouse
 clock 23:59:59.99

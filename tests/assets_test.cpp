@@ -37,16 +37,21 @@ protected:
         fs::remove_all(folder_, ignored);
     }
     // Runs the tool on target, after the shell text setup; returns its exit
-    // code, standard error in errors.
+    // code, standard error in errors (standard output in output_).
     int Run(const std::string& target, std::string& errors, const std::string& setup = "") {
         fs::path errorFile = folder_ / "errors.txt";
-        std::string command = setup + " '" WALLVIEW_ASSETS "' " + target + " 2>'" + errorFile.string() + "'";
+        fs::path outputFile = folder_ / "output.txt";
+        std::string command = setup + " '" WALLVIEW_ASSETS "' " + target + " 2>'" + errorFile.string() + "' >'" +
+                              outputFile.string() + "'";
         int status = std::system(command.c_str());
         Bytes text = ReadFile(errorFile);
         errors.assign(text.begin(), text.end());
+        text = ReadFile(outputFile);
+        output_.assign(text.begin(), text.end());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     fs::path folder_;
+    std::string output_;
 };
 
 TEST_F(AssetsTest, SameBytesEveryRun) {
@@ -115,7 +120,6 @@ TEST_F(AssetsTest, UnusableFolderGivesOneLineAndExitCode1) {
         {"missing folder", (folder_ / "missing").string()},
         {"a file", (folder_ / "plain").string()},
         {"unwritable", (folder_ / "blocked").string()},
-        {"no argument", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,6 +128,36 @@ TEST_F(AssetsTest, UnusableFolderGivesOneLineAndExitCode1) {
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
     }
+}
+
+TEST_F(AssetsTest, HelpVersionAndBadCommandLines) {
+    fs::create_directory(folder_ / "-dashed");
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string output;  // begins standard output
+        std::string error;   // in standard error
+    } cases[] = {
+        {"--help", 0, "usage: wallview-assets DIR | --help | --version\n", ""},
+        {"--version", 0, "wallview-assets 1.", ""},
+        {"", 64, "", "wallview-assets: expected one folder\nusage: "},
+        {"a b", 64, "", "wallview-assets: expected one folder\nusage: "},
+        {"--bogus", 64, "", "wallview-assets: unknown option '--bogus'"},
+        {"-dashed", 64, "", "unknown option '-dashed'"},
+        {"-- -dashed", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string errors;
+        EXPECT_EQ(Run(c.arguments, errors, "cd '" + folder_.string() + "' &&"), c.exitCode);
+        EXPECT_EQ(output_.rfind(c.output, 0), 0u) << output_;
+        if (c.error.empty()) {
+            EXPECT_EQ(errors, "");
+        } else {
+            EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        }
+    }
+    EXPECT_TRUE(fs::exists(folder_ / "-dashed" / "paldosya"));
 }
 
 // The seven files are written together: a disk that fills part way (here a

@@ -18,6 +18,8 @@
 #include "hosts/shared/plan_file.h"
 #include "hosts/shared/standard_descriptors.h"
 #include "hosts/window/data_folder.h"
+#include "hosts/window/parts/log_file.h"
+#include "hosts/window/message_dialog.h"
 #include "hosts/window/parts/session_keeper.h"
 #include "hosts/window/parts/window_options.h"
 #include "hosts/window/quiet_stderr.h"
@@ -96,6 +98,11 @@ int main(int argc, char** argv) {
     int handled = HandleWindowCommandLine(argc, argv, options);
     if (handled >= 0) return handled;
     KeepOwnStderr();
+    // Every line of the window also goes to its log (kept for as long as
+    // the process lives: the sound thread may write to the end).
+    WindowLog& log = *new WindowLog;
+    OpenWindowLogInStateFolder(log);
+    LogOwnLines(&log);
     SDL_SetMainReady();
     // Ctrl+C, SIGTERM and SIGHUP ask the program to stop at its next poll; a
     // second one, should it never get there, ends the process at once.
@@ -131,6 +138,7 @@ int main(int argc, char** argv) {
     int exitCode = RunProgram(host, program);
     KeepOnLostDisplay(nullptr);
     host.ProgramEnded();
+    ShowEndingDialog(exitCode, RunLines(log));
     keeper.ProgramEnded();
     // What the user made and could not be kept outweighs the program's own
     // code.

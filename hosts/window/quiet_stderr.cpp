@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
+
+#include "hosts/window/parts/log_file.h"
 
 namespace {
 
 int ownStderr = -1;
 std::mutex quietMutex;
 int quietCount = 0;
+std::atomic<WindowLog*> ownLog{nullptr};
 
 }  // namespace
 
@@ -21,7 +25,10 @@ void KeepOwnStderr() {
 
 int OwnStderr() { return ownStderr >= 0 ? ownStderr : STDERR_FILENO; }
 
+void LogOwnLines(WindowLog* log) { ownLog = log; }
+
 void WriteOwnLine(const std::string& text) {
+    if (WindowLog* log = ownLog) AddLogLine(*log, text);
     std::string line = text + "\n";
     const char* bytes = line.data();
     std::size_t left = line.size();

@@ -14,8 +14,12 @@
 void KeepOwnStderr();
 // The copy's descriptor (standard error itself if no copy could be made).
 int OwnStderr();
-// Writes text and a newline to the copy in one write.
+// Writes text and a newline to the copy in one write, and the line to the
+// log when there is one.
 void WriteOwnLine(const std::string& text);
+// The log every line of WriteOwnLine also goes to (nullptr: none).
+struct WindowLog;
+void LogOwnLines(WindowLog* log);
 
 // Standard error on /dev/null for as long as one of these lives, on any
 // thread; they nest.

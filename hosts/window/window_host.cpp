@@ -32,6 +32,7 @@
 #include "hosts/shared/recording.h"
 #include "hosts/shared/shot.h"
 #include "hosts/window/monotonic_clock.h"
+#include "hosts/window/message_dialog.h"
 #include "hosts/window/parts/icon.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/x_server.h"
@@ -860,18 +861,26 @@ void WindowHost::ConsoleLine(const char* text) { WriteOwnLine(text); }
 
 void WindowHost::FileFailed(const char* name, uint16_t dosCode) { failedFiles_.push_back({name, dosCode}); }
 
-void WindowHost::ReportFailedFiles(bool walkOn) {
-    for (const FailedFile& failed : failedFiles_)
-        WriteOwnLine(FileFailureLine(data_, failed.name, failed.dosCode, walkOn));
+std::vector<std::string> WindowHost::ReportFailedFiles(bool walkOn) {
+    std::vector<std::string> lines;
+    for (const FailedFile& failed : failedFiles_) {
+        lines.push_back(FileFailureLine(data_, failed.name, failed.dosCode, walkOn));
+        WriteOwnLine(lines.back());
+    }
     failedFiles_.clear();
+    return lines;
 }
 
 void WindowHost::FrameCopy(const uint8_t*) {
     if (walkThrough_) return;
     // The walk-through's first frame: the textures have been read.
     walkThrough_ = true;
-    SetTitle(WalkTitle);
-    ReportFailedFiles(true);
+    std::vector<std::string> failed;
+    for (const FailedFile& file : failedFiles_) failed.push_back(file.name);
+    std::string note = FailedTexturesNote(failed);
+    SetTitle(note.empty() ? WalkTitle : (std::string(WalkTitle) + "; " + note).c_str());
+    std::vector<std::string> lines = ReportFailedFiles(true);
+    if (!lines.empty() && DialogsWanted()) ShowMessageDialog(window_, "wallview: " + note, lines);
 }
 
 void WindowHost::DisplayLost() {

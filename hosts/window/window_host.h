@@ -115,7 +115,8 @@ private:
     void DrawWithRenderer();
     void DrawToSurface(bool whole);
     void DrawToOddSurface(SDL_Surface* surface);
-    void ReportFailedFiles(bool walkOn);
+    // Names them on standard error; gives back the lines.
+    std::vector<std::string> ReportFailedFiles(bool walkOn);
     // The window with its renderer and textures, if any.
     void DestroyWindow();
 

@@ -49,12 +49,11 @@ private:
 };
 
 int OnLostDisplay(Display*) {
-    static const char line[] = "wallview: the connection to the display was lost; ending\n";
     // Only what is safe here: the program's thread is somewhere in SDL or
     // the X library, whose state is gone with the connection. Our own
-    // files are still ours to write.
-    ssize_t written = write(OwnStderr(), line, sizeof line - 1);
-    (void)written;
+    // files (the plan, the recording, the line and the log) are still ours
+    // to write.
+    WriteOwnLine("wallview: the connection to the display was lost; ending");
     static bool keeping = false;
     int exitCode = 1;
     if (!keeping && keepOnLost) {

@@ -4,6 +4,7 @@
 # icon under it; the installed wallview, started in an empty folder, reads
 # the installed data files and runs as ever, while a folder holding data
 # files of its own wins (a palette missing there is named there).
+# The uninstall target then removes it all.
 # Usage: install.sh WALLVIEW RUN_FOLDER (and $WALLVIEW_BUILD_DIR, the build)
 source "$(dirname "$0")/session.bash"
 
@@ -11,8 +12,10 @@ build=${WALLVIEW_BUILD_DIR:-$(dirname "$wallview")}
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install: $(cat "$work/install.log")"
 for file in bin/wallview bin/wallview-replay bin/wallview-assets share/wallview/paldosya share/wallview/r1 \
-  share/wallview/r6 share/man/man1/wallview.1 share/applications/wallview.desktop \
-  share/icons/hicolor/64x64/apps/wallview.png; do
+  share/wallview/r6 share/man/man1/wallview.1.gz share/man/man1/wallview-replay.1.gz share/man/man1/wallview-assets.1.gz \
+  share/applications/wallview.desktop share/metainfo/org.wallview.wallview.metainfo.xml \
+  share/icons/hicolor/16x16/apps/wallview.png share/icons/hicolor/64x64/apps/wallview.png \
+  share/icons/hicolor/256x256/apps/wallview.png; do
   [ -s "$prefix/$file" ] || fail "not installed: $file"
 done
 for file in paldosya r1 r2 r3 r4 r5 r6; do
@@ -27,11 +30,11 @@ sys.exit(0 if data[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", data[16:
 PY
 # Every option of --help in the manual page, and every exit code.
 for option in $("$prefix/bin/wallview" --help | grep -o -- '^  --[a-z]*'); do
-  grep -q -- "^\.[A-Z]*  *${option//-/\\\\-}" "$prefix/share/man/man1/wallview.1" ||
+  grep -q -- "^\.[A-Z]*  *${option//-/\\\\-}" <(zcat "$prefix/share/man/man1/wallview.1.gz") ||
     fail "the manual page does not describe $option"
 done
 for code in 0 1 64 65 66 203 255 "2, 3, 4, 5, 100"; do
-  grep -qx "\.B $code" "$prefix/share/man/man1/wallview.1" || fail "the manual page does not give exit code $code"
+  grep -qx "\.B $code" <(zcat "$prefix/share/man/man1/wallview.1.gz") || fail "the manual page does not give exit code $code"
 done
 
 start_xvfb 1280x1024
@@ -69,8 +72,20 @@ wait_for_end 20
 # A folder with a data file of its own (r1, no palette) wins.
 mkdir "$work/own"
 cp "$prefix/share/wallview/r1" "$work/own/"
-(cd "$work/own" && timeout 20 "$wallview" 2>"$work/stderr")
+(cd "$work/own" && exec timeout 20 "$wallview") 2>"$work/stderr" &
+app=$!
+close_dialog "wallview cannot start: the palette paldosya is missing" 20
+wait "$app"
 rc=$?
+app=""
 [ "$rc" -eq 2 ] || fail "a folder of its own: exit code $rc, expected 2"
 grep -q "no file paldosya in $work/own;" "$work/stderr" || fail "a folder of its own: the palette is not named there"
+
+# The uninstall target takes away every file the install put there, and the
+# data folder; the folders others share (bin, share/man/man1) stay.
+cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 || fail "uninstall: $(cat "$work/uninstall.log")"
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "left after uninstall: $left"
+[ -e "$prefix/share/wallview" ] && fail "the data folder is left after uninstall"
+[ -d "$prefix/bin" ] || fail "uninstall removed the bin folder"
 echo "PASS"

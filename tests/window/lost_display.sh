@@ -14,6 +14,8 @@ if ! command -v Xvfb >/dev/null; then
   exit 0
 fi
 work=$(mktemp -d)
+# The log goes to a state folder of the test's own, not the user's.
+export XDG_STATE_HOME="$work/state"
 xvfb=""
 app=""
 trap '[ -n "$app" ] && kill -KILL "$app" 2>/dev/null; [ -n "$xvfb" ] && kill -KILL "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT

@@ -7,6 +7,8 @@ wallview=$1
 run_folder=$2
 
 work=$(mktemp -d)
+# The log goes to a state folder of the test's own, not the user's.
+export XDG_STATE_HOME="$work/state"
 trap 'rm -rf "$work"' EXIT
 fail() {
   echo "FAIL: $*"

@@ -31,7 +31,9 @@ rc=$?
 [ "$(cat "$work/stderr")" = "wallview: $keep/bad.plan: line 2: expected a wall as four numbers 'x1 y1 x2 y2'" ] ||
   fail "a bad plan: not the one line naming the file and the line"
 [ "$(cat "$keep/bad.plan")" = $'# wallview plan 1\n120 60 200' ] || fail "the bad plan was changed"
-[ -e "$state" ] && fail "a bad plan: a state folder was made"
+# Only the log, of the line above, is in the state folder: no plan kept.
+[ "$(ls -A "$state/wallview")" = "wallview.log" ] || fail "a bad plan: the state folder holds $(ls -A "$state/wallview")"
+grep -q "line 2: expected a wall" "$state/wallview/wallview.log" || fail "a bad plan: not in the log"
 
 # ---- A plan drawn and kept.
 start_wallview -- --plan "$plan"

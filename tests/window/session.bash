@@ -14,6 +14,10 @@
 #   tap KEY SECONDS          holds the key that long (in the focused window)
 #   end_walk_through         taps Escape until the program ends (three times
 #                            at most), for wait_for_end to collect it
+#   close_dialog TITLE SECONDS
+#                            waits for the program's dialog of that title
+#                            (SDL's message box) and closes it with Return;
+#                            fails the test if none comes
 #   fail MESSAGE             ends the test, showing the program's stderr
 #   own_stderr               the program's stderr without the line at the end
 #                            that says where the plan is kept
@@ -110,6 +114,22 @@ end_walk_through() {
     tap Escape 0.5
     timeout 5 tail --pid="$app" -f /dev/null && break
   done
+}
+
+close_dialog() {
+  local id name
+  for _ in $(seq $(($2 * 10))); do
+    # The box's title is a UTF-8 property, which a search by name does not
+    # see: every window is asked its name.
+    for id in $(xdotool search --class '' 2>/dev/null); do
+      name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+      if [ "$name" = "$1" ]; then
+        timeout 10 xdotool windowfocus --sync "$id" && sleep 0.2 && timeout 10 xdotool key Return && return 0
+      fi
+    done
+    sleep 0.1
+  done
+  fail "no dialog titled '$1'"
 }
 
 wait_for_end() {

@@ -1,5 +1,6 @@
 #include "hosts/window/parts/icon.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,6 +62,42 @@ std::vector<uint32_t> DrawIcon() {
     std::vector<uint32_t> pixels(IconSize * IconSize, 0);
     for (int y = 0; y < IconSize; ++y) {
         for (int x = 0; x < IconSize; ++x) pixels[static_cast<std::size_t>(y * IconSize + x)] = IconPixel(x, y);
+    }
+    return pixels;
+}
+
+std::vector<uint32_t> IconAtSize(int size) {
+    std::vector<uint32_t> icon = DrawIcon();
+    if (size == IconSize) return icon;
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0);
+    // An output pixel covers [x * IconSize / size, (x + 1) * IconSize / size)
+    // of the drawing, in units of 1 / size of a drawing pixel.
+    auto overlap = [size](int out, int in) {
+        int lo = std::max(out * IconSize, in * size);
+        int hi = std::min((out + 1) * IconSize, (in + 1) * size);
+        return hi > lo ? hi - lo : 0;
+    };
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            double sum[4] = {0, 0, 0, 0};  // alpha-weighted red, green, blue; alpha
+            for (int iy = y * IconSize / size; iy <= ((y + 1) * IconSize - 1) / size; ++iy) {
+                for (int ix = x * IconSize / size; ix <= ((x + 1) * IconSize - 1) / size; ++ix) {
+                    double weight = static_cast<double>(overlap(y, iy)) * overlap(x, ix);
+                    uint32_t p = icon[static_cast<std::size_t>(iy * IconSize + ix)];
+                    double alpha = (p >> 24) * weight;
+                    sum[0] += ((p >> 16) & 0xFF) * alpha;
+                    sum[1] += ((p >> 8) & 0xFF) * alpha;
+                    sum[2] += (p & 0xFF) * alpha;
+                    sum[3] += alpha;
+                }
+            }
+            if (sum[3] <= 0) continue;
+            double area = static_cast<double>(IconSize) * IconSize;
+            auto channel = [](double v) { return static_cast<uint32_t>(std::lround(std::min(255.0, v))); };
+            pixels[static_cast<std::size_t>(y * size + x)] = channel(sum[3] / area) << 24 |
+                                                             channel(sum[0] / sum[3]) << 16 |
+                                                             channel(sum[1] / sum[3]) << 8 | channel(sum[2] / sum[3]);
+        }
     }
     return pixels;
 }
