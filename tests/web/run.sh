@@ -33,7 +33,7 @@ mkdir -p "$build"
 exec 9>"$build/.test-lock"
 flock 9
 if command -v emcc >/dev/null; then
-  "$top/scripts/web" build --quiet
+  "$top/scripts/web" build --quiet --no-install
 elif [ ! -f "$build/site/wallview.wasm" ]; then
   echo "SKIP: no emscripten to build the page with, and no page built (scripts/install-deps --web installs it)"
   exit 77
