@@ -267,10 +267,9 @@ void EnterNearWall(SplitEntries& entries, const World& world, const SceneState& 
     entries.deepest = DeepestOf(dq, entries.blockDeepest, DepthBlockCount);
 }
 
-// Whole records apart: the screen ends of wall w are the 32 bits at
-// w * RecordWords of the first record's, screenX1 in the low half.
-static_assert(offsetof(WallRecord, screenX2) == offsetof(WallRecord, screenX1) + 2 && sizeof(WallRecord) % 4 == 0);
-[[maybe_unused]] constexpr int32_t RecordWords = sizeof(WallRecord) / 4;
+// The screen ends of a wall are 32 bits of its record, screenX1 in the low
+// half.
+static_assert(offsetof(WallRecord, screenX2) == offsetof(WallRecord, screenX1) + 2);
 
 // The lanes of walls where set is true, in order, written at list (a whole
 // vector written); how many they are. Up to eight lanes by a table of
@@ -337,33 +336,56 @@ void StoreBuckets(D dd, V least, V greatest, float viewerDepth, int32_t* buckets
     hn::StoreU(hn::DemoteTo(di, chosen), di, buckets);
 }
 
+// The fields of the wider walls that their bounds come from, by place in
+// the list, side by side for vector lanes (nearEnd: the lesser of viewY1
+// and viewY2, first and last: the relative columns of the span); the
+// places past the list up to a vector more take its last wall again.
+// Copied with plain loads: they beat gathers of them from records far
+// apart.
+struct WiderFields {
+    alignas(64) float lineSlope[DepthSpanRoom];
+    alignas(64) float viewX2[DepthSpanRoom];
+    alignas(64) float depthBase[DepthSpanRoom];
+    alignas(64) float depthStep[DepthSpanRoom];
+    alignas(64) float nearEnd[DepthSpanRoom];
+    alignas(64) int32_t first[DepthSpanRoom];
+    alignas(64) int32_t last[DepthSpanRoom];
+};
+
+void CopyWiderFields(const World& world, const DepthSpans& spans, int32_t lanes, WiderFields& fields) {
+    for (int32_t n = 0; n < spans.widerCount + lanes; ++n) {
+        const int32_t w = spans.wider[std::min(n, spans.widerCount - 1)];
+        const WallRecord& wall = world.WallTable[w];
+        fields.lineSlope[n] = wall.lineSlope;
+        fields.viewX2[n] = wall.viewX2;
+        fields.depthBase[n] = wall.depthBase;
+        fields.depthStep[n] = wall.depthStep;
+        fields.nearEnd[n] = std::min(wall.viewY1, wall.viewY2);
+        fields.first[n] = spans.from[w] - CentreColumn;
+        fields.last[n] = spans.to[w] - 1 - CentreColumn;
+    }
+}
+
 // RangeOver for the wider walls at places n .. n + lanes - 1, one in each
 // lane of doubles, the same operations in the same order (the places past
-// the list, which has room for them, get bounds that count for nothing).
+// the list get bounds that count for nothing).
 template <class D>
-void BoundWalls(D dd, const World& world, const SceneState& scene, const DepthSpans& spans, int32_t n,
-                NearestFirstOrder& order) {
+void BoundWalls(D dd, const SceneState& scene, const WiderFields& fields, int32_t n, NearestFirstOrder& order) {
     const hn::Rebind<float, D> df;
     const hn::Rebind<int32_t, D> di;
-    // The lanes past the list take its last wall again.
-    const auto inList = hn::FirstN(di, static_cast<size_t>(spans.widerCount - n));
-    const auto walls =
-        hn::IfThenElse(inList, hn::LoadU(di, spans.wider + n), hn::Set(di, spans.wider[spans.widerCount - 1]));
-    const auto record = hn::Mul(walls, hn::Set(di, RecordWords));
-    const auto field = [&](const float& first) { return hn::PromoteTo(dd, hn::GatherIndex(df, &first, record)); };
-    const WallRecord& table = world.WallTable[0];
-    const auto slope = field(table.lineSlope);
+    const auto field = [&](const float* values) { return hn::PromoteTo(dd, hn::Load(df, values + n)); };
+    const auto slope = field(fields.lineSlope);
     const auto constantX = hn::Eq(slope, hn::Set(dd, SentinelSlope));
     const auto focal = hn::Set(dd, scene.focalLength);
-    const auto reach = hn::Mul(focal, hn::Sub(field(table.viewX2), hn::Set(dd, scene.playerX)));
-    const auto aBase = hn::IfThenElse(constantX, reach, field(table.depthBase));
-    const auto aStep = hn::IfThenZeroElse(constantX, field(table.depthStep));
+    const auto reach = hn::Mul(focal, hn::Sub(field(fields.viewX2), hn::Set(dd, scene.playerX)));
+    const auto aBase = hn::IfThenElse(constantX, reach, field(fields.depthBase));
+    const auto aStep = hn::IfThenZeroElse(constantX, field(fields.depthStep));
     const auto bBase = hn::IfThenZeroElse(constantX, focal);
     const auto bStep = hn::IfThenElse(constantX, hn::Set(dd, -1.0), slope);
     const auto offset = hn::IfThenElseZero(constantX, hn::Set(dd, scene.playerY));
     const auto bLeast = hn::IfThenElse(constantX, hn::Set(dd, 0.0005), hn::Set(dd, 2.0));
-    const auto cFirst = hn::PromoteTo(dd, hn::Sub(hn::GatherIndex(di, spans.from, walls), hn::Set(di, CentreColumn)));
-    const auto cLast = hn::PromoteTo(dd, hn::Sub(hn::GatherIndex(di, spans.to, walls), hn::Set(di, CentreColumn + 1)));
+    const auto cFirst = hn::PromoteTo(dd, hn::Load(di, fields.first + n));
+    const auto cLast = hn::PromoteTo(dd, hn::Load(di, fields.last + n));
     const auto nudge = hn::Set(dd, DepthNudge);
     const auto bFirst = hn::Add(hn::Sub(bBase, hn::Mul(cFirst, bStep)), nudge);
     const auto bLast = hn::Add(hn::Sub(bBase, hn::Mul(cLast, bStep)), nudge);
@@ -381,16 +403,18 @@ void BoundWalls(D dd, const World& world, const SceneState& scene, const DepthSp
     const auto greatest = hn::DemoteTo(df, hn::IfThenElse(unknown, nan, hn::Add(hn::Max(rFirst, rLast), margin)));
     hn::StoreU(least, df, order.least + n);
     hn::StoreU(greatest, df, order.greatest + n);
-    const auto nearEnd = hn::Min(field(table.viewY1), field(table.viewY2));
-    StoreBuckets(dd, hn::IfThenElse(unknown, nearEnd, hn::PromoteTo(dd, least)), hn::PromoteTo(dd, greatest),
-                 scene.playerY, order.bucket + n);
+    StoreBuckets(dd, hn::IfThenElse(unknown, field(fields.nearEnd), hn::PromoteTo(dd, least)),
+                 hn::PromoteTo(dd, greatest), scene.playerY, order.bucket + n);
 }
 
 void BoundWiderWallsKernel(const World& world, const SceneState& scene, const DepthSpans& spans,
                            NearestFirstOrder& order) {
     const hn::ScalableTag<double> dd;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
-    for (int32_t n = 0; n < spans.widerCount; n += lanes) BoundWalls(dd, world, scene, spans, n, order);
+    if (spans.widerCount == 0) return;
+    WiderFields fields;
+    CopyWiderFields(world, spans, lanes, fields);
+    for (int32_t n = 0; n < spans.widerCount; n += lanes) BoundWalls(dd, scene, fields, n, order);
 }
 #else
 void BoundWiderWallsKernel(const World& world, const SceneState& scene, const DepthSpans& spans,
