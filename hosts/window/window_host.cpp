@@ -493,7 +493,7 @@ void WindowHost::SetTitle(const char* title) {
 }
 
 void WindowHost::ShowTitle() {
-    if (window_ == nullptr || title_ == nullptr) return;
+    if (window_ == nullptr || title_.empty()) return;
     std::string title = title_;
     if (mutedByKey_) title += " (muted, F12 for sound)";
     if (paused_) title += " (paused)";

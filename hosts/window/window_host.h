@@ -155,7 +155,7 @@ private:
     int prescaledW_ = 0;
     int prescaledH_ = 0;
     bool walkThrough_ = false;
-    const char* title_ = nullptr;  // the program's part of the title
+    std::string title_;  // the program's part of the title ("" before the window has one)
 
     // Activity: the window is active while it has the focus (as far as
     // the host was told) and is not minimised.

@@ -56,6 +56,13 @@ sleep 0.3
 tap Escape 0.2
 note="the textures r3 and r5 failed, their walls are black"
 close_dialog "wallview: $note" 20
+# The box had the focus, so the program paused behind it; with no window
+# manager to hand the focus back, the test does.
+timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the window after the dialog"
+for _ in $(seq 50); do
+  [ "$(xdotool getwindowname "$window")" = "wallview: walk-through, Escape ends; $note" ] && break
+  sleep 0.1
+done
 title=$(xdotool getwindowname "$window")
 [ "$title" = "wallview: walk-through, Escape ends; $note" ] || fail "walk-through title: $title"
 grep -q "no file r3 in $work/run, so the walls that take it are black" "$work/stderr" ||
