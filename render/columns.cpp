@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "common/numbers.h"
@@ -96,13 +97,26 @@ namespace {
 
 static_assert(SetUpNoRow == NoRow && SetUpNoSlot == NoSlot, "the set-up marks columns as the sampling reads them");
 
-// The runs of the buffer's walls, neighbouring runs of no wall joined.
+static_assert(sizeof(DepthEntry) == DepthEntryFields * sizeof(int16_t) &&
+                  offsetof(DepthEntry, wall) == DepthEntryWallField * sizeof(int16_t),
+              "the set-up reads the entries' walls as 16-bit fields");
+
+// The runs of the buffer's walls, neighbouring runs of no wall joined. The
+// walls are gathered first, so that a buffer without walls, one run of
+// none, is known at once.
 void FindRuns(const DepthBuffer& DepthBuffer, const WallRecord* WallTable, ColumnRuns& out) {
+    alignas(64) int16_t entryWall[ScreenWidth];
+    const bool anyWall = GatherEntryWalls(reinterpret_cast<const int16_t*>(DepthBuffer.entries), entryWall);
     out.count = 0;
     out.anyWall = false;
+    if (!anyWall) {
+        out.runs[out.count++] = WallRun{0, 0};
+        out.runs[out.count] = WallRun{ScreenWidth, 0};
+        return;
+    }
     int16_t previous = -1;
     for (int32_t x = 0; x < ScreenWidth; ++x) {
-        const int16_t entry = DepthBuffer[x].wall;
+        const int16_t entry = entryWall[x];
         if (entry == previous) continue;
         previous = entry;
         const int16_t w = WallTable[entry].behind ? 0 : entry;

@@ -32,7 +32,7 @@ void DrawTopDownLine(const WallRecord& wall, const SceneState& scene) { DrawTopD
 void DrawTopDownLines(const WallRecord* walls, int16_t count, const SceneState& scene) {
     TopDownEnds ends[MaxWalls];
     const int16_t lines = count < 0 ? 0 : count > MaxWalls ? MaxWalls : count;
-    TopDownEndsOfWalls(walls, lines, scene, ends);
+    if (lines > 0) TopDownEndsOfWalls(walls, lines, scene, ends);
     SetColor(TopDownColour);
     for (int16_t i = 0; i < lines; ++i) Line(ends[i].x1, ends[i].y1, ends[i].x2, ends[i].y2);
 }

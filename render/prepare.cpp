@@ -3,4 +3,6 @@
 
 #include "render/kernels/prepare_kernels.h"
 
-void PrepareWalls(World& world, const SceneState& scene) { PrepareWallsKernels(world, scene); }
+void PrepareWalls(World& world, const SceneState& scene) {
+    if (world.wallCount > 0) PrepareWallsKernels(world, scene);
+}

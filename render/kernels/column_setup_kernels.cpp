@@ -35,7 +35,24 @@ void SetUpColumnsKernel(const ColumnSetUpInput& input, const ColumnRuns& runs, c
     }
 }
 
+bool EntryWallsKernel(const int16_t* entries, int16_t* walls) { return EntryWallsReference(entries, walls); }
+
 #else
+
+static_assert(DepthEntryFields == 4 && DepthEntryWallField == 2, "the entries are read four fields at a time");
+
+bool EntryWallsKernel(const int16_t* entries, int16_t* walls) {
+    const hn::ScalableTag<int16_t> d;
+    const int32_t count = static_cast<int32_t>(hn::Lanes(d));
+    auto any = hn::Zero(d);
+    for (int32_t x = 0; x < ScreenWidth; x += count) {
+        hn::Vec<decltype(d)> depthLow, depthHigh, wall, padding;
+        hn::LoadInterleaved4(d, entries + x * DepthEntryFields, depthLow, depthHigh, wall, padding);
+        hn::Store(wall, d, walls + x);
+        any = hn::Or(any, wall);
+    }
+    return !hn::AllTrue(d, hn::Eq(any, hn::Zero(d)));
+}
 
 constexpr int32_t HorizonRow = CentreRow;
 constexpr int32_t LastRow = ScreenHeight - 1;
@@ -224,7 +241,13 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace wallview {
 HWY_EXPORT(SetUpColumnsKernel);
+HWY_EXPORT(EntryWallsKernel);
 }  // namespace wallview
+
+bool GatherEntryWalls(const int16_t* entries, int16_t* walls) {
+    using namespace wallview;
+    return WALLVIEW_KERNEL(EntryWallsKernel)(entries, walls);
+}
 
 void SetUpColumns(const ColumnSetUpInput& input, const ColumnRuns& runs, const SampledLaneArrays& lanes,
                   ColumnEdges& edges) {

@@ -7,3 +7,6 @@
 // The runs' columns set up side by side; edges.others must start clear.
 void SetUpColumns(const ColumnSetUpInput& input, const ColumnRuns& runs, const SampledLaneArrays& lanes,
                   ColumnEdges& edges);
+
+// EntryWallsReference on the chosen target (walls aligned to 64 bytes).
+bool GatherEntryWalls(const int16_t* entries, int16_t* walls);

@@ -27,6 +27,15 @@ void SetUpGap(const WallRun& run, int32_t end, const SampledLaneArrays& lanes, C
 
 }  // namespace
 
+bool EntryWallsReference(const int16_t* entries, int16_t* walls) {
+    int16_t any = 0;
+    for (int32_t x = 0; x < ScreenWidth; ++x) {
+        walls[x] = entries[x * DepthEntryFields + DepthEntryWallField];
+        any = static_cast<int16_t>(any | walls[x]);
+    }
+    return any != 0;
+}
+
 void SetUpRunReference(const ColumnSetUpInput& input, const WallRun& run, int32_t end, const SampledLaneArrays& lanes,
                        ColumnEdges& edges) {
     if (run.w == 0) {

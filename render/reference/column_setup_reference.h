@@ -24,6 +24,15 @@ struct ColumnRuns {
     bool anyWall = false;
 };
 
+// The depth buffer's entries as the set-up reads them: DepthEntryFields
+// 16-bit fields each, the entry's wall in field DepthEntryWallField.
+constexpr int32_t DepthEntryFields = 4;
+constexpr int32_t DepthEntryWallField = 2;
+
+// The wall of each of the ScreenWidth entries from entries on, into walls;
+// gives whether any of them is a wall (not 0).
+bool EntryWallsReference(const int16_t* entries, int16_t* walls);
+
 // The texture slot wall w shows.
 inline int16_t SlotOfWall(int16_t w) { return static_cast<int16_t>(w % 6 + 1); }
 
