@@ -94,6 +94,17 @@ const OptionEntry Entries[] = {
          o.recordFile = v;
          return std::string();
      }},
+    {"continue", nullptr, ForWindow, "start the editor from the newest kept plan",
+     [](HostOptions& o, const std::string&) {
+         o.continueLast = true;
+         return std::string();
+     }},
+    {"play", "FILE", ForWindow, "show the replay script FILE in the window, as recorded",
+     [](HostOptions& o, const std::string& v) {
+         if (v.empty()) return std::string("a file name");
+         o.playFile = v;
+         return std::string();
+     }},
     {"help", nullptr, ForWindow | ForReplay, "print this help and exit",
      [](HostOptions& o, const std::string&) {
          o.help = true;
@@ -186,6 +197,18 @@ bool ParseOptions(CommandLineOf program, int argc, const char* const* argv, Host
         error = "options --scale and --window cannot both be given";
         return false;
     }
+    // A played script brings its own walls and input; --continue its own plan.
+    const char* apart = nullptr;
+    if (!options.playFile.empty() &&
+        (options.continueLast || !options.planFile.empty() || !options.recordFile.empty())) {
+        apart = "option --play cannot be given with --continue, --plan or --record";
+    } else if (options.continueLast && !options.planFile.empty()) {
+        apart = "options --continue and --plan cannot both be given";
+    }
+    if (apart != nullptr) {
+        error = apart;
+        return false;
+    }
     if (program == CommandLineOf::Replay && options.script.empty() && !options.help && !options.version) {
         error = "no SCRIPT given";
         return false;
@@ -196,7 +219,7 @@ bool ParseOptions(CommandLineOf program, int argc, const char* const* argv, Host
 std::string UsageLine(CommandLineOf program) {
     if (program == CommandLineOf::Replay) return "usage: wallview-replay [--plan FILE] SCRIPT | --help | --version";
     return "usage: wallview [--fullscreen] [--scale N | --window WxH] [--scaling sharp|nearest|integer] "
-           "[--volume 0..100] [--mute] [--plan FILE] [--record FILE] | --help | --version";
+           "[--volume 0..100] [--mute] [--plan FILE | --continue] [--record FILE] | --play FILE | --help | --version";
 }
 
 std::string HelpText(CommandLineOf program) {

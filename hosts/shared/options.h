@@ -34,8 +34,10 @@ struct HostOptions {
     // Keeping what the user makes. Stored as given; the window host makes
     // a relative one absolute (from the folder it was started in) before it
     // may move into the installed data folder.
-    std::string planFile;    // --plan FILE (wallview and wallview-replay)
-    std::string recordFile;  // --record FILE (wallview only)
+    std::string planFile;       // --plan FILE (wallview and wallview-replay)
+    std::string recordFile;     // --record FILE (wallview only)
+    bool continueLast = false;  // --continue: start from the newest kept plan (wallview only)
+    std::string playFile;       // --play FILE: show a replay script (wallview only)
 
     std::string script;  // wallview-replay: the SCRIPT argument
 };

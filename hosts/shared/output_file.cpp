@@ -74,7 +74,9 @@ int Stage(const OutputFile& file, Staged& staged) {
     std::string name = NameOf(file.path);
     if (name.empty() || name == "." || name == "..") return EISDIR;
     struct stat info;
+    bool replacing = false;  // a plain file, whose mode the new one keeps
     if (::lstat(file.path.c_str(), &info) == 0) {
+        replacing = S_ISREG(info.st_mode);
         if (S_ISDIR(info.st_mode)) return EISDIR;
         if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
             staged.special = true;
@@ -96,6 +98,7 @@ int Stage(const OutputFile& file, Staged& staged) {
     if (fd < 0) return errno;
     staged.temp = temp.data();
     int code = 0;
+    if (replacing && ::fchmod(fd, info.st_mode & 07777) != 0) code = errno;
     if (!WriteAll(fd, static_cast<const unsigned char*>(file.data), file.size)) code = errno;
     if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) code = errno;
     if (::close(fd) != 0 && code == 0) code = errno;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,25 +33,6 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-enum class Number { Good, Malformed, OutOfRange };
-
-// An optional minus sign and decimal digits, within -32768..32767.
-Number ParseCoordinate(const std::string& word, int16_t& value) {
-    std::size_t i = word.size() > 0 && word[0] == '-' ? 1 : 0;
-    if (i == word.size()) return Number::Malformed;
-    long magnitude = 0;
-    bool tooBig = false;
-    for (; i < word.size(); ++i) {
-        if (word[i] < '0' || word[i] > '9') return Number::Malformed;
-        if (!tooBig) magnitude = magnitude * 10 + (word[i] - '0');
-        if (magnitude > 32768) tooBig = true;
-    }
-    long signedValue = word[0] == '-' ? -magnitude : magnitude;
-    if (tooBig || signedValue < INT16_MIN || signedValue > INT16_MAX) return Number::OutOfRange;
-    value = static_cast<int16_t>(signedValue);
-    return Number::Good;
-}
-
 std::string Quoted(const std::string& word) {
     // A word from a damaged file may be long or hold control bytes.
     std::string shown;
@@ -59,10 +41,13 @@ std::string Quoted(const std::string& word) {
     return "'" + shown + "'";
 }
 
-bool ReadWhole(int fd, std::string& text) {
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+// Reads up to limit bytes and one more, so that a longer file is told by
+// its size without reading it whole.
+bool ReadUpTo(int fd, std::size_t limit, std::string& text) {
+    char buffer[16384];
+    while (text.size() <= limit) {
+        std::size_t want = std::min(sizeof buffer, limit + 1 - text.size());
+        ssize_t got = ::read(fd, buffer, want);
         if (got < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -70,6 +55,12 @@ bool ReadWhole(int fd, std::string& text) {
         if (got == 0) return true;
         text.append(buffer, static_cast<std::size_t>(got));
     }
+    return true;
+}
+
+std::string TooLong() {
+    return "larger than " + std::to_string(PlanMaxBytes / 1024) + " KB: not a plan (" + std::to_string(PlanMaxWalls) +
+           " walls take at most some 7 KB)";
 }
 
 bool MakeFolder(const std::string& folder, std::string& error) {
@@ -93,6 +84,20 @@ bool MakeFolder(const std::string& folder, std::string& error) {
 
 }  // namespace
 
+bool ParseCoordinate(const std::string& word, int16_t& value) {
+    std::size_t i = word.size() > 0 && word[0] == '-' ? 1 : 0;
+    if (i == word.size() || word.size() > 12) return false;
+    long magnitude = 0;
+    for (; i < word.size(); ++i) {
+        if (word[i] < '0' || word[i] > '9') return false;
+        magnitude = magnitude * 10 + (word[i] - '0');
+    }
+    long signedValue = word[0] == '-' ? -magnitude : magnitude;
+    if (signedValue < INT16_MIN || signedValue > INT16_MAX) return false;
+    value = static_cast<int16_t>(signedValue);
+    return true;
+}
+
 bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::string& error) {
     walls.clear();
     int number = 0;
@@ -101,6 +106,14 @@ bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::strin
         walls.clear();
         return false;
     };
+    if (text.size() > PlanMaxBytes) {
+        error = TooLong();
+        return false;
+    }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        number = 1;
+        return fail("the file starts with a byte order mark; save the plan as plain text without one");
+    }
     std::size_t start = 0;
     while (start < text.size() || number == 0) {
         std::size_t end = text.find('\n', start);
@@ -109,6 +122,10 @@ bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::strin
         start = end + 1;
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find('\0') != std::string::npos) return fail("holds a NUL byte: a plan is text");
+        if (line.find('\r') != std::string::npos) {
+            return fail("a line ends in CR alone; plan lines end in LF or CR LF");
+        }
 
         if (number == 1) {
             if (line == Header) continue;
@@ -125,11 +142,14 @@ bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::strin
         if (words.size() != 4) return fail("expected a wall as four numbers 'x1 y1 x2 y2'");
         int16_t values[4];
         for (int i = 0; i < 4; ++i) {
-            switch (ParseCoordinate(words[i], values[i])) {
-            case Number::Good: break;
-            case Number::Malformed: return fail(Quoted(words[i]) + " is not a whole number; expected 'x1 y1 x2 y2'");
-            case Number::OutOfRange: return fail(Quoted(words[i]) + " is outside -32768..32767");
-            }
+            if (ParseCoordinate(words[i], values[i])) continue;
+            bool digits = words[i].find_first_not_of("-0123456789") == std::string::npos &&
+                          words[i].find_first_of("0123456789") != std::string::npos &&
+                          words[i].find('-', 1) == std::string::npos;
+            if (digits) return fail(Quoted(words[i]) + " is outside -32768..32767");
+            return fail(Quoted(words[i]) +
+                        " is not a whole number (digits, with '-' before a negative one); "
+                        "expected 'x1 y1 x2 y2'");
         }
         if (static_cast<int>(walls.size()) == PlanMaxWalls) {
             return fail("more than " + std::to_string(PlanMaxWalls) + " walls");
@@ -165,10 +185,18 @@ PlanRead ReadPlanFile(const std::string& path, std::vector<PlanWall>& walls, std
         code = errno;
     } else if (!S_ISREG(info.st_mode)) {
         code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    } else if (!ReadWhole(fd, text)) {
+    } else if (static_cast<uint64_t>(info.st_size) > PlanMaxBytes) {
+        code = EFBIG;  // refused by its size, unread
+    } else if (!ReadUpTo(fd, PlanMaxBytes, text)) {
         code = errno;
+    } else if (text.size() > PlanMaxBytes) {
+        code = EFBIG;  // grew while it was read
     }
     ::close(fd);
+    if (code == EFBIG) {
+        error = path + ": " + TooLong();
+        return PlanRead::Bad;
+    }
     if (code == EINVAL) {
         error = "cannot read the plan " + path + ": not a plain file";
         return PlanRead::Unreadable;
@@ -190,8 +218,7 @@ bool WritePlanFile(const std::string& path, const std::vector<PlanWall>& walls, 
     return WriteFileWhole(path, text.data(), text.size(), error);
 }
 
-bool LastPlanPath(std::string& path, std::string& error) {
-    std::string folder;
+bool StateFolder(std::string& folder, std::string& error) {
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr && state[0] == '/') {
         folder = state;
@@ -209,7 +236,12 @@ bool LastPlanPath(std::string& path, std::string& error) {
     }
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     folder += "/wallview";
-    if (!MakeFolder(folder, error)) return false;
+    return MakeFolder(folder, error);
+}
+
+bool LastPlanPath(std::string& path, std::string& error) {
+    std::string folder;
+    if (!StateFolder(folder, error)) return false;
     path = folder + "/last.plan";
     return true;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "app/program.h"
 #include "hosts/shared/break_signals.h"
@@ -45,8 +46,8 @@ int main(int argc, char** argv) {
     // the program was started in, wherever the data files are read from.
     options.planFile = FromStartFolder(options.planFile);
     options.recordFile = FromStartFolder(options.recordFile);
-    SessionKeeper keeper(VersionText(CommandLineOf::Window), WriteOwnLine);
-    int refused = keeper.Prepare(options.planFile, options.recordFile);
+    SessionKeeper keeper(VersionText(CommandLineOf::Window), WriteOwnLine, static_cast<int64_t>(std::time(nullptr)));
+    int refused = keeper.Prepare(options.planFile, options.recordFile, options.continueLast);
     if (refused >= 0) return refused;
 
     DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
