@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "hosts/script/script_driver.h"
 #include "hosts/script/script_host.h"
 #include "hosts/shared/break_signals.h"
 #include "hosts/shared/options.h"
@@ -33,17 +34,10 @@ int main(int argc, char** argv) {
     const std::string& planPath = options.planFile;
     std::string error;
     Script script;
-    {
-        // The text is held only while it is parsed.
-        std::string text;
-        if (!ReadScriptFile(path, text, error)) {
-            std::fprintf(stderr, "wallview-replay: %s\n", error.c_str());
-            return CannotReadExitCode;
-        }
-        if (!ParseScript(text, script, error)) {
-            std::fprintf(stderr, "wallview-replay: %s: %s\n", Printable(path).c_str(), error.c_str());
-            return BadScriptExitCode;
-        }
+    int refused = LoadScriptFile("wallview-replay", path, script, error);
+    if (refused != 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return refused;
     }
     if (!planPath.empty()) {
         std::vector<PlanWall> walls;

@@ -2,7 +2,8 @@
 // files are read from the current folder, or from the installed set when
 // the current folder has none of them. Exit code: the program's own (255
 // when the window is closed, or on Ctrl+C, a kill or a closed terminal), 64
-// for a bad command line, 1 when the display is lost.
+// for a bad command line, 1 when the display is lost. With --play FILE, as
+// wallview-replay FILE ends.
 #define SDL_MAIN_HANDLED
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "hosts/window/data_folder.h"
 #include "hosts/window/parts/session_keeper.h"
 #include "hosts/window/quiet_stderr.h"
+#include "hosts/window/playback.h"
 #include "hosts/window/window_host.h"
 
 #ifndef WALLVIEW_DATA_FROM_BIN
@@ -44,24 +46,37 @@ int main(int argc, char** argv) {
 
     // The files named on the command line are the user's, in the folder
     // the program was started in, wherever the data files are read from.
+    bool playing = !options.playFile.empty();
+    Playback playback;
     options.planFile = FromStartFolder(options.planFile);
     options.recordFile = FromStartFolder(options.recordFile);
     SessionKeeper keeper(VersionText(CommandLineOf::Window), WriteOwnLine, static_cast<int64_t>(std::time(nullptr)));
-    int refused = keeper.Prepare(options.planFile, options.recordFile, options.continueLast);
+    int refused = playing ? playback.Prepare(options.playFile)
+                          : keeper.Prepare(options.planFile, options.recordFile, options.continueLast);
     if (refused >= 0) return refused;
 
     DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
     WindowHost host(options, data);
+    if (playing) playback.Attach(host);
     if (!options.recordFile.empty()) host.SetRecorder(&keeper);
     // Screenshots go where the program was started, like the files named
     // on its command line.
     host.SetShotFolder(data.usingInstalled ? data.start : "");
     ProgramOptions program;
-    program.startWalls = keeper.StartWalls();
-    program.editorEnded = [&keeper](const std::vector<EditorWall>& walls) { keeper.EditorEnded(walls); };
-    int exitCode = RunProgram(host, program);
+    if (playing) {
+        program = playback.Options();
+    } else {
+        program.startWalls = keeper.StartWalls();
+        program.editorEnded = [&keeper](const std::vector<EditorWall>& walls) { keeper.EditorEnded(walls); };
+    }
+    ProgramSnapshot atExit;
+    int exitCode = RunProgram(host, program, &atExit);
     host.ProgramEnded();
-    keeper.ProgramEnded();
+    if (playing) {
+        exitCode = playback.Finish(exitCode, atExit);
+    } else {
+        keeper.ProgramEnded();
+    }
     if (!host.Shutdown()) {
         // The sound device hangs on to SDL: end without waiting for it.
         std::fflush(stdout);

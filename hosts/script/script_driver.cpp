@@ -1,0 +1,119 @@
+#include "hosts/script/script_driver.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/screen.h"
+#include "hosts/script/script_host.h"
+#include "hosts/shared/options.h"
+#include "hosts/shared/shot.h"
+#include "platform/machine.h"
+
+namespace {
+constexpr int CannotReadExitCode = 66;
+}  // namespace
+
+int LoadScriptFile(const char* programName, const std::string& path, Script& script, std::string& line) {
+    // The text is held only while it is parsed.
+    std::string text, error;
+    if (!ReadScriptFile(path, text, error)) {
+        line = std::string(programName) + ": " + error;
+        return CannotReadExitCode;
+    }
+    if (!ParseScript(text, script, error)) {
+        line = std::string(programName) + ": " + Printable(path) + ": " + error;
+        return UsageExitCode;
+    }
+    return 0;
+}
+
+ScriptDriver::ScriptDriver(const Script& script, const char* programName, std::function<void(const std::string&)> say)
+    : script_(script), programName_(programName), say_(std::move(say)) {
+    endUs_ = (script.events.empty() ? 0 : script.events.back().timeUs) + RunOnAfterLastEventUs;
+}
+
+ProgramOptions ScriptDriver::Options() const {
+    ProgramOptions options;
+    options.mousePresent = script_.mousePresent;
+    options.heapBytes = script_.heapBytes;
+    options.startWalls = script_.startWalls;
+    return options;
+}
+
+void ScriptDriver::PumpInput(uint64_t nowUs) {
+    while (next_ < script_.events.size() && script_.events[next_].timeUs <= nowUs) {
+        const ScriptEvent& event = script_.events[next_++];
+        switch (event.kind) {
+        case EventKind::Mouse: machine::MouseMove(event.x, event.y); break;
+        case EventKind::Button: machine::MouseButton(event.button, event.down); break;
+        case EventKind::KeyPress: machine::KeyDown(event.scanCode, event.extended); break;
+        case EventKind::KeyRelease: machine::KeyUp(event.scanCode, event.extended); break;
+        case EventKind::Pause: machine::PauseKey(); break;
+        case EventKind::Byte: machine::KeyboardByte(event.byte); break;
+        case EventKind::Shot: pendingShots_.push_back(&event); break;
+        case EventKind::Dump: pendingDumps_.push_back(&event); break;
+        case EventKind::Break: machine::UserBreak(); break;
+        }
+    }
+    // Before the walk-through there is no frame to copy: a dump is written
+    // at once, with an all-zero frame. Once the walk-through has begun it
+    // lasts, and the dumps wait for the next frame copy.
+    if (!pendingDumps_.empty() && !walkThrough_) {
+        ProgramSnapshot state;
+        if (SnapshotProgram(state)) {
+            walkThrough_ = state.walkThrough;
+            static const uint8_t noFrame[ScreenBytes] = {};
+            if (!walkThrough_) FlushDumps(state, noFrame);
+        }
+    }
+    if (nowUs >= endUs_) machine::UserBreak();
+}
+
+void ScriptDriver::Present(const uint8_t* pixels, const uint8_t* dac) {
+    std::string error;
+    while (!pendingShots_.empty()) {
+        const ScriptEvent& shot = *pendingShots_.front();
+        pendingShots_.erase(pendingShots_.begin());
+        if (!WriteShot(script_.paths[shot.path], pixels, dac, error)) Fail(error);
+    }
+}
+
+void ScriptDriver::FrameCopy(const uint8_t* frame) {
+    if (pendingDumps_.empty()) return;
+    ProgramSnapshot state;
+    if (SnapshotProgram(state)) FlushDumps(state, frame);
+}
+
+int ScriptDriver::Finish(int exitCode, const ProgramSnapshot& atExit) const {
+    // (Those timed after the end are not said: a script may well run on.)
+    std::vector<const ScriptEvent*> unwritten = pendingShots_;
+    unwritten.insert(unwritten.end(), pendingDumps_.begin(), pendingDumps_.end());
+    std::sort(unwritten.begin(), unwritten.end(),
+              [](const ScriptEvent* a, const ScriptEvent* b) { return a->line < b->line; });
+    for (const ScriptEvent* event : unwritten) {
+        bool shot = event->kind == EventKind::Shot;
+        say_(std::string(programName_) + ": line " + std::to_string(event->line) + ": " + (shot ? "shot " : "dump ") +
+             Printable(script_.paths[event->path]) + (shot ? " not taken" : " not written") +
+             ": the program ended first");
+    }
+    std::string error;
+    if (!script_.exitDump.empty() && !WriteExitDump(script_.exitDump, exitCode, atExit, error)) {
+        say_(std::string(programName_) + ": " + Printable(error));
+        return CannotWriteExitCode;
+    }
+    return exitCode;
+}
+
+void ScriptDriver::FlushDumps(const ProgramSnapshot& state, const uint8_t* frame) {
+    std::string error;
+    while (!pendingDumps_.empty()) {
+        const ScriptEvent& dump = *pendingDumps_.front();
+        pendingDumps_.erase(pendingDumps_.begin());
+        if (!WriteDump(script_.paths[dump.path], state, frame, tones_, error)) Fail(error);
+    }
+}
+
+void ScriptDriver::Fail(const std::string& error) const {
+    say_(std::string(programName_) + ": " + Printable(error));
+    machine::Stop(CannotWriteExitCode);
+}
