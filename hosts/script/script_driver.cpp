@@ -28,33 +28,15 @@ int LoadScriptFile(const char* programName, const std::string& path, Script& scr
 }
 
 ScriptDriver::ScriptDriver(const Script& script, const char* programName, std::function<void(const std::string&)> say)
-    : script_(script), programName_(programName), say_(std::move(say)) {
-    endUs_ = (script.events.empty() ? 0 : script.events.back().timeUs) + RunOnAfterLastEventUs;
-}
+    : script_(script), programName_(programName), say_(std::move(say)), feed_(script) {}
 
-ProgramOptions ScriptDriver::Options() const {
-    ProgramOptions options;
-    options.mousePresent = script_.mousePresent;
-    options.heapBytes = script_.heapBytes;
-    options.startWalls = script_.startWalls;
-    return options;
-}
+ProgramOptions ScriptDriver::Options() const { return ScriptProgramOptions(script_); }
 
 void ScriptDriver::PumpInput(uint64_t nowUs) {
-    while (next_ < script_.events.size() && script_.events[next_].timeUs <= nowUs) {
-        const ScriptEvent& event = script_.events[next_++];
-        switch (event.kind) {
-        case EventKind::Mouse: machine::MouseMove(event.x, event.y); break;
-        case EventKind::Button: machine::MouseButton(event.button, event.down); break;
-        case EventKind::KeyPress: machine::KeyDown(event.scanCode, event.extended); break;
-        case EventKind::KeyRelease: machine::KeyUp(event.scanCode, event.extended); break;
-        case EventKind::Pause: machine::PauseKey(); break;
-        case EventKind::Byte: machine::KeyboardByte(event.byte); break;
-        case EventKind::Shot: pendingShots_.push_back(&event); break;
-        case EventKind::Dump: pendingDumps_.push_back(&event); break;
-        case EventKind::Break: machine::UserBreak(); break;
-        }
-    }
+    due_.clear();
+    feed_.Deliver(nowUs, &due_);
+    for (const ScriptEvent* event : due_)
+        (event->kind == EventKind::Shot ? pendingShots_ : pendingDumps_).push_back(event);
     // Before the walk-through there is no frame to copy: a dump is written
     // at once, with an all-zero frame. Once the walk-through has begun it
     // lasts, and the dumps wait for the next frame copy.
@@ -66,7 +48,6 @@ void ScriptDriver::PumpInput(uint64_t nowUs) {
             if (!walkThrough_) FlushDumps(state, noFrame);
         }
     }
-    if (nowUs >= endUs_) machine::UserBreak();
 }
 
 void ScriptDriver::Present(const uint8_t* pixels, const uint8_t* dac) {

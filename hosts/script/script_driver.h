@@ -12,11 +12,8 @@
 
 #include "app/program.h"
 #include "hosts/shared/script.h"
+#include "hosts/shared/script_feed.h"
 #include "hosts/shared/tone_log.h"
-
-// After the last event the program may run this long before it is ended as
-// a user break.
-constexpr uint64_t RunOnAfterLastEventUs = 10ull * 1000 * 1000;
 
 // What reading a script file can end in: 0 when script holds it, else the
 // exit code (66 cannot be read, 64 a bad script) with line the one line to
@@ -54,8 +51,8 @@ private:
     const Script& script_;
     const char* programName_;
     std::function<void(const std::string&)> say_;
-    std::size_t next_ = 0;
-    uint64_t endUs_ = 0;
+    ScriptFeed feed_;
+    std::vector<const ScriptEvent*> due_;
     std::vector<const ScriptEvent*> pendingShots_;
     std::vector<const ScriptEvent*> pendingDumps_;
     bool walkThrough_ = false;  // the program has its frame buffer

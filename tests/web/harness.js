@@ -59,13 +59,14 @@ function serve(root, overrides = {}) {
   });
 }
 
-// Headless chromium with a profile of its own, removed on close.
-async function launch() {
+// Headless chromium with a profile of its own, removed on close; extra
+// switches after the usual ones.
+async function launch(extra = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wallview-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-    `--user-data-dir=${profile}`,
+    `--user-data-dir=${profile}`, ...extra,
   ];
   // The sandbox cannot start as root.
   if (process.geteuid && process.geteuid() === 0) args.push('--no-sandbox');
