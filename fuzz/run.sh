@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang++ into build-fuzz (a folder of
 # their own) and runs each one from its seed corpus in fuzz/corpus/<target>
-# for SECONDS (default 60), the three side by side. New inputs go into
+# for SECONDS (default 60), all side by side. New inputs go into
 # build-fuzz/corpus-<target>; an input that crashes a target is written to
 # build-fuzz/artifacts/ and the run fails. Keep such an input as a
 # regression case: copy it into fuzz/corpus/<target>/.
@@ -20,8 +20,8 @@ cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=
   -DWALLVIEW_FUZZ=ON -DWALLVIEW_WINDOW=OFF -DWALLVIEW_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz-targets
 
-targets=(textures palette script)
-declare -A maxlen=([textures]=4096 [palette]=2048 [script]=4096)
+targets=(textures palette script plan recording)
+declare -A maxlen=([textures]=4096 [palette]=2048 [script]=4096 [plan]=70000 [recording]=4096)
 declare -A pids=()
 mkdir -p "$build/artifacts"
 for t in "${targets[@]}"; do
