@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang++ into build-fuzz (a folder of
 # their own) and runs each one from its seed corpus in fuzz/corpus/<target>
-# for SECONDS (default 60), all side by side. New inputs go into
+# for SECONDS (default 60), all side by side (every fuzz/NAME_fuzz.cpp is
+# a target; its longest input is the one fuzz/NAME.max_len names, else 4096). New inputs go into
 # build-fuzz/corpus-<target>; an input that crashes a target is written to
 # build-fuzz/artifacts/ and the run fails. Keep such an input as a
 # regression case: copy it into fuzz/corpus/<target>/.
@@ -17,15 +18,21 @@ if [ -z "$compiler" ]; then
 fi
 
 cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DWALLVIEW_FUZZ=ON -DWALLVIEW_WINDOW=OFF -DWALLVIEW_BENCH=OFF >/dev/null
+  -DWALLVIEW_FUZZ=ON -DWALLVIEW_WINDOW=OFF -DWALLVIEW_BENCH=OFF -DCMAKE_CXX_FLAGS=-Werror >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz-targets
 
-targets=(textures palette script plan recording)
-declare -A maxlen=([textures]=4096 [palette]=2048 [script]=4096 [plan]=70000 [recording]=4096)
+targets=()
+declare -A maxlen=()
+for source in "$top"/fuzz/*_fuzz.cpp; do
+  t="$(basename "$source" _fuzz.cpp)"
+  targets+=("$t")
+  maxlen[$t]=4096
+  [ -f "$top/fuzz/$t.max_len" ] && maxlen[$t]="$(cat "$top/fuzz/$t.max_len")"
+done
 declare -A pids=()
 mkdir -p "$build/artifacts"
 for t in "${targets[@]}"; do
-  mkdir -p "$build/corpus-$t"
+  mkdir -p "$build/corpus-$t" "$top/fuzz/corpus/$t"
   "$build/fuzz-$t" -max_total_time="$seconds" -max_len="${maxlen[$t]}" -timeout=20 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$t-" "$build/corpus-$t" "$top/fuzz/corpus/$t" \
     >"$build/fuzz-$t.log" 2>&1 &

@@ -1,5 +1,7 @@
 #include "hosts/shared/options.h"
 
+#include "common/vector_target.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -243,7 +245,10 @@ std::string HelpText(CommandLineOf program) {
     return text;
 }
 
-std::string VersionText(CommandLineOf program) { return std::string(ProgramName(program)) + " " + WALLVIEW_VERSION; }
+std::string VersionText(CommandLineOf program) {
+    return std::string(ProgramName(program)) + " " + WALLVIEW_VERSION +
+           "\nvector targets: " + AvailableVectorTargetNames();
+}
 
 int HandleCommandLine(CommandLineOf program, int argc, const char* const* argv, HostOptions& options) {
     std::string error;
@@ -258,6 +263,11 @@ int HandleCommandLine(CommandLineOf program, int argc, const char* const* argv, 
     if (options.version) {
         std::printf("%s\n", VersionText(program).c_str());
         return 0;
+    }
+    // WALLVIEW_TARGET is refused before anything runs.
+    if (!VectorTargetFromEnvironment(error)) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName(program), error.c_str());
+        return VectorTargetExitCode;
     }
     return -1;
 }

@@ -58,7 +58,7 @@ const char* ProgramName(CommandLineOf program);
 std::string UsageLine(CommandLineOf program);
 // The usage line, then one line for every option (what --help prints).
 std::string HelpText(CommandLineOf program);
-// "wallview 1.0.0".
+// "wallview 1.0.0", then a line naming the vector targets the machine runs.
 std::string VersionText(CommandLineOf program);
 
 // What a program's main does with its command line: on a bad one, prints
