@@ -5,8 +5,8 @@
 # moves the mouse and presses keys over it (none of which may reach the
 # program) and takes screenshots: the script's own shots are the replay's,
 # byte for byte, each PrintScreen picture is the replay's at the time it was
-# taken, and the window ends with the replay's exit code. Ctrl+C ends a
-# playback as a user break (exit 255).
+# taken, and the window ends with the replay's exit code. Ctrl+C or closing
+# the window ends a playback as a user break (exit 255).
 # Usage: play.sh WALLVIEW RUN_FOLDER
 source "$(dirname "$0")/session.bash"
 replay="$(dirname "$wallview")/wallview-replay"
@@ -99,10 +99,19 @@ for shot in $(grep -oE '^wallview: screenshot \S+' "$work/stderr" | cut -d' ' -f
   cmp -s "$work/run/$name" "$work/replay/$name" || fail "the PrintScreen picture $name is not the replay's at that time"
 done
 
-# ---- Ctrl+C ends a playback as a user break.
+# ---- Ctrl+C, and closing the window, end a playback as a user break.
 start_wallview -- --play "$script"
 sleep 1
 kill -INT "$app"
 wait_for_end 10
 [ "$rc" -eq 255 ] || fail "Ctrl+C: exit code $rc, expected 255"
+start_wallview -- --play "$script"
+sleep 1
+drive 20 <<'PY'
+import xdrive
+
+xdrive.run(lambda session: session.window.close())
+PY
+wait_for_end 10
+[ "$rc" -eq 255 ] || fail "closing the window: exit code $rc, expected 255"
 echo "PASS"
