@@ -3,6 +3,8 @@
 // ends, the lines that say where, and the recording.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -135,6 +137,11 @@ TEST(SessionKeeper, KeepsTheNewestHundredPlans) {
     std::string plans = (folder / "state/wallview/plans").string();
     fs::create_directories(plans);
     folder.Write("state/wallview/plans/notes.txt", "mine");  // not a kept plan: left alone
+    // Left behind by a process that ended while keeping its plan (no
+    // process has a pid that large): removed. One of a live one stays.
+    folder.Write("state/wallview/plans/.keeping-2147483646.plan", "half");
+    std::string live = ".keeping-" + std::to_string(::getppid()) + ".plan";
+    folder.Write("state/wallview/plans/" + live, "being written");
     for (int16_t i = 0; i < 101; ++i) {
         Kept kept(Start + i);
         ASSERT_EQ(kept.keeper.Prepare("", ""), -1);
@@ -148,6 +155,8 @@ TEST(SessionKeeper, KeepsTheNewestHundredPlans) {
     EXPECT_EQ(folder.Read("state/wallview/plans/" + names.back()), FormatPlan({{100, 0, 5, 5}}));
     EXPECT_EQ(folder.Read("state/wallview/last.plan"), FormatPlan({{100, 0, 5, 5}}));
     EXPECT_EQ(folder.Read("state/wallview/plans/notes.txt"), "mine");
+    EXPECT_FALSE(fs::exists(folder / "state/wallview/plans/.keeping-2147483646.plan"));
+    EXPECT_EQ(folder.Read("state/wallview/plans/" + live), "being written");
 }
 
 TEST(SessionKeeper, ContinuesTheNewestKeptPlan) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 
 #include "hosts/shared/output_file.h"
@@ -51,6 +53,31 @@ int MoveIfFree(const std::string& from, const std::string& to) {
     return 0;
 }
 
+const char HiddenStart[] = ".keeping-";
+
+// The hidden name a process writes its plan under before it is moved.
+std::string HiddenName(const std::string& plans, pid_t pid) {
+    return plans + "/" + HiddenStart + std::to_string(pid) + ".plan";
+}
+
+// Hidden plans of processes that ended before they moved them (a second
+// Ctrl+C at the wrong moment): they go.
+void RemoveLeftBehind(const std::string& plans) {
+    DIR* folder = ::opendir(plans.c_str());
+    if (folder == nullptr) return;
+    std::vector<std::string> gone;
+    while (dirent* entry = ::readdir(folder)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, HiddenStart, sizeof HiddenStart - 1) != 0) continue;
+        char* end = nullptr;
+        long pid = std::strtol(name + sizeof HiddenStart - 1, &end, 10);
+        if (pid <= 0 || std::strcmp(end, ".plan") != 0) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) gone.emplace_back(name);
+    }
+    ::closedir(folder);
+    for (const std::string& name : gone) ::unlink((plans + "/" + name).c_str());
+}
+
 }  // namespace
 
 std::string KeptPlanName(int64_t startSeconds, int sequence) {
@@ -80,8 +107,9 @@ bool KeepPlan(const std::string& stateFolder, int64_t startSeconds, const std::v
     keptPath.clear();
     std::string plans = stateFolder + "/plans";
     if (!MakeFolder(plans, error)) return false;
+    RemoveLeftBehind(plans);
     std::string text = FormatPlan(walls);
-    std::string hidden = plans + "/.keeping-" + std::to_string(::getpid()) + ".plan";
+    std::string hidden = HiddenName(plans, ::getpid());
     if (!WriteFileWhole(hidden, text.data(), text.size(), error)) return false;
     int code = EEXIST;
     for (int sequence = 1; sequence <= MostInOneSecond && code == EEXIST; ++sequence) {
