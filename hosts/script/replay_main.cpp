@@ -13,6 +13,7 @@
 #include <string>
 
 #include "hosts/script/replay_options.h"
+#include "hosts/script/script_driver.h"
 #include "hosts/script/script_host.h"
 #include "hosts/shared/break_signals.h"
 #include "hosts/shared/data_files.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int BadScriptExitCode = UsageExitCode;
 constexpr int BadPlanExitCode = 65;
 constexpr int CannotReadExitCode = 66;
-constexpr int UserBreakExitCode = 255;
 
 // The outputs of the command line, and one of them and a file the script
 // writes, that would write one file: said, and true.
@@ -66,24 +66,10 @@ int main(int argc, char** argv) {
     const std::string& planPath = options.planFile;
     std::string error;
     Script script;
-    {
-        // The text is held only while it is parsed.
-        std::string text;
-        bool read = false;
-        {
-            // A script from a pipe may never come: a signal ends the wait.
-            BreakEndsWaits breakEndsWaits;
-            read = ReadScriptFile(path, text, error, &breakRequested);
-        }
-        if (breakRequested != 0) return UserBreakExitCode;
-        if (!read) {
-            std::fprintf(stderr, "wallview-replay: %s\n", error.c_str());
-            return CannotReadExitCode;
-        }
-        if (!ParseScript(text, script, error)) {
-            std::fprintf(stderr, "wallview-replay: %s: %s\n", Printable(path).c_str(), error.c_str());
-            return BadScriptExitCode;
-        }
+    int refused = LoadScriptFile("wallview-replay", path, script, error, &breakRequested);
+    if (refused != 0) {
+        if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+        return refused;
     }
     if (RefuseSharedOutputs(options, script)) return UsageExitCode;
     if (!planPath.empty()) {

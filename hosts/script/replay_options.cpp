@@ -25,7 +25,9 @@ void DescribeReplayOptions(ReplayOptions& options, CommandLine& line) {
                           "no-config",
                           "print-config",
                           "pause-when-inactive",
-                          "mute-when-inactive"};
+                          "mute-when-inactive",
+                          "continue",
+                          "play"};
     line.options = {
         {"plan", "FILE", "the floor plan to start from and to keep",
          [&options](const std::string& v) {

@@ -5,11 +5,13 @@
 // for a bad command line or settings file (two outputs that write one file
 // among them), 66 when the settings file cannot be read, 74 when --help,
 // --version or --print-config cannot write, 1 when the display is lost, 73
-// when a plan or the recording cannot be written.
+// when a plan or the recording cannot be written. With --play FILE, as
+// wallview-replay FILE ends.
 #define SDL_MAIN_HANDLED
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "app/program.h"
 #include "hosts/shared/break_signals.h"
@@ -21,6 +23,7 @@
 #include "hosts/window/parts/session_keeper.h"
 #include "hosts/window/parts/window_options.h"
 #include "hosts/window/quiet_stderr.h"
+#include "hosts/window/playback.h"
 #include "hosts/window/window_host.h"
 #include "hosts/window/x_server.h"
 
@@ -103,38 +106,52 @@ int main(int argc, char** argv) {
 
     // The files named on the command line are the user's, in the folder
     // the program was started in, wherever the data files are read from.
+    bool playing = !options.playFile.empty();
+    Playback playback;
     options.planFile = FromStartFolder(options.planFile);
     options.recordFile = FromStartFolder(options.recordFile);
     DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
     if (RefuseSharedOutputs(options, data) || RefuseLostStartFolder(options, data)) return UsageExitCode;
-    SessionKeeper keeper(VersionText("wallview"), WriteOwnLine);
-    int refused = keeper.Prepare(options.planFile, options.recordFile);
+    SessionKeeper keeper(VersionText("wallview"), WriteOwnLine, static_cast<int64_t>(std::time(nullptr)));
+    int refused = playing ? playback.Prepare(options.playFile)
+                          : keeper.Prepare(options.planFile, options.recordFile, options.continueLast);
     if (refused >= 0) return refused;
 
     WindowHost host(options, data);
+    if (playing) playback.Attach(host);
     if (!options.recordFile.empty()) host.SetRecorder(&keeper);
     // Screenshots go where the program was started, like the files named
     // on its command line; never into the installed data files.
     host.SetShotFolder(ShotFolder(data));
     ProgramOptions program;
-    program.startWalls = keeper.StartWalls();
-    program.editorEnded = [&keeper](const std::vector<EditorWall>& walls) { keeper.EditorEnded(walls); };
+    if (playing) {
+        program = playback.Options();
+    } else {
+        program.startWalls = keeper.StartWalls();
+        program.editorEnded = [&keeper](const std::vector<EditorWall>& walls) { keeper.EditorEnded(walls); };
+    }
     // A lost display ends the process from inside SDL: what the user made
-    // so far is kept first.
-    KeepOnLostDisplay([&host, &keeper] {
+    // so far is kept first (a played script makes nothing to keep).
+    KeepOnLostDisplay([&host, &keeper, playing] {
         host.DisplayLost();
+        if (playing) return 1;
         ProgramSnapshot state;
         std::vector<EditorWall> walls;
         if (SnapshotProgram(state)) walls = EditorWallsOf(state.walls);
         return keeper.DisplayLost(walls);
     });
-    int exitCode = RunProgram(host, program);
+    ProgramSnapshot atExit;
+    int exitCode = RunProgram(host, program, &atExit);
     KeepOnLostDisplay(nullptr);
     host.ProgramEnded();
-    keeper.ProgramEnded();
-    // What the user made and could not be kept outweighs the program's own
-    // code.
-    if (keeper.WriteFailed()) exitCode = CannotWriteExitCode;
+    if (playing) {
+        exitCode = playback.Finish(exitCode, atExit, host.NowUs());
+    } else {
+        keeper.ProgramEnded();
+        // What the user made and could not be kept outweighs the program's
+        // own code.
+        if (keeper.WriteFailed()) exitCode = CannotWriteExitCode;
+    }
     if (!host.Shutdown()) {
         // The sound device hangs on to SDL: end without waiting for it.
         std::fflush(stdout);

@@ -34,6 +34,10 @@ struct WindowOptions {
     std::string planFile;    // --plan FILE
     std::string recordFile;  // --record FILE
 
+    // This run only (never read from the settings file).
+    bool continueLast = false;  // --continue: start from the newest kept plan
+    std::string playFile;       // --play FILE: show a replay script
+
     // The settings file.
     std::string configFile;    // --config FILE: this one instead of the usual one
     bool noConfig = false;     // --no-config: none
