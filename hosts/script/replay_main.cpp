@@ -32,19 +32,10 @@ constexpr int CannotReadExitCode = 66;
 bool RefuseSharedOutputs(const ReplayOptions& options, const Script& script) {
     std::vector<NamedOutput> outputs;
     if (!options.planFile.empty()) outputs.push_back({"--plan", options.planFile});
-    if (!options.videoFile.empty()) outputs.push_back({"--video", options.videoFile});
+    if (!options.video.path.empty()) outputs.push_back({"--video", options.video.path});
     std::size_t given = outputs.size();
     for (const char* name : DataFileNames) outputs.push_back({"the data file", name});
-    for (const ScriptEvent& event : script.events) {
-        if (event.kind != EventKind::Shot && event.kind != EventKind::Dump) continue;
-        const std::string& path = script.paths[event.path];
-        if (event.kind == EventKind::Shot) {
-            outputs.push_back({"shot " + path, path});
-            continue;
-        }
-        for (const char* suffix : {".json", ".frame", ".dac"}) outputs.push_back({"dump " + path, path + suffix});
-    }
-    if (!script.exitDump.empty()) outputs.push_back({"atexit " + script.exitDump, script.exitDump + ".json"});
+    AddScriptOutputs(script, outputs);
     std::string error;
     if (!OutputsClash(outputs, given, error)) return false;
     std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
@@ -94,10 +85,7 @@ int main(int argc, char** argv) {
             return BadPlanExitCode;
         }
     }
-    VideoSetup video;
-    video.path = options.videoFile;
-    video.width = options.videoWidth;
-    video.height = options.videoHeight;
+    VideoSetup& video = options.video;
     video.progress = ::isatty(STDERR_FILENO) != 0;
     return RunScript(script, &breakRequested, planPath, video.path.empty() ? nullptr : &video);
 }

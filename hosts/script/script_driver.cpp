@@ -41,6 +41,19 @@ int LoadScriptFile(const char* programName, const std::string& path, Script& scr
     return 0;
 }
 
+void AddScriptOutputs(const Script& script, std::vector<NamedOutput>& outputs) {
+    for (const ScriptEvent& event : script.events) {
+        if (event.kind != EventKind::Shot && event.kind != EventKind::Dump) continue;
+        const std::string& path = script.paths[event.path];
+        if (event.kind == EventKind::Shot) {
+            outputs.push_back({"shot " + path, path});
+            continue;
+        }
+        for (const char* suffix : {".json", ".frame", ".dac"}) outputs.push_back({"dump " + path, path + suffix});
+    }
+    if (!script.exitDump.empty()) outputs.push_back({"atexit " + script.exitDump, script.exitDump + ".json"});
+}
+
 ScriptDriver::ScriptDriver(const Script& script, const char* programName, std::function<void(const std::string&)> say)
     : script_(script), programName_(programName), say_(std::move(say)), feed_(script) {}
 

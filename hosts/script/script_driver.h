@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "hosts/shared/output_file.h"
 #include "hosts/shared/script.h"
 #include "hosts/shared/script_feed.h"
 #include "hosts/shared/tone_log.h"
@@ -24,6 +25,10 @@
 // a read that waits (a silent pipe): 255, with no line.
 int LoadScriptFile(const char* programName, const std::string& path, Script& script, std::string& line,
                    const volatile std::sig_atomic_t* breakFlag = nullptr);
+
+// The files the script writes (its shots, dumps and exit record), each
+// named as its line names it, for OutputsClash.
+void AddScriptOutputs(const Script& script, std::vector<NamedOutput>& outputs);
 
 class ScriptDriver {
 public:
@@ -38,6 +43,10 @@ public:
     // from the pictures and tones handed here: false with error (one line,
     // without the program's name) when it cannot be.
     bool OpenVideo(const VideoSetup& setup, std::string& error);
+    // Drops the video being written (its temporary file removed).
+    void AbandonVideo() {
+        if (video_) video_->Abandon();
+    }
 
     // At every poll: the events due by nowUs go to the machine; past the
     // end, a user break.

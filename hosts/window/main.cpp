@@ -6,7 +6,8 @@
 // among them), 66 when the settings file cannot be read, 74 when --help,
 // --version or --print-config cannot write, 1 when the display is lost, 73
 // when a plan or the recording cannot be written. With --play FILE, as
-// wallview-replay FILE ends.
+// wallview-replay FILE ends; with --video besides, a video of the run is
+// written as the replay's --video writes it (73 when it cannot be).
 #define SDL_MAIN_HANDLED
 #include <unistd.h>
 
@@ -45,14 +46,16 @@ namespace {
 // Exit code when a plan or the recording could not be written at the end.
 constexpr int CannotWriteExitCode = 73;
 
-// Two outputs of the command line, or one of them and a data file, that
-// would write one file: said, and true.
-bool RefuseSharedOutputs(const WindowOptions& options, const DataFolder& data) {
+// Two outputs of the command line, or one of them and a data file or a
+// file the played script writes, that would write one file: said, and true.
+bool RefuseSharedOutputs(const WindowOptions& options, const DataFolder& data, const Playback* playback) {
     std::vector<NamedOutput> outputs;
     if (!options.planFile.empty()) outputs.push_back({"--plan", options.planFile});
     if (!options.recordFile.empty()) outputs.push_back({"--record", options.recordFile});
+    if (!options.video.path.empty()) outputs.push_back({"--video", options.video.path});
     std::size_t given = outputs.size();
     for (const std::string& file : DataFilePaths(data)) outputs.push_back({"the data file", file});
+    if (playback != nullptr) playback->AddOutputs(outputs);
     std::string error;
     if (!OutputsClash(outputs, given, error)) return false;
     WriteOwnLine("wallview: " + error);
@@ -64,7 +67,9 @@ bool RefuseSharedOutputs(const WindowOptions& options, const DataFolder& data) {
 // written there, and are not written into the installed one instead.
 bool RefuseLostStartFolder(const WindowOptions& options, const DataFolder& data) {
     if (!data.usingInstalled || !data.start.empty()) return false;
-    for (const auto& [option, path] : {std::pair{"--plan", &options.planFile}, {"--record", &options.recordFile}}) {
+    for (const auto& [option, path] : {std::pair{"--plan", &options.planFile},
+                                       {"--record", &options.recordFile},
+                                       {"--video", &options.video.path}}) {
         if (path->empty() || (*path)[0] == '/') continue;
         WriteOwnLine(std::string("wallview: ") + option + " " + *path +
                      ": the folder wallview was started in is gone or too deep to name; give the file as an "
@@ -110,11 +115,16 @@ int main(int argc, char** argv) {
     Playback playback;
     options.planFile = FromStartFolder(options.planFile);
     options.recordFile = FromStartFolder(options.recordFile);
+    options.video.path = FromStartFolder(options.video.path);
     DataFolder data = ChooseDataFolder(WALLVIEW_DATA_FROM_BIN);
-    if (RefuseSharedOutputs(options, data) || RefuseLostStartFolder(options, data)) return UsageExitCode;
+    // A played script is read first, as the replay reads it.
+    int refused = playing ? playback.Prepare(options.playFile) : -1;
+    if (refused >= 0) return refused;
+    if (RefuseSharedOutputs(options, data, playing ? &playback : nullptr) || RefuseLostStartFolder(options, data)) {
+        return UsageExitCode;
+    }
     SessionKeeper keeper(VersionText("wallview"), WriteOwnLine, static_cast<int64_t>(std::time(nullptr)));
-    int refused = playing ? playback.Prepare(options.playFile)
-                          : keeper.Prepare(options.planFile, options.recordFile, options.continueLast);
+    refused = playing ? -1 : keeper.Prepare(options.planFile, options.recordFile, options.continueLast);
     if (refused >= 0) return refused;
 
     WindowHost host(options, data);
@@ -126,15 +136,19 @@ int main(int argc, char** argv) {
     ProgramOptions program;
     if (playing) {
         program = playback.Options();
+        if (!options.video.path.empty() && !playback.OpenVideo(options.video)) return CannotWriteExitCode;
     } else {
         program.startWalls = keeper.StartWalls();
         program.editorEnded = [&keeper](const std::vector<EditorWall>& walls) { keeper.EditorEnded(walls); };
     }
     // A lost display ends the process from inside SDL: what the user made
     // so far is kept first (a played script makes nothing to keep).
-    KeepOnLostDisplay([&host, &keeper, playing] {
+    KeepOnLostDisplay([&host, &keeper, &playback, playing] {
         host.DisplayLost();
-        if (playing) return 1;
+        if (playing) {
+            playback.AbandonVideo();
+            return 1;
+        }
         ProgramSnapshot state;
         std::vector<EditorWall> walls;
         if (SnapshotProgram(state)) walls = EditorWallsOf(state.walls);

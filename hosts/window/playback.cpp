@@ -19,6 +19,13 @@ int Playback::Prepare(const std::string& file) {
     return -1;
 }
 
+bool Playback::OpenVideo(const VideoSetup& setup) {
+    std::string error;
+    if (driver_->OpenVideo(setup, error)) return true;
+    WriteOwnLine("wallview: " + Printable(error));
+    return false;
+}
+
 void Playback::Attach(WindowHost& host) {
     host.Play(&*driver_, script_.startTimeOfDay, "wallview: playing " + Printable(file_));
 }

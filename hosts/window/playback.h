@@ -7,6 +7,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "hosts/script/script_driver.h"
@@ -22,9 +23,17 @@ public:
     int Prepare(const std::string& file);
     // Hands host the script's input, clock and files.
     void Attach(WindowHost& host);
+    // The files the script writes, for OutputsClash.
+    void AddOutputs(std::vector<NamedOutput>& outputs) const { AddScriptOutputs(script_, outputs); }
+    // A video of the run as the replay's --video writes it: false when it
+    // cannot be started, its line said.
+    bool OpenVideo(const VideoSetup& setup);
+    // The display is lost: the video is dropped.
+    void AbandonVideo() { driver_->AbandonVideo(); }
     // The program options the script asks for.
     ProgramOptions Options() const { return driver_->Options(); }
-    // The program has ended: the exit code of the run (as the replay's).
+    // The program has ended at program time nowUs: the exit code of the
+    // run (as the replay's), the video finished.
     int Finish(int exitCode, const ProgramSnapshot& atExit, uint64_t nowUs) {
         return driver_->Finish(exitCode, atExit, nowUs);
     }

@@ -28,33 +28,7 @@ done
 
 # ---- A session played.
 script="$work/scripts/room.script"
-cat >"$script" <<'SCRIPT'
-clock 09:30:00.00
-at 0    mouse 120 60
-at 300  down right
-at 400  up right
-at 900  mouse 200 60
-at 1300 down left
-at 1400 up left
-at 1800 mouse 200 140
-at 2200 down left
-at 2300 up left
-at 2700 mouse 120 140
-at 3100 down left
-at 3200 up left
-at 3400 shot editor.png
-at 4000 press esc
-at 4100 release esc
-at 5000 press up
-at 8000 release up
-at 8200 shot wall.png
-at 8300 dump wall
-at 8500 press left
-at 9500 release left
-at 9600 shot turned.png
-at 11000 press esc
-at 11100 release esc
-SCRIPT
+cp "$here/room_walk.script" "$script"
 start_wallview -- --play "$script"
 title=$(xdotool getwindowname "$window")
 [ "$title" = "wallview: playing $script" ] || fail "the window is titled '$title'"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hosts/shared/settings_file.h"
+#include "hosts/video/video_options.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ constexpr int CannotReadExitCode = 66;
 const char* const Usage =
     "usage: wallview [--fullscreen] [--scale N | --window WxH] [--scaling sharp|nearest|integer] "
     "[--volume 0..100] [--mute] [--[no-]pause-when-inactive] [--[no-]mute-when-inactive] [--plan FILE | --continue] "
-    "[--record FILE] [--config FILE | --no-config] [--print-config] | --play FILE | --help | --version";
+    "[--record FILE] [--config FILE | --no-config] [--print-config] | --play FILE [--video FILE [--video-size WxH]] | "
+    "--help | "
+    "--version";
 
 // A switch: on when given, "yes" or "no" from the settings file or --no-NAME.
 OptionRow Switch(const char* name, const char* help, bool& value) {
@@ -116,6 +119,7 @@ std::vector<OptionRow> WindowRows(WindowOptions& o) {
                    }};
     play.excludes = "continue plan record";
     rows.push_back(play);
+    for (OptionRow& row : VideoRows(o.video)) rows.push_back(std::move(row));
     OptionRow config{"config", "FILE", "read the settings from FILE instead of ~/.config/wallview/wallview.conf",
                      [&o](const std::string& v) {
                          if (v.empty()) return std::string("a file name");
@@ -161,7 +165,6 @@ SettledOptions ReadSettings(std::string& path, bool named, CommandLine& line, Se
 void DescribeWindowOptions(WindowOptions& options, CommandLine& line) {
     line.program = "wallview";
     line.usage = Usage;
-    line.othersOptions = {"video", "video-size"};
     line.about =
         "Draw a floor plan with the mouse, release Escape, and walk through it.\n"
         "The data files are read from the current folder, or from the installed set when it has none.\n"
@@ -187,6 +190,12 @@ SettledOptions SettleWindowOptions(int argc, const char* const* argv, WindowOpti
     if (first.help || first.version) {
         settled.exitCode = 0;
         settled.output = first.help ? HelpText(first) : VersionOutput(first.program);
+        return settled;
+    }
+    if (!asked.video.path.empty() && asked.playFile.empty()) {
+        settled.exitCode = UsageExitCode;
+        settled.showUsage = true;
+        settled.error = "option --video needs --play: a video is made of a played script";
         return settled;
     }
     std::string path = asked.noConfig              ? ""
