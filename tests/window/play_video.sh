@@ -4,8 +4,8 @@
 # for frame and sample for sample (both lossless), and ends with the
 # replay's exit code. --video without --play is refused before a window
 # opens, and so is a video that would be written over a file the script
-# writes; a video that cannot be written ends the run with 73, with no file
-# left.
+# writes; a video that cannot be written ends the run with 73, and a display
+# lost while playing with 1, each with no file left.
 # Usage: play_video.sh WALLVIEW RUN_FOLDER
 source "$(dirname "$0")/session.bash"
 replay="$(dirname "$wallview")/wallview-replay"
@@ -67,4 +67,14 @@ for stream in v:700 a:20; do
     fail "the playback's $stream frames are not the replay's: $(diff "$work/run/played.mkv.$stream.md5" \
       "$work/replay/replayed.mkv.$stream.md5" | head -n 4)"
 done
+
+# ---- A display lost while playing leaves no video (nor its temporary file).
+start_wallview -- --play "$script" --video lost.mkv
+sleep 1.5
+kill -KILL "$xvfb"
+wait "$xvfb" 2>/dev/null
+xvfb=""
+wait_for_end 20
+[ "$rc" -eq 1 ] || fail "the display lost: exit code $rc, expected 1"
+[ -z "$(ls -A "$work/run" | grep 'lost\.mkv')" ] || fail "the display lost: video files left: $(ls -A "$work/run")"
 echo "PASS"
