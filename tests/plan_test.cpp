@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hosts/shared/plan_file.h"
+#include "hosts/shared/script.h"
 #include "tests/replay_support.h"
 #include "tests/scoped_env.h"
 
@@ -41,7 +42,9 @@ const std::vector<BadPlan>& BadPlans() {
         {"walls without the header", "100 100 200 100\n", 1, "not a wallview plan"},
         {"header with blanks after it", "# wallview plan 1 \n", 1, "version '1 ' is not known"},
         {"a later version", "# wallview plan 2\n1 2 3 4\n", 1, "version '2' is not known"},
-        {"header after a byte-order mark", "\xEF\xBB\xBF# wallview plan 1\n", 1, "not a wallview plan"},
+        {"header after a byte-order mark", "\xEF\xBB\xBF# wallview plan 1\n", 1, "starts with a byte order mark"},
+        {"lines ended by CR alone", "# wallview plan 1\r1 2 3 4\r", 1, "a line ends in CR alone"},
+        {"a CR inside a line", Header() + "1 2\r3 4\n", 2, "a line ends in CR alone"},
         {"header in capitals", "# WALLVIEW PLAN 1\n", 1, "not a wallview plan"},
         {"three numbers", Header() + "# a comment\n\n1 2 3\n", 4, "four numbers"},
         {"five numbers", Header() + "1 2 3 4\n1 2 3 4 5\n", 3, "four numbers"},
@@ -51,7 +54,8 @@ const std::vector<BadPlan>& BadPlans() {
         {"a lone minus sign", Header() + "1 - 3 4\n", 2, "'-' is not a whole number"},
         {"commas", Header() + "1,2,3,4\n", 2, "four numbers"},
         {"a NUL byte", Header() + std::string("1 2 3 4\n5 6 7 8", 15) + std::string(1, '\0') + "\n", 3,
-         "is not a whole number"},
+         "holds a NUL byte"},
+        {"a NUL byte in a comment", Header() + "# a" + std::string(1, '\0') + "b\n", 2, "holds a NUL byte"},
         {"just above the range", Header() + "1 2 32768 4\n", 2, "'32768' is outside -32768..32767"},
         {"just below the range", Header() + "-32769 2 3 4\n", 2, "'-32769' is outside -32768..32767"},
         {"far beyond any integer", Header() + "1 2 3 99999999999999999999999\n", 2, "is outside -32768..32767"},
@@ -59,6 +63,43 @@ const std::vector<BadPlan>& BadPlans() {
          "more than 250 walls"},
     };
     return plans;
+}
+
+TEST(PlanFile, AScriptsWallsTakeTheSameNumbersAsAPlan) {
+    // One rule for coordinates: a plus sign is refused in both.
+    struct Case {
+        const char* word;
+        bool good;
+    } cases[] = {{"5", true},   {"-5", true},   {"-0", true},     {"007", true},     {"+5", false},
+                 {"5-", false}, {"--5", false}, {"32768", false}, {"-32769", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        std::string word = c.word;
+        std::vector<PlanWall> walls;
+        std::string error;
+        EXPECT_EQ(ParsePlan(Header() + word + " 1 2 3\n", walls, error), c.good) << error;
+        Script script;
+        EXPECT_EQ(ParseScript("wall " + word + " 1 2 3\n", script, error), c.good) << error;
+    }
+}
+
+TEST(PlanFile, AFileOverTheLimitIsRefusedUnread) {
+    ReplayFolder folder(false);
+    std::string path = (folder / "big.plan").string();
+    std::string error;
+    std::vector<PlanWall> walls;
+    // At the limit it is read; one byte more is refused.
+    std::string text = Header() + std::string(PlanMaxBytes - Header().size(), '#');
+    EXPECT_TRUE(ParsePlan(text, walls, error)) << error;
+    EXPECT_FALSE(ParsePlan(text + "#", walls, error));
+    EXPECT_EQ(error, "larger than 64 KB: not a plan (250 walls take at most some 7 KB)");
+    // A sparse file of 2 GB is refused by its size.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 2'000'000'000), 0);
+    ::close(fd);
+    EXPECT_EQ(ReadPlanFile(path, walls, error), PlanRead::Bad);
+    EXPECT_EQ(error, path + ": larger than 64 KB: not a plan (250 walls take at most some 7 KB)");
 }
 
 TEST(PlanFile, EveryBadFormIsRefusedWithItsLine) {

@@ -180,6 +180,9 @@ TEST(Recording, HeaderAndNamesCannotBreakTheScript) {
         EXPECT_FALSE(recording.Shot(5, "a#b.png"));
         EXPECT_FALSE(recording.Shot(5, ""));
         EXPECT_FALSE(recording.Shot(5, "line\nbreak.png"));
+        // The replay refuses a shot in a folder it cannot write.
+        EXPECT_FALSE(recording.Shot(5, "gone/shot.png"));
+        EXPECT_FALSE(recording.Shot(5, ".."));
         Script script;
         std::string error;
         ASSERT_TRUE(ParseScript(recording.Text(), script, error)) << error << "\n" << recording.Text();

@@ -3,12 +3,16 @@
 // ends, the lines that say where, and the recording.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hosts/shared/script.h"
+#include "hosts/window/parts/kept_plans.h"
 #include "hosts/window/parts/session_keeper.h"
 #include "tests/replay_support.h"
 #include "tests/scoped_env.h"
@@ -19,8 +23,11 @@ namespace fs = std::filesystem;
 
 // A keeper whose lines are kept, with its state folder in folder.
 struct Kept {
+    explicit Kept(int64_t start = 0)
+        : keeper(
+              "wallview 9.9.9", [this](const std::string& line) { lines.push_back(line); }, start) {}
     std::vector<std::string> lines;
-    SessionKeeper keeper{"wallview 9.9.9", [this](const std::string& line) { lines.push_back(line); }};
+    SessionKeeper keeper;
 };
 
 const std::string Header = "# wallview plan 1\n";
@@ -54,67 +61,192 @@ TEST(SessionKeeper, RefusesBeforeAnythingRuns) {
     EXPECT_EQ(folder.Read("bad.plan"), Header + "1 2 3\n");
 }
 
-TEST(SessionKeeper, KeepsThePlanInBothPlacesAndSaysWhere) {
+// 2027-01-03 00:47:40 UTC.
+constexpr int64_t Start = 1798937260;
+
+TEST(SessionKeeper, NamesKeptPlansByTheirStartInTimeOrder) {
+    EXPECT_EQ(KeptPlanName(Start, 1), "2027-01-03T00-47-40Z-001.plan");
+    EXPECT_EQ(KeptPlanName(Start + 86400 * 365, 12), "2028-01-03T00-47-40Z-012.plan");
+    EXPECT_LT(KeptPlanName(Start, 999), KeptPlanName(Start + 1, 1));
+    EXPECT_LT(KeptPlanName(Start, 2), KeptPlanName(Start, 10));
+}
+
+// Session after session, each with its start, its walls (none: an empty
+// session; nullopt: the editor never ended) and the kept plans after it.
+TEST(SessionKeeper, KeepsEverySessionsPlanAndNeverOverwritesOne) {
+    struct Session {
+        int64_t start;
+        std::optional<std::vector<EditorWall>> walls;
+        std::vector<std::string> kept;  // the names in plans/, oldest first
+        std::string last;               // last.plan ("" for none)
+        std::string line;               // the closing line
+    };
+    const std::vector<EditorWall> room{{10, 20, 30, 40}, {30, 40, 50, 60}};
+    const std::vector<EditorWall> other{{1, 2, 3, 4}};
+    const std::string n1 = KeptPlanName(Start, 1), n2 = KeptPlanName(Start, 2), n3 = KeptPlanName(Start + 120, 1);
+    const std::string empty = "wallview: no walls were drawn: nothing new is kept, the kept plans are as they were";
+    struct Sequence {
+        const char* what;
+        std::vector<Session> sessions;
+    } sequences[] = {
+        {"a room, an empty session, a session ended in the editor, a second room",
+         {{Start, room, {n1}, FormatPlan(room), "continue:" + n1},
+          {Start + 60, std::vector<EditorWall>{}, {n1}, FormatPlan(room), empty},
+          {Start + 90, std::nullopt, {n1}, FormatPlan(room), ""},
+          {Start + 120, other, {n1, n3}, FormatPlan(other), "continue:" + n3}}},
+        {"two sessions started in the same second",
+         {{Start, room, {n1}, FormatPlan(room), "continue:" + n1},
+          {Start, other, {n1, n2}, FormatPlan(other), "continue:" + n2}}},
+        {"nothing ever kept", {{Start, std::vector<EditorWall>{}, {}, "", empty}}},
+    };
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.what);
+        ReplayFolder folder(false);
+        ScopedEnv state("XDG_STATE_HOME", (folder / "state").c_str());
+        std::string plans = (folder / "state/wallview/plans").string();
+        std::string before;
+        for (const Session& session : sequence.sessions) {
+            SCOPED_TRACE(session.start);
+            Kept kept(session.start);
+            ASSERT_EQ(kept.keeper.Prepare("", ""), -1);
+            if (session.walls) kept.keeper.EditorEnded(*session.walls);
+            kept.keeper.ProgramEnded();
+            EXPECT_EQ(KeptPlanNames(plans), session.kept);
+            std::string line = session.line;
+            if (line.rfind("continue:", 0) == 0) {
+                line = "wallview: the plan is kept in " + plans + "/" + line.substr(9) +
+                       "; go on drawing it with: wallview --continue";
+            }
+            EXPECT_EQ(kept.lines, line.empty() ? std::vector<std::string>{} : std::vector<std::string>{line});
+            EXPECT_EQ(fs::exists(folder / "state/wallview/last.plan") ? folder.Read("state/wallview/last.plan") : "",
+                      session.last);
+            // What was kept before is as it was.
+            if (!before.empty()) {
+                EXPECT_EQ(folder.Read("state/wallview/plans/" + n1), before);
+            }
+            if (!session.kept.empty()) before = folder.Read("state/wallview/plans/" + n1);
+        }
+        // Nothing else in the folder: no temporary file left.
+        std::size_t files = 0;
+        if (fs::exists(plans)) files = std::distance(fs::directory_iterator(plans), fs::directory_iterator());
+        EXPECT_EQ(files, sequence.sessions.back().kept.size());
+    }
+}
+
+TEST(SessionKeeper, KeepsTheNewestHundredPlans) {
+    ReplayFolder folder(false);
+    ScopedEnv state("XDG_STATE_HOME", (folder / "state").c_str());
+    std::string plans = (folder / "state/wallview/plans").string();
+    fs::create_directories(plans);
+    folder.Write("state/wallview/plans/notes.txt", "mine");  // not a kept plan: left alone
+    // Left behind by a process that ended while keeping its plan (no
+    // process has a pid that large): removed. One of a live one stays.
+    folder.Write("state/wallview/plans/.keeping-2147483646.plan", "half");
+    std::string live = ".keeping-" + std::to_string(::getppid()) + ".plan";
+    folder.Write("state/wallview/plans/" + live, "being written");
+    for (int16_t i = 0; i < 101; ++i) {
+        Kept kept(Start + i);
+        ASSERT_EQ(kept.keeper.Prepare("", ""), -1);
+        kept.keeper.EditorEnded({{i, 0, 5, 5}});
+        kept.keeper.ProgramEnded();
+    }
+    std::vector<std::string> names = KeptPlanNames(plans);
+    ASSERT_EQ(names.size(), 100u);
+    EXPECT_EQ(names.front(), KeptPlanName(Start + 1, 1));
+    EXPECT_EQ(names.back(), KeptPlanName(Start + 100, 1));
+    EXPECT_EQ(folder.Read("state/wallview/plans/" + names.back()), FormatPlan({{100, 0, 5, 5}}));
+    EXPECT_EQ(folder.Read("state/wallview/last.plan"), FormatPlan({{100, 0, 5, 5}}));
+    EXPECT_EQ(folder.Read("state/wallview/plans/notes.txt"), "mine");
+    EXPECT_FALSE(fs::exists(folder / "state/wallview/plans/.keeping-2147483646.plan"));
+    EXPECT_EQ(folder.Read("state/wallview/plans/" + live), "being written");
+}
+
+TEST(SessionKeeper, ContinuesTheNewestKeptPlan) {
+    ReplayFolder folder(false);
+    ScopedEnv state("XDG_STATE_HOME", (folder / "state").c_str());
+    // Nothing kept yet: said, and the editor starts empty.
+    Kept first(Start);
+    ASSERT_EQ(first.keeper.Prepare("", "", true), -1);
+    EXPECT_TRUE(first.keeper.StartWalls().empty());
+    EXPECT_EQ(first.lines, std::vector<std::string>{"wallview: no plan is kept yet; starting an empty editor"});
+    first.keeper.EditorEnded({{10, 20, 30, 40}});
+
+    Kept second(Start + 10);
+    ASSERT_EQ(second.keeper.Prepare("", "", true), -1);
+    EXPECT_EQ(second.keeper.StartWalls(), std::vector<EditorWall>({{10, 20, 30, 40}}));
+    second.keeper.EditorEnded({{10, 20, 30, 40}, {30, 40, 50, 60}});
+    // The plan continued is kept as it was; the result is a new one.
+    std::string plans = (folder / "state/wallview/plans").string();
+    EXPECT_EQ(KeptPlanNames(plans), (std::vector<std::string>{KeptPlanName(Start, 1), KeptPlanName(Start + 10, 1)}));
+    EXPECT_EQ(folder.Read("state/wallview/plans/" + KeptPlanName(Start, 1)), FormatPlan({{10, 20, 30, 40}}));
+    EXPECT_EQ(folder.Read("state/wallview/last.plan"), FormatPlan({{10, 20, 30, 40}, {30, 40, 50, 60}}));
+
+    // A damaged last.plan is refused as a bad --plan is, and left as it is.
+    folder.Write("state/wallview/last.plan", Header + "1 2\n");
+    Kept third(Start + 20);
+    EXPECT_EQ(third.keeper.Prepare("", "", true), 65);
+    EXPECT_EQ(folder.Read("state/wallview/last.plan"), Header + "1 2\n");
+}
+
+TEST(SessionKeeper, APlanFileIsWrittenAndKeptToo) {
     ReplayFolder folder(false);
     ScopedEnv state("XDG_STATE_HOME", (folder / "state").c_str());
     std::string plan = (folder / "my room.plan").string();
     folder.Write("my room.plan", Header + "10 20 30 40\n");
-    Kept kept;
+    fs::permissions(folder / "my room.plan", fs::perms::owner_read | fs::perms::owner_write);
+    Kept kept(Start);
     ASSERT_EQ(kept.keeper.Prepare(plan, ""), -1);
-    std::vector<EditorWall> start = kept.keeper.StartWalls();
-    ASSERT_EQ(start.size(), 1u);
-    EXPECT_EQ(start[0].x2, 30);
-
+    EXPECT_EQ(kept.keeper.StartWalls(), std::vector<EditorWall>({{10, 20, 30, 40}}));
     kept.keeper.EditorEnded({{10, 20, 30, 40}, {30, 40, 50, 60}});
     kept.keeper.ProgramEnded();
-    std::string written = Header + "# x1 y1 x2 y2: a wall's two endpoints, one wall a line\n10 20 30 40\n30 40 50 60\n";
+    std::string written = FormatPlan({{10, 20, 30, 40}, {30, 40, 50, 60}});
+    std::string copy = (folder / "state/wallview/plans").string() + "/" + KeptPlanName(Start, 1);
     EXPECT_EQ(folder.Read("my room.plan"), written);
+    // Replaced with the mode it had.
+    EXPECT_EQ(fs::status(folder / "my room.plan").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(folder.Read("state/wallview/plans/" + KeptPlanName(Start, 1)), written);
     EXPECT_EQ(folder.Read("state/wallview/last.plan"), written);
-    EXPECT_EQ(kept.lines, std::vector<std::string>{"wallview: the plan is kept in " + plan +
-                                                   "; go on drawing it with: wallview --plan '" + plan + "'"});
+    EXPECT_EQ(kept.lines, std::vector<std::string>{"wallview: the plan is kept in " + plan + " (and a copy in " + copy +
+                                                   "); go on drawing it with: wallview --plan '" + plan + "'"});
 
-    // Without --plan, in last.plan only; and nothing said when the editor
-    // never ended.
-    Kept second;
-    ASSERT_EQ(second.keeper.Prepare("", ""), -1);
-    EXPECT_TRUE(second.keeper.StartWalls().empty());
-    second.keeper.EditorEnded({});
-    second.keeper.ProgramEnded();
-    std::string last = (folder / "state/wallview/last.plan").string();
-    EXPECT_EQ(folder.Read("state/wallview/last.plan"), FormatPlan({}));
-    EXPECT_EQ(second.lines, std::vector<std::string>{"wallview: the plan is kept in " + last +
-                                                     "; go on drawing it with: wallview --plan " + last});
-    Kept third;
-    ASSERT_EQ(third.keeper.Prepare("", ""), -1);
-    third.keeper.ProgramEnded();
-    EXPECT_TRUE(third.lines.empty());
+    // An empty plan is still written to FILE, and keeps nothing. (With
+    // FILE's walls to start from, the editor never ends with fewer.)
+    fs::remove(folder / "my room.plan");
+    Kept empty(Start + 5);
+    ASSERT_EQ(empty.keeper.Prepare(plan, ""), -1);
+    empty.keeper.EditorEnded({});
+    empty.keeper.ProgramEnded();
+    EXPECT_EQ(folder.Read("my room.plan"), FormatPlan({}));
+    EXPECT_EQ(folder.Read("state/wallview/last.plan"), written);
+    EXPECT_EQ(empty.lines, std::vector<std::string>{"wallview: the plan is kept in " + plan +
+                                                    "; go on drawing it with: wallview --plan '" + plan + "'"});
 }
 
 TEST(SessionKeeper, APlanThatCannotBeWrittenIsStillKeptInTheStateFolder) {
     ReplayFolder folder(false);
     ScopedEnv state("XDG_STATE_HOME", (folder / "state").c_str());
     std::string plan = (folder / "gone/room.plan").string();
-    Kept kept;
+    Kept kept(Start);
     ASSERT_EQ(kept.keeper.Prepare(plan, ""), -1);  // not there: the editor starts empty
     kept.keeper.EditorEnded({{1, 2, 3, 4}});
     kept.keeper.ProgramEnded();
-    std::string last = (folder / "state/wallview/last.plan").string();
+    std::string copy = (folder / "state/wallview/plans").string() + "/" + KeptPlanName(Start, 1);
     EXPECT_EQ(kept.lines, (std::vector<std::string>{"wallview: cannot write " + plan + ": No such file or directory",
-                                                    "wallview: the plan is kept in " + last +
-                                                        "; go on drawing it with: wallview --plan " + last}));
+                                                    "wallview: the plan is kept in " + copy +
+                                                        "; go on drawing it with: wallview --continue"}));
     EXPECT_EQ(folder.Read("state/wallview/last.plan"), FormatPlan({{1, 2, 3, 4}}));
 
     // Nowhere at all: said, and no line about where it is kept.
     folder.Write("blocked", "");
     ScopedEnv blocked("XDG_STATE_HOME", (folder / "blocked").c_str());
-    Kept nowhere;
+    Kept nowhere(Start);
     ASSERT_EQ(nowhere.keeper.Prepare(plan, ""), -1);
     nowhere.keeper.EditorEnded({{1, 2, 3, 4}});
     nowhere.keeper.ProgramEnded();
     ASSERT_EQ(nowhere.lines.size(), 2u);
-    EXPECT_EQ(nowhere.lines[0].rfind("wallview: the plan cannot be kept: cannot make the folder ", 0), 0u)
-        << nowhere.lines[0];
-    EXPECT_EQ(nowhere.lines[1], "wallview: cannot write " + plan + ": No such file or directory");
+    EXPECT_EQ(nowhere.lines[0], "wallview: cannot write " + plan + ": No such file or directory");
+    EXPECT_EQ(nowhere.lines[1].rfind("wallview: the plan cannot be kept: cannot make the folder ", 0), 0u)
+        << nowhere.lines[1];
     EXPECT_TRUE(nowhere.keeper.WriteFailed()) << "the program ends with 73";
 }
 
@@ -184,8 +316,8 @@ TEST(SessionKeeper, RecordsWhatWasDeliveredFromThePlansWalls) {
     EXPECT_EQ(script.events[2].kind, EventKind::KeyPress);
     EXPECT_EQ(script.events[2].timeUs, 900000u);
     ASSERT_EQ(kept.lines.size(), 2u);
-    EXPECT_EQ(kept.lines[0],
-              "wallview: the session is recorded in " + record + "; replay it with: wallview-replay " + record);
+    EXPECT_EQ(kept.lines[0], "wallview: the session is recorded in " + record + "; replay it with: wallview-replay " +
+                                 record + " or watch it with: wallview --play " + record);
 }
 
 // The window says, once, when its recording reaches the longest session a

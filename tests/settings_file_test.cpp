@@ -96,6 +96,16 @@ TEST_F(SettingsFileTest, GoodFilesAndTheCommandLineOverThem) {
          "plan = /plans/a#1.plan\n",
          {},
          [](const WindowOptions& o) { return o.planFile == "/plans/a#1.plan"; }},
+        {"--continue starts from the kept plan, not the file's plan; the recording stays",
+         "plan = /plans/a.plan\nrecord = /r.script\n",
+         {"--continue"},
+         [](const WindowOptions& o) { return o.continueLast && o.planFile.empty() && o.recordFile == "/r.script"; }},
+        {"--play keeps nothing of the session: the file's plan and recording are not used",
+         "plan = /plans/a.plan\nrecord = /r.script\nvolume = 20\n",
+         {"--play", "s.script"},
+         [](const WindowOptions& o) {
+             return o.playFile == "s.script" && o.planFile.empty() && o.recordFile.empty() && o.volume == 20;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -130,6 +140,8 @@ TEST_F(SettingsFileTest, BadLinesAreRefusedNamingTheFileAndLine) {
         {"# fine\nloudness = 3\n", "2: expected a setting's name (fullscreen, scale, window, scaling, volume, mute"},
         {"help = yes\n", "1: expected a setting's name"},
         {"config = other.conf\n", "1: expected a setting's name"},
+        {"continue = yes\n", "1: expected a setting's name"},
+        {"play = s.script\n", "1: expected a setting's name"},
         {"= 3\n", "1: expected a setting's name"},
         {"volume = 101\n", "1: expected a whole number from 0 to 100 for volume, not '101'"},
         {"volume =\n", "1: expected a whole number from 0 to 100 for volume, not ''"},

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "hosts/script/replay_options.h"
+#include "hosts/script/script_driver.h"
 #include "hosts/script/script_host.h"
 #include "hosts/shared/break_signals.h"
 #include "hosts/shared/data_files.h"
@@ -25,26 +26,16 @@ namespace {
 constexpr int BadScriptExitCode = UsageExitCode;
 constexpr int BadPlanExitCode = 65;
 constexpr int CannotReadExitCode = 66;
-constexpr int UserBreakExitCode = 255;
 
 // The outputs of the command line, and one of them and a file the script
 // writes, that would write one file: said, and true.
 bool RefuseSharedOutputs(const ReplayOptions& options, const Script& script) {
     std::vector<NamedOutput> outputs;
     if (!options.planFile.empty()) outputs.push_back({"--plan", options.planFile});
-    if (!options.videoFile.empty()) outputs.push_back({"--video", options.videoFile});
+    if (!options.video.path.empty()) outputs.push_back({"--video", options.video.path});
     std::size_t given = outputs.size();
     for (const char* name : DataFileNames) outputs.push_back({"the data file", name});
-    for (const ScriptEvent& event : script.events) {
-        if (event.kind != EventKind::Shot && event.kind != EventKind::Dump) continue;
-        const std::string& path = script.paths[event.path];
-        if (event.kind == EventKind::Shot) {
-            outputs.push_back({"shot " + path, path});
-            continue;
-        }
-        for (const char* suffix : {".json", ".frame", ".dac"}) outputs.push_back({"dump " + path, path + suffix});
-    }
-    if (!script.exitDump.empty()) outputs.push_back({"atexit " + script.exitDump, script.exitDump + ".json"});
+    AddScriptOutputs(script, outputs);
     std::string error;
     if (!OutputsClash(outputs, given, error)) return false;
     std::fprintf(stderr, "wallview-replay: %s\n", Printable(error).c_str());
@@ -66,24 +57,10 @@ int main(int argc, char** argv) {
     const std::string& planPath = options.planFile;
     std::string error;
     Script script;
-    {
-        // The text is held only while it is parsed.
-        std::string text;
-        bool read = false;
-        {
-            // A script from a pipe may never come: a signal ends the wait.
-            BreakEndsWaits breakEndsWaits;
-            read = ReadScriptFile(path, text, error, &breakRequested);
-        }
-        if (breakRequested != 0) return UserBreakExitCode;
-        if (!read) {
-            std::fprintf(stderr, "wallview-replay: %s\n", error.c_str());
-            return CannotReadExitCode;
-        }
-        if (!ParseScript(text, script, error)) {
-            std::fprintf(stderr, "wallview-replay: %s: %s\n", Printable(path).c_str(), error.c_str());
-            return BadScriptExitCode;
-        }
+    int refused = LoadScriptFile("wallview-replay", path, script, error, &breakRequested);
+    if (refused != 0) {
+        if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+        return refused;
     }
     if (RefuseSharedOutputs(options, script)) return UsageExitCode;
     if (!planPath.empty()) {
@@ -108,10 +85,7 @@ int main(int argc, char** argv) {
             return BadPlanExitCode;
         }
     }
-    VideoSetup video;
-    video.path = options.videoFile;
-    video.width = options.videoWidth;
-    video.height = options.videoHeight;
+    VideoSetup& video = options.video;
     video.progress = ::isatty(STDERR_FILENO) != 0;
     return RunScript(script, &breakRequested, planPath, video.path.empty() ? nullptr : &video);
 }

@@ -1,10 +1,8 @@
 #include "hosts/script/replay_options.h"
 
-namespace {
-constexpr int MinVideoWidth = 320;
-constexpr int MinVideoHeight = 240;
-constexpr int MaxVideoSide = 7680;
-}  // namespace
+#include <utility>
+
+#include "hosts/video/video_options.h"
 
 void DescribeReplayOptions(ReplayOptions& options, CommandLine& line) {
     line.program = "wallview-replay";
@@ -25,7 +23,9 @@ void DescribeReplayOptions(ReplayOptions& options, CommandLine& line) {
                           "no-config",
                           "print-config",
                           "pause-when-inactive",
-                          "mute-when-inactive"};
+                          "mute-when-inactive",
+                          "continue",
+                          "play"};
     line.options = {
         {"plan", "FILE", "the floor plan to start from and to keep",
          [&options](const std::string& v) {
@@ -33,30 +33,8 @@ void DescribeReplayOptions(ReplayOptions& options, CommandLine& line) {
              options.planFile = v;
              return std::string();
          }},
-        {"video", "FILE", "write a video of the run with its sound (.mkv, .mp4 or .webm)",
-         [&options](const std::string& v) {
-             auto endsIn = [&v](const std::string& suffix) {
-                 return v.size() > suffix.size() && v.compare(v.size() - suffix.size(), suffix.size(), suffix) == 0;
-             };
-             if (!endsIn(".mkv") && !endsIn(".mp4") && !endsIn(".webm")) {
-                 return std::string("a file name ending in .mkv, .mp4 or .webm");
-             }
-             options.videoFile = v;
-             return std::string();
-         }},
-        {"video-size", "WxH", "the video's picture size (default 1600x1200)",
-         [&options](const std::string& v) {
-             int width = 0;
-             int height = 0;
-             if (!ParseSize(v, MinVideoWidth, MinVideoHeight, MaxVideoSide, width, height) || width % 2 != 0 ||
-                 height % 2 != 0) {
-                 return std::string("WIDTHxHEIGHT, even numbers from 320x240 to 7680x7680");
-             }
-             options.videoWidth = width;
-             options.videoHeight = height;
-             return std::string();
-         }},
     };
+    for (OptionRow& row : VideoRows(options.video)) line.options.push_back(std::move(row));
 }
 
 bool ParseReplayOptions(int argc, const char* const* argv, ReplayOptions& options, std::string& error) {

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "hosts/shared/options.h"
+#include "hosts/video/video_writer.h"
 
 struct ReplayOptions {
-    std::string planFile;   // --plan FILE: the floor plan to start from and to keep
-    std::string videoFile;  // --video FILE: a video of the run (.mkv, .mp4 or .webm); "" for none
-    int videoWidth = 1600;  // --video-size WxH: each pixel a 5 x 6 block by default
-    int videoHeight = 1200;
+    std::string planFile;  // --plan FILE: the floor plan to start from and to keep
+    // --video FILE: a video of the run (.mkv, .mp4 or .webm), path "" for
+    // none; --video-size WxH (each pixel a 5 x 6 block by default).
+    VideoSetup video;
     std::string script;    // the SCRIPT argument
     bool help = false;     // --help
     bool version = false;  // --version

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <sstream>
 
 #include "common/vector_target.h"
 #include "hosts/shared/script.h"
@@ -172,9 +173,13 @@ bool IsSwitch(const OptionRow& row) { return row.show != nullptr && row.valueNam
 bool CheckExclusions(const CommandLine& line, const std::set<std::string>& given, const char* before,
                      std::string& error) {
     for (const OptionRow& row : line.options) {
-        if (row.excludes == nullptr || given.count(row.name) == 0 || given.count(row.excludes) == 0) continue;
-        error = before + std::string(row.name) + " and " + before + row.excludes + " cannot both be given";
-        return false;
+        if (row.excludes == nullptr || given.count(row.name) == 0) continue;
+        std::istringstream others(row.excludes);
+        for (std::string other; others >> other;) {
+            if (given.count(other) == 0) continue;
+            error = before + std::string(row.name) + " and " + before + other + " cannot both be given";
+            return false;
+        }
     }
     return true;
 }

@@ -29,7 +29,7 @@ struct OptionRow {
     // to turn it off.
     std::function<std::string()> show = nullptr;
     bool namesFile = false;          // its value is a file name
-    const char* excludes = nullptr;  // the option it cannot be given with
+    const char* excludes = nullptr;  // the options it cannot be given with, between spaces
 };
 
 // What a program's table describes, with the flags every program has.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,25 +33,6 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-enum class Number { Good, Malformed, OutOfRange };
-
-// An optional minus sign and decimal digits, within -32768..32767.
-Number ParseCoordinate(const std::string& word, int16_t& value) {
-    std::size_t i = word.size() > 0 && word[0] == '-' ? 1 : 0;
-    if (i == word.size()) return Number::Malformed;
-    long magnitude = 0;
-    bool tooBig = false;
-    for (; i < word.size(); ++i) {
-        if (word[i] < '0' || word[i] > '9') return Number::Malformed;
-        if (!tooBig) magnitude = magnitude * 10 + (word[i] - '0');
-        if (magnitude > 32768) tooBig = true;
-    }
-    long signedValue = word[0] == '-' ? -magnitude : magnitude;
-    if (tooBig || signedValue < INT16_MIN || signedValue > INT16_MAX) return Number::OutOfRange;
-    value = static_cast<int16_t>(signedValue);
-    return Number::Good;
-}
-
 std::string Quoted(const std::string& word) {
     // A word from a damaged file may be long or hold control bytes.
     std::string shown;
@@ -59,10 +41,13 @@ std::string Quoted(const std::string& word) {
     return "'" + shown + "'";
 }
 
-bool ReadWhole(int fd, std::string& text) {
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+// Reads up to limit bytes and one more, so that a longer file is told by
+// its size without reading it whole.
+bool ReadUpTo(int fd, std::size_t limit, std::string& text) {
+    char buffer[16384];
+    while (text.size() <= limit) {
+        std::size_t want = std::min(sizeof buffer, limit + 1 - text.size());
+        ssize_t got = ::read(fd, buffer, want);
         if (got < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -70,6 +55,12 @@ bool ReadWhole(int fd, std::string& text) {
         if (got == 0) return true;
         text.append(buffer, static_cast<std::size_t>(got));
     }
+    return true;
+}
+
+std::string TooLong() {
+    return "larger than " + std::to_string(PlanMaxBytes / 1024) + " KB: not a plan (" + std::to_string(PlanMaxWalls) +
+           " walls take at most some 7 KB)";
 }
 
 bool MakeFolder(const std::string& folder, std::string& error) {
@@ -95,6 +86,34 @@ bool MakeFolder(const std::string& folder, std::string& error) {
 
 namespace {
 
+enum class Number { Good, Malformed, OutOfRange };
+
+// An optional minus sign and decimal digits, within -32768..32767.
+Number ReadCoordinate(const std::string& word, int16_t& value) {
+    std::size_t i = word.size() > 0 && word[0] == '-' ? 1 : 0;
+    if (i == word.size()) return Number::Malformed;
+    long magnitude = 0;
+    bool tooBig = false;
+    for (; i < word.size(); ++i) {
+        if (word[i] < '0' || word[i] > '9') return Number::Malformed;
+        if (!tooBig) magnitude = magnitude * 10 + (word[i] - '0');
+        if (magnitude > 32768) tooBig = true;
+    }
+    long signedValue = word[0] == '-' ? -magnitude : magnitude;
+    if (tooBig || signedValue < INT16_MIN || signedValue > INT16_MAX) return Number::OutOfRange;
+    value = static_cast<int16_t>(signedValue);
+    return Number::Good;
+}
+
+// A line without its LF, its CR of a CR LF taken off: "" when it is text,
+// else why not.
+std::string TextProblem(std::string& line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find('\0') != std::string::npos) return "holds a NUL byte: a plan is text";
+    if (line.find('\r') != std::string::npos) return "a line ends in CR alone; plan lines end in LF or CR LF";
+    return "";
+}
+
 // The first line: "" when it is the header, else why not.
 std::string HeaderProblem(const std::string& line) {
     if (line == Header) return "";
@@ -110,9 +129,11 @@ std::string WallProblem(const std::vector<std::string>& words, PlanWall& wall) {
     if (words.size() != 4) return "expected a wall as four numbers 'x1 y1 x2 y2'";
     int16_t values[4];
     for (int i = 0; i < 4; ++i) {
-        switch (ParseCoordinate(words[i], values[i])) {
+        switch (ReadCoordinate(words[i], values[i])) {
         case Number::Good: break;
-        case Number::Malformed: return Quoted(words[i]) + " is not a whole number; expected 'x1 y1 x2 y2'";
+        case Number::Malformed:
+            return Quoted(words[i]) +
+                   " is not a whole number (digits, with '-' before a negative one); expected 'x1 y1 x2 y2'";
         case Number::OutOfRange: return Quoted(words[i]) + " is outside -32768..32767";
         }
     }
@@ -122,6 +143,8 @@ std::string WallProblem(const std::vector<std::string>& words, PlanWall& wall) {
 
 }  // namespace
 
+bool ParseCoordinate(const std::string& word, int16_t& value) { return ReadCoordinate(word, value) == Number::Good; }
+
 bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::string& error) {
     walls.clear();
     int number = 0;
@@ -130,6 +153,14 @@ bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::strin
         walls.clear();
         return false;
     };
+    if (text.size() > PlanMaxBytes) {
+        error = TooLong();
+        return false;
+    }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        number = 1;
+        return fail("the file starts with a byte order mark; save the plan as plain text without one");
+    }
     std::size_t start = 0;
     while (start < text.size() || number == 0) {
         std::size_t end = text.find('\n', start);
@@ -137,19 +168,16 @@ bool ParsePlan(const std::string& text, std::vector<PlanWall>& walls, std::strin
         std::string line = text.substr(start, end - start);
         start = end + 1;
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-
-        if (number == 1) {
-            std::string problem = HeaderProblem(line);
-            if (!problem.empty()) return fail(problem);
-            continue;
-        }
+        std::string problem = TextProblem(line);
+        if (problem.empty() && number == 1) problem = HeaderProblem(line);
+        if (!problem.empty()) return fail(problem);
+        if (number == 1) continue;
         std::size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
         std::vector<std::string> words = Words(line);
         if (words.empty()) continue;
         PlanWall wall;
-        std::string problem = WallProblem(words, wall);
+        problem = WallProblem(words, wall);
         if (!problem.empty()) return fail(problem);
         if (static_cast<int>(walls.size()) == PlanMaxWalls) {
             return fail("more than " + std::to_string(PlanMaxWalls) + " walls");
@@ -185,10 +213,18 @@ PlanRead ReadPlanFile(const std::string& path, std::vector<PlanWall>& walls, std
         code = errno;
     } else if (!S_ISREG(info.st_mode)) {
         code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    } else if (!ReadWhole(fd, text)) {
+    } else if (static_cast<uint64_t>(info.st_size) > PlanMaxBytes) {
+        code = EFBIG;  // refused by its size, unread
+    } else if (!ReadUpTo(fd, PlanMaxBytes, text)) {
         code = errno;
+    } else if (text.size() > PlanMaxBytes) {
+        code = EFBIG;  // grew while it was read
     }
     ::close(fd);
+    if (code == EFBIG) {
+        error = path + ": " + TooLong();
+        return PlanRead::Bad;
+    }
     if (code == EINVAL) {
         error = "cannot read the plan " + path + ": not a plain file";
         return PlanRead::Unreadable;
@@ -210,8 +246,7 @@ bool WritePlanFile(const std::string& path, const std::vector<PlanWall>& walls, 
     return WriteFileWhole(path, text.data(), text.size(), error);
 }
 
-bool LastPlanPath(std::string& path, std::string& error) {
-    std::string folder;
+bool StateFolder(std::string& folder, std::string& error) {
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr && state[0] == '/') {
         folder = state;
@@ -229,7 +264,12 @@ bool LastPlanPath(std::string& path, std::string& error) {
     }
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     folder += "/wallview";
-    if (!MakeFolder(folder, error)) return false;
+    return MakeFolder(folder, error);
+}
+
+bool LastPlanPath(std::string& path, std::string& error) {
+    std::string folder;
+    if (!StateFolder(folder, error)) return false;
     path = folder + "/last.plan";
     return true;
 }

@@ -103,9 +103,10 @@ void Recording::KeyboardByte(uint64_t ms, uint8_t value) {
 void Recording::UserBreak(uint64_t ms) { At(ms, "break"); }
 
 bool Recording::Shot(uint64_t ms, const std::string& file) {
-    if (file.empty()) return false;
+    // A name in the replay's own folder, which the replay can take as it is.
+    if (file.empty() || file == "." || file == "..") return false;
     for (char c : file) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '#') return false;
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '#' || c == '/') return false;
     }
     At(ms, "shot " + file);
     return true;

@@ -47,8 +47,9 @@ public:
     void PauseKey(uint64_t ms);
     void KeyboardByte(uint64_t ms, uint8_t value);
     void UserBreak(uint64_t ms);
-    // The next presented picture written to file, a name without blanks or
-    // '#'; false (and nothing recorded) for any other.
+    // The next presented picture written to file, a name in the replay's
+    // folder without blanks, '#' or '/'; false (and nothing recorded) for
+    // any other.
     bool Shot(uint64_t ms, const std::string& file);
 
     // Whether the session has passed the longest a replay takes

@@ -31,14 +31,8 @@ bool ParseUnsigned(const std::string& word, uint64_t limit, uint64_t& value) {
     return true;
 }
 
-bool ParseSigned16(const std::string& word, int16_t& value) {
-    errno = 0;
-    char* end = nullptr;
-    long parsed = std::strtol(word.c_str(), &end, 10);
-    if (word.empty() || errno != 0 || *end != '\0' || parsed < INT16_MIN || parsed > INT16_MAX) return false;
-    value = static_cast<int16_t>(parsed);
-    return true;
-}
+// As plan files write their coordinates.
+bool ParseSigned16(const std::string& word, int16_t& value) { return ParseCoordinate(word, value); }
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -16,6 +16,7 @@
 #include "hosts/shared/failure_text.h"
 #include "hosts/shared/plan_file.h"
 #include "hosts/shared/recording.h"
+#include "hosts/shared/script.h"
 #include "hosts/web/pointer_map.h"
 #include "hosts/web/web_host.h"
 
@@ -30,6 +31,8 @@ struct Page {
     int pointerY = -1;
     PadKeys pad;
     std::string text;  // the last string handed to the page
+    Script watched;    // the session to watch, when one is given
+    bool watch = false;
 };
 
 Page page;
@@ -53,29 +56,50 @@ void QueueByte(uint8_t value) {
 
 extern "C" {
 
-// Checks a plan; "" when it is one, else the reason, naming the line.
-EMSCRIPTEN_KEEPALIVE const char* wv_check_plan(const char* text) {
+// Checks a plan of size bytes at text (in the heap, NUL bytes and all); ""
+// when it is one, else the reason, naming the line.
+EMSCRIPTEN_KEEPALIVE const char* wv_check_plan(const char* text, int size) {
     std::vector<PlanWall> walls;
     page.text.clear();
-    ParsePlan(text, walls, page.text);
+    ParsePlan(std::string(text, static_cast<std::size_t>(size)), walls, page.text);
+    return page.text.c_str();
+}
+
+// Takes the replay script of size bytes at text as the session the next
+// wv_run plays; "" when it is one, else the reason, naming the line.
+EMSCRIPTEN_KEEPALIVE const char* wv_watch(const char* text, int size) {
+    page.text.clear();
+    page.watch = ParseScript(std::string_view(text, static_cast<std::size_t>(size)), page.watched, page.text);
     return page.text.c_str();
 }
 
 // Runs the program (once a module instance) in the current folder, which
-// holds the data files; the editor starts with planText's walls when it is
-// a plan. note goes into the recording's header.
-EMSCRIPTEN_KEEPALIVE int wv_run(const char* planText, const char* note) {
+// holds the data files: the session wv_watch took, or the editor starting
+// with the walls of the plan of planSize bytes at planText (in the heap)
+// when it is one. The note of noteSize bytes goes into the recording's
+// header.
+EMSCRIPTEN_KEEPALIVE int wv_run(const char* planText, int planSize, const char* note, int noteSize) {
     if (page.running || page.ended) return -1;
     page.running = true;
+    ProgramOptions options;
+    if (page.watch) {
+        options = ScriptProgramOptions(page.watched);
+        page.host.Start(page.watched.startTimeOfDay, emscripten_get_now(), 0);
+        page.host.watching.emplace(page.watched);
+        page.exitCode = RunProgram(page.host, options);
+        page.running = false;
+        page.ended = true;
+        return page.exitCode;
+    }
     RecordingStart start;
     std::string error;
-    if (planText[0] != '\0' && !ParsePlan(planText, start.startWalls, error)) start.startWalls.clear();
-    ProgramOptions options;
+    std::string plan(planText, static_cast<std::size_t>(planSize));
+    if (!plan.empty() && !ParsePlan(plan, start.startWalls, error)) start.startWalls.clear();
     options.startWalls = start.startWalls;
     options.editorEnded = [](const std::vector<EditorWall>& walls) { page.host.EditorEnded(walls); };
     start.version = std::string("wallview ") + WALLVIEW_VERSION;
     start.place = "the web page";
-    start.note = note;
+    start.note.assign(note, static_cast<std::size_t>(noteSize));
     start.startTimeOfDay = LocalTimeOfDay();
     page.host.Start(start.startTimeOfDay, emscripten_get_now(), static_cast<int>(start.startWalls.size()));
     page.host.recording.emplace(start);

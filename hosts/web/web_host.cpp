@@ -69,6 +69,7 @@ void WebHost::ReleaseAllKeys() { QueueReleaseAll(input, nowUs); }
 void WebHost::PumpInput() {
     WebEvent event;
     while (TakeDueEvent(input, nowUs, event)) {
+        if (watching && event.kind != WebEventKind::Break) continue;
         Record(event);
         switch (event.kind) {
         case WebEventKind::Mouse: machine::MouseMove(event.x, event.y); break;
@@ -80,12 +81,13 @@ void WebHost::PumpInput() {
         case WebEventKind::Break: machine::UserBreak(); break;
         }
     }
+    if (watching) watching->Deliver(nowUs, nullptr);
 }
 
 // The editor's walls so far, handed to the page when there are more.
 void WebHost::NotePlan() {
     ProgramSnapshot snapshot;
-    if (walkThrough_ || !SnapshotProgram(snapshot)) return;
+    if (watching || walkThrough_ || !SnapshotProgram(snapshot)) return;
     walkThrough_ = snapshot.walkThrough;
     if (snapshot.wallCount > lastWallCount_) PagePlanChanged(FormatPlan(EditorWallsOf(snapshot.walls)).c_str());
     lastWallCount_ = snapshot.wallCount;

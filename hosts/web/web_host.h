@@ -17,6 +17,7 @@
 #include "hosts/web/input_queue.h"
 #include "hosts/shared/plan_file.h"
 #include "hosts/shared/recording.h"
+#include "hosts/shared/script_feed.h"
 
 struct ProgramSnapshot;
 
@@ -48,6 +49,9 @@ public:
     // What the page reads back. The recording is made when the program
     // starts; every input is written to it as it is delivered.
     std::optional<Recording> recording;
+    // Watching a session: its script's input in place of the visitor's
+    // (whose input is dropped, but for a user break), and no plan kept.
+    std::optional<ScriptFeed> watching;
     InputQueue input;
     // The picture last presented and the frame last copied, with the
     // program's clock and frame count at that moment. pictureUs is the

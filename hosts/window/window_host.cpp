@@ -132,6 +132,12 @@ void WindowHost::SetRecorder(InputRecorder* recorder) {
     if (recorder_ != nullptr) recorder_->Started(startTimeOfDay_);
 }
 
+void WindowHost::Play(ScriptDriver* driver, uint32_t startTimeOfDay, const std::string& title) {
+    player_ = driver;
+    startTimeOfDay_ = startTimeOfDay;
+    playTitle_ = title;
+}
+
 void WindowHost::DestroyWindow() {
     if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -238,6 +244,7 @@ void WindowHost::PumpInput() {
     if (videoUp_ && MonotonicNs() - lastPumpNs_ >= PumpIntervalNs) PumpEvents();
     HostInput input;
     while (input_.TakeDue(nowUs_, input)) Deliver(input);
+    if (player_ != nullptr) player_->PumpInput(nowUs_);
 }
 
 void WindowHost::Deliver(const HostInput& input) {
@@ -257,7 +264,7 @@ void WindowHost::Deliver(const HostInput& input) {
             WriteOwnLine("wallview: " + error);
             return;
         }
-        pendingShots_.push_back(path);
+        pendingShots_.push_back({path, input.dueMs});
         if (recorder_ != nullptr) recorder_->ShotTaken(input.dueMs, path.substr(path.rfind('/') + 1));
         return;
     }
@@ -278,6 +285,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         MovePointer(event.button.x, event.button.y);
+        if (player_ != nullptr) break;  // the script's clicks only
         HostInput input;
         input.kind = HostInput::Kind::Button;
         input.down = event.type == SDL_MOUSEBUTTONDOWN;
@@ -381,6 +389,7 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key, bool down) {
         }
         return;
     }
+    if (player_ != nullptr) return;  // the script's keys only
     HostInput input;
     if (scancode == SDL_SCANCODE_PAUSE) {
         // Its burst on the press, nothing on the release; with Ctrl held
@@ -446,6 +455,7 @@ void WindowHost::MovePointer(int windowX, int windowY) {
         SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
         pointerHidden_ = over;
     }
+    if (player_ != nullptr) return;  // the script moves the mouse
     int x = PicturePixelAt(windowX, place.x, place.w, PictureWidth);
     int y = PicturePixelAt(windowY, place.y, place.h, PictureHeight);
     if (x == pointerX_ && y == pointerY_) return;
@@ -632,8 +642,8 @@ bool WindowHost::OpenDisplay(char* reason, uint32_t reasonSize) {
     StartSize(width, height);
     // Hidden until the way of drawing is chosen: trying OpenGL may make SDL
     // recreate the window.
-    title_ = EditorTitle;
-    window_ = SDL_CreateWindow(EditorTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    title_ = player_ != nullptr ? playTitle_.c_str() : EditorTitle;
+    window_ = SDL_CreateWindow(title_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     bool drawing = false;
     if (window_ != nullptr) {
@@ -703,12 +713,15 @@ bool WindowHost::CreateTexture() {
 }
 
 void WindowHost::Present(const uint8_t* pixels, const uint8_t* dac) {
-    for (const std::string& name : pendingShots_) {
+    if (player_ != nullptr) player_->Present(pixels, dac);
+    for (const PendingShot& shot : pendingShots_) {
         std::string error;
-        if (WriteShot(name, pixels, dac, error)) {
-            WriteOwnLine("wallview: screenshot " + name);
+        if (WriteShot(shot.path, pixels, dac, error)) {
+            // Playing, with the time a script's shot line takes it at.
+            std::string at = player_ != nullptr ? " (at " + std::to_string(shot.dueMs) + " ms)" : "";
+            WriteOwnLine("wallview: screenshot " + shot.path + at);
         } else {
-            ::unlink(name.c_str());
+            ::unlink(shot.path.c_str());
             WriteOwnLine("wallview: " + error);
         }
     }
@@ -843,11 +856,15 @@ void WindowHost::DrawToOddSurface(SDL_Surface* surface) {
 // ---- Speaker, console, files ------------------------------------------------------
 
 void WindowHost::ToneOn(uint16_t frequencyHz) {
+    if (player_ != nullptr) player_->ToneOn(frequencyHz, nowUs_);
     speaker_.Open();
     speaker_.Set(frequencyHz, nowUs_);
 }
 
-void WindowHost::ToneOff() { speaker_.Set(0, nowUs_); }
+void WindowHost::ToneOff() {
+    if (player_ != nullptr) player_->ToneOff(nowUs_);
+    speaker_.Set(0, nowUs_);
+}
 
 void WindowHost::ConsoleClear() {
     if (isatty(OwnStderr())) {
@@ -871,16 +888,18 @@ std::vector<std::string> WindowHost::ReportFailedFiles(bool walkOn) {
     return lines;
 }
 
-void WindowHost::FrameCopy(const uint8_t*) {
+void WindowHost::FrameCopy(const uint8_t* frame) {
+    if (player_ != nullptr) player_->FrameCopy(frame);
     if (walkThrough_) return;
     // The walk-through's first frame: the textures have been read.
     walkThrough_ = true;
     std::vector<std::string> failed;
     for (const FailedFile& file : failedFiles_) failed.push_back(file.name);
     std::string note = FailedTexturesNote(failed);
-    SetTitle(note.empty() ? WalkTitle : (std::string(WalkTitle) + "; " + note).c_str());
+    // A playback keeps its "playing FILE" title, and runs on without a box.
+    if (player_ == nullptr) SetTitle(note.empty() ? WalkTitle : (std::string(WalkTitle) + "; " + note).c_str());
     std::vector<std::string> lines = ReportFailedFiles(true);
-    if (!lines.empty() && DialogsWanted()) ShowMessageDialog(window_, "wallview: " + note, lines);
+    if (player_ == nullptr && !lines.empty() && DialogsWanted()) ShowMessageDialog(window_, "wallview: " + note, lines);
 }
 
 void WindowHost::DisplayLost() {
@@ -894,9 +913,9 @@ void WindowHost::DisplayLost() {
 void WindowHost::ProgramEnded() {
     ReportFailedFiles(false);
     // Asked for too late to see another picture: the names taken go back.
-    for (const std::string& name : pendingShots_) {
-        ::unlink(name.c_str());
-        WriteOwnLine("wallview: screenshot " + name + " not taken: the program ended first");
+    for (const PendingShot& shot : pendingShots_) {
+        ::unlink(shot.path.c_str());
+        WriteOwnLine("wallview: screenshot " + shot.path + " not taken: the program ended first");
     }
     pendingShots_.clear();
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/script/script_driver.h"
+#include "hosts/shared/options.h"
 #include "hosts/window/controllers.h"
 #include "hosts/window/data_folder.h"
 #include "hosts/window/input_recorder.h"
@@ -47,6 +49,11 @@ public:
 
     // Told every input as the program receives it (nullptr: no one).
     void SetRecorder(InputRecorder* recorder);
+    // Plays a replay script: its input in place of the person's keys and
+    // mouse (the host's own keys still work, and closing the window is
+    // still a user break), its clock start, its shots and dumps; title
+    // names it.
+    void Play(ScriptDriver* driver, uint32_t startTimeOfDay, const std::string& title);
     // Where PrintScreen's pictures go ("" for the current folder).
     void SetShotFolder(const std::string& folder) { shotFolder_ = folder; }
     // The program has ended: names the data files that failed and were not
@@ -138,6 +145,8 @@ private:
     // Input.
     InputQueue input_;
     InputRecorder* recorder_ = nullptr;
+    ScriptDriver* player_ = nullptr;  // playing a script
+    std::string playTitle_;
     std::vector<PcKey> heldKeys_;  // delivered down and not yet up
     Controllers controllers_;
     int pointerX_ = -1;  // as last queued
@@ -187,7 +196,11 @@ private:
     // Screenshots asked for, each a file name taken and waiting for the
     // next picture presented.
     std::string shotFolder_;
-    std::vector<std::string> pendingShots_;
+    struct PendingShot {
+        std::string path;
+        uint64_t dueMs = 0;  // when asked for, on the program's clock
+    };
+    std::vector<PendingShot> pendingShots_;
 
     // Data files that failed, not yet named on standard error.
     struct FailedFile {

@@ -67,8 +67,10 @@ function serve(root, overrides = {}, port = 0) {
 // over WebDriver BiDi).
 const engine = process.env.WALLVIEW_BROWSER || 'chromium';
 
-// The headless browser with a profile of its own, removed on close.
-async function launch() {
+// The headless browser with a profile of its own, removed on close; extra
+// may add chromium's switches (extra.args) or firefox's preferences
+// (extra.prefs) to the usual ones.
+async function launch(extra = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `wallview-${engine}-`));
   let browser;
   if (engine === 'firefox') {
@@ -82,13 +84,14 @@ async function launch() {
         'browser.shell.checkDefaultBrowser': false,
         'datareporting.policy.dataSubmissionEnabled': false,
         'app.update.disabledForTesting': true,
+        ...(extra.prefs || {}),
       },
     });
   } else {
     const args = [
       '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-      `--user-data-dir=${profile}`,
+      `--user-data-dir=${profile}`, ...(extra.args || []),
     ];
     // The sandbox cannot start as root.
     if (process.geteuid && process.geteuid() === 0) args.push('--no-sandbox');

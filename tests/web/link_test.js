@@ -65,7 +65,7 @@ h.runCases([
     const page = await h.openPage(browser, link, { before: forget });
     await waitWalls(page, 5);
     const shown = await page.evaluate(() => ({
-      plan: window.wallview.plan(), kept: localStorage.getItem('wallview.plan'), hash: location.hash,
+      plan: window.wallview.plan(), kept: (window.wallviewPlans.newest() || {}).text, hash: location.hash,
       message: window.wallview.message,
       picture: { us: window.wallview.drawn.us, previousUs: window.wallview.drawn.previousUs,
                  pixels: Array.from(window.wallview.drawn.pixels), dac: Array.from(window.wallview.drawn.dac) },

@@ -110,7 +110,7 @@ h.runCases([
       await page.waitForFunction(() => window.wallview.message !== '', { timeout: 5000 });
       const message = await page.evaluate(() => window.wallview.message);
       h.check(expected.test(message) && /room\.plan: .*not loaded/.test(message), `message: ${message}`);
-      const kept = await page.evaluate(() => localStorage.getItem('wallview.plan'));
+      const kept = await page.evaluate(() => window.wallviewPlans.newest().text);
       h.check(kept === FromFile, `kept plan ${JSON.stringify(kept)}`);
       await page.evaluate(() => { window.wallview.message = ''; });
     }
@@ -121,12 +121,12 @@ h.runCases([
     const plan = await page.evaluate(() => window.wallview.plan());
     h.check(plan === OffGrid, `plan ${JSON.stringify(plan)}`);
   }],
-  ['New starts an empty plan', async () => {
+  ['New starts an empty plan, the one left still kept', async () => {
     await page.click('#plan-new');
     await h.waitRunning(page);
     await h.sleep(300);
-    const info = await page.evaluate(() => [window.wallview.info().wallCount, localStorage.getItem('wallview.plan')]);
-    h.check(info[0] === 0 && info[1] === null, `walls ${info[0]}, kept ${info[1]}`);
+    const info = await page.evaluate(() => [window.wallview.info().wallCount, window.wallviewPlans.newest().text]);
+    h.check(info[0] === 0 && info[1] === OffGrid, `walls ${info[0]}, kept ${info[1]}`);
     h.check(page.errors.length === 0, 'page errors: ' + page.errors.join('; '));
     await browser.close();
     await server.close();

@@ -22,6 +22,8 @@ for file in paldosya r1 r2 r3 r4 r5 r6; do
   cmp -s "$prefix/share/wallview/$file" "$run_folder/$file" || fail "installed $file differs from the default"
 done
 grep -qx "Exec=wallview" "$prefix/share/applications/wallview.desktop" &&
+  grep -qx "Exec=wallview --continue" "$prefix/share/applications/wallview.desktop" &&
+  grep -qx "Name=Continue the last plan" "$prefix/share/applications/wallview.desktop" &&
   grep -qx "Icon=wallview" "$prefix/share/applications/wallview.desktop" || fail "desktop entry"
 python3 - "$prefix/share/icons/hicolor/64x64/apps/wallview.png" <<'PY' || fail "the icon is not a 64 x 64 PNG"
 import struct, sys

@@ -40,7 +40,7 @@ for delay in 0.005 0.015 0.03 0.06 0.1 0.13 0.2 1.5; do
   wait "$app"
   rc=$?
   app=""
-  lines=$(grep -v -c '^wallview: the plan is kept in ' "$work/stderr")
+  lines=$(grep -v -c -e '^wallview: the plan is kept in ' -e '^wallview: no walls were drawn: ' "$work/stderr")
   echo "killed after $delay s: exit code $rc, $(head -n 1 "$work/stderr")"
   if [ "$rc" -ne 1 ] || [ "$lines" -ne 1 ]; then
     echo "FAIL: after $delay s: exit code $rc (expected 1), $lines lines on standard error (expected 1)"

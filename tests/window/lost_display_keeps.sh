@@ -48,7 +48,7 @@ PY
   [ "$(cat "$keep/room.plan")" = "$expected_plan" ] || fail "$phase: the plan holds: $(cat "$keep/room.plan")"
   grep -q '^at [0-9]* break$' "$keep/s.script" || fail "$phase: the recording does not end with the break"
   [ "$(ls -A "$keep")" = "$(printf 'room.plan\ns.script')" ] || fail "$phase: files beside them: $(ls -A "$keep")"
-  grep -qxF "wallview: the session is recorded in $keep/s.script; replay it with: wallview-replay $keep/s.script" \
+  grep -qxF "wallview: the session is recorded in $keep/s.script; replay it with: wallview-replay $keep/s.script or watch it with: wallview --play $keep/s.script" \
     "$work/stderr" || fail "$phase: no line saying where the session is recorded"
   # The recording replays to the same plan.
   mkdir -p "$work/replay"

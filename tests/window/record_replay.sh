@@ -61,7 +61,10 @@ wait_for_end 20
 expected_plan=$'# wallview plan 1\n# x1 y1 x2 y2: a wall\'s two endpoints, one wall a line\n120 60 200 60\n200 60 200 140\n200 140 120 140'
 [ "$(cat "$plan")" = "$expected_plan" ] || fail "the plan file holds: $(cat "$plan")"
 cmp -s "$plan" "$state/wallview/last.plan" || fail "last.plan is not the plan: $(cat "$state/wallview/last.plan")"
-grep -qxF "wallview: the plan is kept in $plan; go on drawing it with: wallview --plan $plan" "$work/stderr" ||
+kept=$(ls "$state/wallview/plans")
+[ "$(echo "$kept" | wc -l)" -eq 1 ] || fail "kept plans: $kept"
+cmp -s "$plan" "$state/wallview/plans/$kept" || fail "the kept plan is not the plan"
+grep -qxF "wallview: the plan is kept in $plan (and a copy in $state/wallview/plans/$kept); go on drawing it with: wallview --plan $plan" "$work/stderr" ||
   fail "no line saying where the plan is kept"
 
 # ---- Going on from it, recorded.
@@ -147,7 +150,7 @@ shots=$(cd "$work/run" && ls wallview-*.png | grep -v -e '^wallview-0001.png$' -
 for shot in $shots; do
   grep -qxF "wallview: screenshot $shot" "$work/stderr" || fail "no line naming $shot"
 done
-grep -qxF "wallview: the session is recorded in $recording; replay it with: wallview-replay $recording" "$work/stderr" ||
+grep -qxF "wallview: the session is recorded in $recording; replay it with: wallview-replay $recording or watch it with: wallview --play $recording" "$work/stderr" ||
   fail "no line saying where the session is recorded"
 last=$(grep -E '^at [0-9]+ ' "$recording" | tail -n 1)
 [ "$last" = "$(grep -E '^at [0-9]+ press esc$' "$recording" | tail -n 1)" ] || fail "the recording ends with: $last"

@@ -20,7 +20,8 @@
 #                            fails the test if none comes
 #   fail MESSAGE             ends the test, showing the program's stderr
 #   own_stderr               the program's stderr without the line at the end
-#                            that says where the plan is kept
+#                            that says where the plan is kept (or that none
+#                            was)
 # and ends every process it started when the test ends. Set WINDOW_TEST_SHOTS
 # to a folder to keep the pictures the tests take.
 set -u
@@ -55,7 +56,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-own_stderr() { grep -v '^wallview: the plan is kept in ' "$work/stderr"; }
+own_stderr() { grep -v -e '^wallview: the plan is kept in ' -e '^wallview: no walls were drawn: ' "$work/stderr"; }
 fail() {
   echo "FAIL: $*"
   [ -s "$work/stderr" ] && { echo "--- wallview stderr:"; cat "$work/stderr"; }

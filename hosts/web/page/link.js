@@ -70,7 +70,7 @@
   // The plan of the address's fragment, for the next run; once only.
   let pending = location.hash.startsWith(Prefix) ? location.hash : null;
 
-  api.hooks.startPlan.push(async (instance) => {
+  api.hooks.startPlan.push(async () => {
     if (!pending) return null;
     const fragment = pending;
     pending = null;
@@ -84,16 +84,12 @@
                       'ask for the link again, or copy it whole.');
       return '';
     }
-    const size = instance.lengthBytesUTF8(plan) + 1;
-    const at = instance._malloc(size);
-    instance.stringToUTF8(plan, at, size);
-    const error = instance.UTF8ToString(instance._wv_check_plan(at));
-    instance._free(at);
+    const error = api.checkPlan(plan);
     if (error) {
       api.showMessage('The link\'s plan is not a plan of this program (' + error + '). The editor starts empty.');
       return '';
     }
-    api.keepPlan(plan);
+    // The page keeps it as a plan of its own.
     return plan;
   });
 

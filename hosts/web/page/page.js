@@ -6,7 +6,7 @@
 
 (function () {
   const DataFiles = ['paldosya', 'r1', 'r2', 'r3', 'r4', 'r5', 'r6'];
-  const PlanKey = 'wallview.plan';
+  const plans = window.wallviewPlans;
   const Width = 320;
   const Height = 200;
   // The speaker's tones are played this long after the program's time, so
@@ -31,7 +31,8 @@
   window.wallview = api;
   // The page's other modules (touch, controllers, keys, link, offline) hook
   // in here: startPlan hooks may give the plan a run starts with (a string,
-  // '' for none, null to leave it to the kept plan).
+  // '' for none, null to leave it to the kept plan; a plan given becomes a
+  // kept plan of its own).
   const hooks = { startPlan: [] };
   api.hooks = hooks;
 
@@ -39,6 +40,11 @@
   let userFiles = {};     // data files the user picked, by name
   let defaultFiles = null;
   let pending = null;     // a picture presented, not yet drawn
+  let watching = false;   // the running instance plays a session
+  // This run's plan: kept under its own entry once its walls differ from
+  // the ones it started with.
+  let planId = '';
+  let startText = '';
 
   function showMessage(text) {
     const box = $('message');
@@ -48,6 +54,42 @@
   }
 
   function setStatus(text) { $('status').textContent = text; }
+
+  // What the browser's storage could not do, in words.
+  function showStorage() {
+    const box = $('storage');
+    box.textContent = plans.problem;
+    box.hidden = !plans.problem;
+    api.storageProblem = plans.problem;
+  }
+
+  function keepPlan(text) {
+    if (watching || text === startText) return;
+    plans.keep(planId, text);
+    showStorage();
+    showRecent();
+  }
+
+  // The "Recent plans" list.
+  function showRecent() {
+    const select = $('plan-recent');
+    const list = plans.list();
+    select.textContent = '';
+    const title = document.createElement('option');
+    title.value = '';
+    title.textContent = list.length ? 'Recent plans\u2026' : 'No plans kept';
+    select.appendChild(title);
+    for (const entry of list) {
+      const option = document.createElement('option');
+      option.value = entry.id;
+      const when = entry.savedAt ? new Date(entry.savedAt).toLocaleString() : 'from before';
+      option.textContent = when + ', ' + entry.walls + (entry.walls === 1 ? ' wall' : ' walls') +
+        (entry.id === planId ? ' (this one)' : '');
+      select.appendChild(option);
+    }
+    select.value = '';
+  }
+  plans.onChange = showRecent;
 
   function fail(text) {
     api.state = 'failed';
@@ -191,8 +233,7 @@
         box.hidden = false;
       },
       planChanged(text) {
-        if (!current()) return;
-        try { localStorage.setItem(PlanKey, text); } catch (e) { /* storage off: nothing kept */ }
+        if (current()) keepPlan(text);
       },
     };
   }
@@ -217,6 +258,36 @@
       made.forEach((at) => instance._free(at));
     }
   }
+
+  // Hands text to the module in its heap, with its size (NUL bytes and
+  // all): fn(pointer, size). The bytes are freed when fn's promise, if it
+  // returns one, is settled.
+  function withText(instance, text, fn) {
+    const bytes = new TextEncoder().encode(text);
+    const at = instance._malloc(Math.max(1, bytes.length));
+    instance.HEAPU8.set(bytes, at);
+    let result;
+    try {
+      result = fn(at, bytes.length);
+    } catch (error) {
+      instance._free(at);
+      throw error;
+    }
+    if (result && typeof result.then === 'function') {
+      return result.finally(() => instance._free(at));
+    }
+    instance._free(at);
+    return result;
+  }
+
+  function checkPlan(instance, text) {
+    return withText(instance, text, (at, size) => instance.UTF8ToString(instance._wv_check_plan(at, size)));
+  }
+
+  function checkScript(instance, text) {
+    return withText(instance, text, (at, size) => instance.UTF8ToString(instance._wv_watch(at, size)));
+  }
+  api.checkScript = (text) => (module ? checkScript(module, text) : 'no program loaded');
 
   // ---- Loading and running -------------------------------------------------------
   function loadScript(src) {
@@ -264,10 +335,26 @@
   }
 
   function storedPlan() {
-    try { return localStorage.getItem(PlanKey) || ''; } catch (e) { return ''; }
+    const newest = plans.newest();
+    return newest ? newest.text : '';
   }
 
-  async function start() {
+  // A plan kept that cannot be loaded: said, with a way to download it.
+  function offerBroken(text, why) {
+    showMessage('The kept plan could not be loaded (' + why + '), so the editor starts empty. ' +
+                'The plan is still kept: download it to look at it.');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = 'Download the plan that was not loaded';
+    button.addEventListener('click', () => download('wallview-not-loaded.plan', text));
+    $('message').appendChild(document.createTextNode(' '));
+    $('message').appendChild(button);
+  }
+
+  // Starts a fresh run: with options.plan's walls (a text; '' for none),
+  // the newest kept plan when no plan is given, or the session of
+  // options.watch (a replay script's text) played on the canvas.
+  async function start(options = {}) {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
       fail('This browser cannot run WebAssembly, which the program needs. Open the page in a ' +
            'current browser with WebAssembly turned on.');
@@ -278,6 +365,8 @@
       module = null;
       if (old._wv_info(10)) old._wv_break();
     }
+    watching = false;
+    api.watching = false;
     api.state = 'loading';
     api.exitCode = null;
     api.drawn = null;
@@ -314,21 +403,54 @@
     const note = yours.length ? 'data files of your own: ' + yours.join(', ') : '';
     $('own-files-names').textContent = yours.join(', ');
     $('own-files').hidden = yours.length === 0;
-    let plan = storedPlan();
-    for (const hook of hooks.startPlan) {
-      const given = await hook(instance);
-      if (instance !== module) return;
-      if (given !== null) plan = given;
+    let plan = '';
+    // A plan a hook gives (a link's) is kept as a plan of its own.
+    let keep = Boolean(options.keep);
+    if (typeof options.watch === 'string') {
+      const error = checkScript(instance, options.watch);
+      if (error) {
+        fail((options.watchName || 'The session') + ': ' + error + '. It cannot be watched.');
+        return;
+      }
+      watching = true;
+      api.watching = true;
+      startAudio();
+    } else {
+      plan = typeof options.plan === 'string' ? options.plan : storedPlan();
+      if (typeof options.plan !== 'string') {
+        for (const hook of hooks.startPlan) {
+          const given = await hook(instance);
+          if (instance !== module) return;
+          if (given === null) continue;
+          plan = given;
+          keep = true;
+        }
+      }
+      const error = plan ? checkPlan(instance, plan) : '';
+      if (error) {
+        offerBroken(plan, error);
+        plan = '';
+      }
     }
-    if (plan && call(instance, 'wv_check_plan', [plan], true) !== '') plan = '';
+    planId = plans.newId();
+    startText = plan;
+    if (keep && plan) {
+      startText = '';
+      keepPlan(plan);
+    }
+    showStorage();
+    showRecent();
     api.state = 'running';
-    setStatus('Running.');
+    setStatus(watching ? 'Watching ' + (options.watchName || 'a session') + '.' : 'Running.');
     canvas.focus();
-    const code = await instance.ccall('wv_run', 'number', ['string', 'string'], [plan, note], { async: true });
+    const code = await withText(instance, plan, (planAt, planSize) => withText(instance, note, (noteAt, noteSize) =>
+      instance.ccall('wv_run', 'number', ['number', 'number', 'number', 'number'],
+                     [planAt, planSize, noteAt, noteSize], { async: true })));
     if (instance !== module) return;
     api.state = 'ended';
     api.exitCode = code;
-    setStatus('The program ended with exit code ' + code + '. Start again to run it anew.');
+    setStatus((watching ? 'The session ended' : 'The program ended') + ' with exit code ' + code +
+              '. Start again to run it anew.');
     const why = call(instance, 'wv_failure', [code], true);
     if (why) {
       const own = yours.length ? ' In use: your own ' + yours.join(', ') + ' (Back to the defaults uses the program\'s own).' : '';
@@ -337,7 +459,8 @@
   }
 
   // ---- Input -------------------------------------------------------------------------
-  function running() { return module && api.state === 'running' ? module : null; }
+  // The running program the visitor's input goes to (none while watching).
+  function running() { return module && api.state === 'running' && !watching ? module : null; }
 
   function pointerAt(event) {
     const m = running();
@@ -444,9 +567,7 @@
   api.call = (name, args, returnsString) => (module ? call(module, name, args, returnsString) : null);
   api.showMessage = showMessage;
   api.startAudio = startAudio;
-  api.keepPlan = (text) => {
-    try { localStorage.setItem(PlanKey, text); } catch (e) { /* kept for this run only */ }
-  };
+  api.checkPlan = (text) => (module ? checkPlan(module, text) : 'no program loaded');
   api.audioRate = () => (audio.context ? audio.context.sampleRate : 0);
 
   $('fullscreen').addEventListener('click', toggleFullScreen);
@@ -457,22 +578,24 @@
     else showMessage('No plan yet: draw a wall first.');
     canvas.focus();
   });
-  $('plan-new').addEventListener('click', () => {
-    try { localStorage.removeItem(PlanKey); } catch (e) { /* nothing kept */ }
-    start();
+  // The plan left stays kept (and in the list).
+  $('plan-new').addEventListener('click', () => start({ plan: '' }));
+  $('plan-recent').addEventListener('change', (event) => {
+    const entry = plans.list().find((kept) => kept.id === event.target.value);
+    if (entry) start({ plan: entry.text });
   });
   $('plan-load').addEventListener('change', async (event) => {
     const file = event.target.files[0];
     event.target.value = '';
     if (!file || !module) return;
-    const text = await file.text();
-    const error = call(module, 'wv_check_plan', [text], true);
+    // Past the limit it is refused without reading it whole.
+    const text = file.size > plans.MaxPlanBytes ? await file.slice(0, plans.MaxPlanBytes + 1).text() : await file.text();
+    const error = checkPlan(module, text);
     if (error) {
       showMessage(file.name + ': ' + error + '. The plan was not loaded.');
       return;
     }
-    try { localStorage.setItem(PlanKey, text); } catch (e) { /* kept for this run only */ }
-    await start();
+    await start({ plan: text, keep: true });
   });
   $('session-download').addEventListener('click', () => {
     const script = api.recording();

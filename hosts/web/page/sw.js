@@ -6,7 +6,8 @@
 
 const Cache = 'wallview-site';
 const Files = [
-  './', 'index.html', 'page.css', 'page.js', 'keys.js', 'touch.js', 'gamepad.js', 'link.js', 'offline.js',
+  './', 'index.html', 'page.css', 'plans.js', 'page.js', 'keys.js', 'touch.js', 'gamepad.js', 'link.js',
+  'watch.js', 'offline.js',
   'manifest.webmanifest', 'icon.svg', 'wallview.js', 'wallview.wasm',
   'data/paldosya', 'data/r1', 'data/r2', 'data/r3', 'data/r4', 'data/r5', 'data/r6',
 ];

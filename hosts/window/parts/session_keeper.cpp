@@ -4,6 +4,7 @@
 
 #include "hosts/shared/options.h"
 #include "hosts/shared/output_file.h"
+#include "hosts/window/parts/kept_plans.h"
 #include "hosts/window/parts/shell_word.h"
 
 namespace {
@@ -13,24 +14,30 @@ constexpr int NoInput = 66;
 
 }  // namespace
 
-SessionKeeper::SessionKeeper(std::string version, std::function<void(const std::string&)> say)
-    : version_(std::move(version)), say_(std::move(say)) {}
+SessionKeeper::SessionKeeper(std::string version, std::function<void(const std::string&)> say, int64_t startSeconds)
+    : version_(std::move(version)), say_(std::move(say)), startSeconds_(startSeconds) {}
 
-int SessionKeeper::Prepare(const std::string& planFile, const std::string& recordFile) {
+int SessionKeeper::Prepare(const std::string& planFile, const std::string& recordFile, bool continueLast) {
     planFile_ = planFile;
     recordFile_ = recordFile;
-    if (!planFile_.empty()) {
-        std::string error;
-        switch (ReadPlanFile(planFile_, startWalls_, error)) {
-        case PlanRead::Loaded:
-        case PlanRead::Missing: break;
+    startPlan_ = planFile;
+    std::string error;
+    if (continueLast && !LastPlanPath(startPlan_, error)) {
+        say_("wallview: no kept plan to continue (" + error + "); starting an empty editor");
+        startPlan_.clear();
+    }
+    if (!startPlan_.empty()) {
+        switch (ReadPlanFile(startPlan_, startWalls_, error)) {
+        case PlanRead::Loaded: break;
+        case PlanRead::Missing:
+            if (continueLast) say_("wallview: no plan is kept yet; starting an empty editor");
+            break;
         case PlanRead::Unreadable: say_("wallview: " + error); return NoInput;
         case PlanRead::Bad: say_("wallview: " + error); return DataError;
         }
     }
     if (!recordFile_.empty()) {
         // Found out now rather than when the session is over.
-        std::string error;
         if (!ProbeOutputFile(recordFile_, error)) {
             say_("wallview: --record: " + error);
             return UsageExitCode;
@@ -46,25 +53,27 @@ void SessionKeeper::EditorEnded(const std::vector<EditorWall>& walls) {
     // was still drawing them. The plan is left as it was.
     if (walls.size() < std::min<std::size_t>(startWalls_.size(), MaxWalls)) return;
     editorEnded_ = true;
+    noWalls_ = walls.empty();
+    planWritten_.clear();
+    keptPlan_.clear();
     std::string error;
-    keptIn_.clear();
-    std::string last;
-    if (!LastPlanPath(last, error)) {
-        say_("wallview: the plan cannot be kept: " + error);
-        writeFailed_ = true;
-    } else if (!WritePlanFile(last, walls, error)) {
-        say_("wallview: " + error);
-        writeFailed_ = true;
-    } else {
-        keptIn_ = last;
-    }
     if (!planFile_.empty()) {
         if (WritePlanFile(planFile_, walls, error)) {
-            keptIn_ = planFile_;
+            planWritten_ = planFile_;
         } else {
             say_("wallview: " + error);
             writeFailed_ = true;
         }
+    }
+    // An empty plan is never kept: the plans kept so far stay as they are.
+    if (noWalls_) return;
+    std::string folder;
+    if (!StateFolder(folder, error)) {
+        say_("wallview: the plan cannot be kept: " + error);
+        writeFailed_ = true;
+    } else if (!KeepPlan(folder, startSeconds_, walls, keptPlan_, error)) {
+        say_("wallview: " + error);
+        writeFailed_ = true;
     }
 }
 
@@ -73,15 +82,21 @@ void SessionKeeper::ProgramEnded() {
         std::string error;
         if (recording_->Write(recordFile_, error)) {
             say_("wallview: the session is recorded in " + recordFile_ + "; replay it with: wallview-replay " +
-                 ShellWord(recordFile_));
+                 ShellWord(recordFile_) + " or watch it with: wallview --play " + ShellWord(recordFile_));
         } else {
             say_("wallview: " + error);
             writeFailed_ = true;
         }
     }
-    if (editorEnded_ && !keptIn_.empty()) {
-        say_("wallview: the plan is kept in " + keptIn_ + "; go on drawing it with: wallview --plan " +
-             ShellWord(keptIn_));
+    if (!editorEnded_) return;
+    if (!planWritten_.empty()) {
+        std::string also = keptPlan_.empty() ? "" : " (and a copy in " + keptPlan_ + ")";
+        say_("wallview: the plan is kept in " + planWritten_ + also + "; go on drawing it with: wallview --plan " +
+             ShellWord(planWritten_));
+    } else if (!keptPlan_.empty()) {
+        say_("wallview: the plan is kept in " + keptPlan_ + "; go on drawing it with: wallview --continue");
+    } else if (noWalls_ && planFile_.empty()) {
+        say_("wallview: no walls were drawn: nothing new is kept, the kept plans are as they were");
     }
 }
 
@@ -95,7 +110,7 @@ void SessionKeeper::Started(uint32_t startTimeOfDay) {
     RecordingStart start;
     start.version = version_;
     start.startTimeOfDay = startTimeOfDay;
-    start.planPath = startWalls_.empty() ? std::string() : planFile_;
+    start.planPath = startWalls_.empty() ? std::string() : startPlan_;
     start.startWalls = startWalls_;
     recording_.emplace(start);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hosts/shared/settings_file.h"
+#include "hosts/video/video_options.h"
 
 namespace {
 
@@ -15,8 +16,10 @@ constexpr int CannotReadExitCode = 66;
 
 const char* const Usage =
     "usage: wallview [--fullscreen] [--scale N | --window WxH] [--scaling sharp|nearest|integer] "
-    "[--volume 0..100] [--mute] [--[no-]pause-when-inactive] [--[no-]mute-when-inactive] [--plan FILE] "
-    "[--record FILE] [--config FILE | --no-config] [--print-config] | --help | --version";
+    "[--volume 0..100] [--mute] [--[no-]pause-when-inactive] [--[no-]mute-when-inactive] [--plan FILE | --continue] "
+    "[--record FILE] [--config FILE | --no-config] [--print-config] | --play FILE [--video FILE [--video-size WxH]] | "
+    "--help | "
+    "--version";
 
 // A switch: on when given, "yes" or "no" from the settings file or --no-NAME.
 OptionRow Switch(const char* name, const char* help, bool& value) {
@@ -101,6 +104,22 @@ std::vector<OptionRow> WindowRows(WindowOptions& o) {
                           o.muteWhenInactive));
     rows.push_back(FileName("plan", "the floor plan to start from and to keep", o.planFile));
     rows.push_back(FileName("record", "record the session as a replay script", o.recordFile));
+    // What to do this run, never a setting.
+    OptionRow continueLast{"continue", nullptr, "start the editor from the newest kept plan", [&o](const std::string&) {
+                               o.continueLast = true;
+                               return std::string();
+                           }};
+    continueLast.excludes = "plan";
+    rows.push_back(continueLast);
+    OptionRow play{"play", "FILE", "show the replay script FILE in the window, as recorded",
+                   [&o](const std::string& v) {
+                       if (v.empty()) return std::string("a file name");
+                       o.playFile = v;
+                       return std::string();
+                   }};
+    play.excludes = "continue plan record";
+    rows.push_back(play);
+    for (OptionRow& row : VideoRows(o.video)) rows.push_back(std::move(row));
     OptionRow config{"config", "FILE", "read the settings from FILE instead of ~/.config/wallview/wallview.conf",
                      [&o](const std::string& v) {
                          if (v.empty()) return std::string("a file name");
@@ -146,7 +165,6 @@ SettledOptions ReadSettings(std::string& path, bool named, CommandLine& line, Se
 void DescribeWindowOptions(WindowOptions& options, CommandLine& line) {
     line.program = "wallview";
     line.usage = Usage;
-    line.othersOptions = {"video", "video-size"};
     line.about =
         "Draw a floor plan with the mouse, release Escape, and walk through it.\n"
         "The data files are read from the current folder, or from the installed set when it has none.\n"
@@ -174,6 +192,12 @@ SettledOptions SettleWindowOptions(int argc, const char* const* argv, WindowOpti
         settled.output = first.help ? HelpText(first) : VersionOutput(first.program);
         return settled;
     }
+    if (!asked.video.path.empty() && asked.playFile.empty()) {
+        settled.exitCode = UsageExitCode;
+        settled.showUsage = true;
+        settled.error = "option --video needs --play: a video is made of a played script";
+        return settled;
+    }
     std::string path = asked.noConfig              ? ""
                        : !asked.configFile.empty() ? asked.configFile
                                                    : DefaultSettingsPath("wallview");
@@ -187,6 +211,11 @@ SettledOptions SettleWindowOptions(int argc, const char* const* argv, WindowOpti
     // The command line over the file (it was good the first time).
     ParseCommandLine(line, argc, argv, settled.error);
     for (const std::string& name : line.given) sources[name] = {SettingSource::Kind::CommandLine, 0};
+    // This run's action over what the file keeps: --continue starts from
+    // the kept plan, not the file's; a played script brings its own walls
+    // and input, and nothing of the session is kept.
+    if (options.continueLast || !options.playFile.empty()) options.planFile.clear();
+    if (!options.playFile.empty()) options.recordFile.clear();
     if (options.printConfig) {
         settled.exitCode = 0;
         settled.output = SettingsText(line, sources, path);

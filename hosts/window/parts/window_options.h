@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hosts/shared/options.h"
+#include "hosts/video/video_writer.h"
 #include "hosts/window/parts/picture_scaler.h"
 
 struct WindowOptions {
@@ -33,6 +34,13 @@ struct WindowOptions {
     // folder.
     std::string planFile;    // --plan FILE
     std::string recordFile;  // --record FILE
+
+    // This run only (never read from the settings file).
+    bool continueLast = false;  // --continue: start from the newest kept plan
+    std::string playFile;       // --play FILE: show a replay script
+    // With --play: --video FILE, a video of the run (path "" for none);
+    // --video-size WxH.
+    VideoSetup video;
 
     // The settings file.
     std::string configFile;    // --config FILE: this one instead of the usual one
