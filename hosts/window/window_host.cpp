@@ -642,8 +642,8 @@ bool WindowHost::OpenDisplay(char* reason, uint32_t reasonSize) {
     StartSize(width, height);
     // Hidden until the way of drawing is chosen: trying OpenGL may make SDL
     // recreate the window.
-    title_ = player_ != nullptr ? playTitle_.c_str() : EditorTitle;
-    window_ = SDL_CreateWindow(title_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    title_ = player_ != nullptr ? playTitle_ : std::string(EditorTitle);
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     bool drawing = false;
     if (window_ != nullptr) {
