@@ -18,18 +18,28 @@ work=$(mktemp -d)
 export XDG_STATE_HOME="$work/state"
 xvfb=""
 app=""
-trap '[ -n "$app" ] && kill -KILL "$app" 2>/dev/null; [ -n "$xvfb" ] && kill -KILL "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+display=$((900 + $$ % 4000))
+used=()
+# The killed servers' lock files and sockets go too.
+remove_displays() { for d in "${used[@]}"; do rm -f "/tmp/.X$d-lock" "/tmp/.X11-unix/X$d"; done; }
+trap '[ -n "$app" ] && kill -KILL "$app" 2>/dev/null; [ -n "$xvfb" ] && kill -KILL "$xvfb" 2>/dev/null; remove_displays; rm -rf "$work"' EXIT
 mkdir "$work/run" "$work/xdg"
 chmod 700 "$work/xdg"
 cp -r "$run_folder"/. "$work/run"
 failed=0
 
 for delay in 0.005 0.015 0.03 0.06 0.1 0.13 0.2 1.5; do
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  # A display number far above those the other tests' servers take (they
+  # take the lowest free one): the server is killed before the program may
+  # have reached it, and the program must then find no server there, not
+  # another test's that took the number over. A killed server's lock file
+  # stays, so the next round takes the next number.
+  while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
   xvfb=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  (cd "$work/run" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$(head -n 1 "$work/display")" \
+  used+=("$display")
+  for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+  (cd "$work/run" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$display" \
     XDG_RUNTIME_DIR="$work/xdg" XDG_STATE_HOME="$work/state" SDL_AUDIODRIVER=dummy "$wallview") 2>"$work/stderr" &
   app=$!
   sleep "$delay"
