@@ -11,9 +11,6 @@
 
 namespace column_samples {
 
-// The name the column set-up knew the lanes by.
-using ColumnLanes = SampleLanes;
-
 void PrepareSlot(const TextureSet& textures, int slot, SlotSampling& sampling);
 // The slot of columns not sampled in blocks: one image of one pixel, 0, by
 // rows and by columns.

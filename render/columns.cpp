@@ -197,7 +197,7 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     input.depths = depths;
     input.wallHeight = TextureWallHeight;
     input.eyeBias = TextureEyeBias;
-    ColumnLanes lanes;
+    SampleLanes lanes;
     ColumnEdges setUp;
     SetUpColumns(input, runs, SampledLaneArrays{lanes.v, lanes.step, lanes.top, lanes.bottom, lanes.u, lanes.slot},
                  setUp);

@@ -24,7 +24,7 @@ using namespace column_samples;
 
 // The frame's bytes after every block has been sampled one column after the
 // other, one pixel at a time.
-std::vector<uint8_t> PlainSamples(const std::vector<uint8_t>& frame, const ColumnLanes& lanes,
+std::vector<uint8_t> PlainSamples(const std::vector<uint8_t>& frame, const SampleLanes& lanes,
                                   const SlotSampling* slots) {
     std::vector<uint8_t> expected = frame;
     SampleBlocksReference(expected.data(), lanes, slots);

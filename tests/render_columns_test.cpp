@@ -688,7 +688,7 @@ TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
         PrepareNoSlot(slots[NoSlot]);
         for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
 
-        ColumnLanes lanes;
+        SampleLanes lanes;
         ClearLanes(lanes);
         const int layout = below(4);  // 0: rows anywhere, 1: whole columns, 2: short columns, 3: one row each
         for (int32_t x = 0; x < ScreenWidth; ++x) {

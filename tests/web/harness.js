@@ -203,12 +203,25 @@ function readPng(file) {
   return { width, height, palette, pixels };
 }
 
+// ---- Scratch folders ---------------------------------------------------------------
+// A new folder under the system's temporary one, removed when the test's
+// process ends.
+const scratchFolders = [];
+process.on('exit', () => {
+  for (const dir of scratchFolders) fs.rmSync(dir, { recursive: true, force: true });
+});
+function tempFolder(prefix) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  scratchFolders.push(dir);
+  return dir;
+}
+
 // ---- The replay host ---------------------------------------------------------------
 // Runs script in a fresh folder holding the site's data files (and files,
 // by name), with options before the script; returns the folder and the
 // exit code.
 function replay(replayBinary, siteDir, script, { options = [], files = {} } = {}) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wallview-web-replay-'));
+  const dir = tempFolder('wallview-web-replay-');
   for (const name of fs.readdirSync(path.join(siteDir, 'data'))) {
     fs.copyFileSync(path.join(siteDir, 'data', name), path.join(dir, name));
   }
@@ -355,6 +368,7 @@ function check(condition, message) {
 }
 
 module.exports = {
+  tempFolder,
   engine, unless, serve, launch, openPage, waitRunning, sleep, canvasBox, pixelCentre, readPng, replay, withEvents,
   firstDifference, runCases, check, execFileSync, canvasMismatches, snapshotPicture, shotLine, comparePicture,
   lastCopy, replaySession,

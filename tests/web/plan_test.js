@@ -7,7 +7,6 @@
 'use strict';
 
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const h = require('./harness');
 
@@ -47,7 +46,7 @@ async function picture() {
 }
 
 async function loadFile(text) {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'wallview-plan-')), 'room.plan');
+  const file = path.join(h.tempFolder('wallview-plan-'), 'room.plan');
   fs.writeFileSync(file, text);
   const input = await page.$('#plan-load');
   await input.uploadFile(file);

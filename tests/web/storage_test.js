@@ -10,7 +10,6 @@
 'use strict';
 
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const h = require('./harness');
 
@@ -23,7 +22,7 @@ let browser;
 let page;
 
 async function loadFile(target, text, name = 'room.plan') {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'wallview-plan-')), name);
+  const file = path.join(h.tempFolder('wallview-plan-'), name);
   fs.writeFileSync(file, text);
   await (await target.$('#plan-load')).uploadFile(file);
 }

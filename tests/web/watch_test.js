@@ -7,7 +7,6 @@
 'use strict';
 
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const h = require('./harness');
 
@@ -42,7 +41,7 @@ let page;
 const pictures = [];
 
 async function watchFile(text, name) {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'wallview-watch-')), name);
+  const file = path.join(h.tempFolder('wallview-watch-'), name);
   fs.writeFileSync(file, text);
   await (await page.$('#session-watch')).uploadFile(file);
 }
