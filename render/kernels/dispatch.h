@@ -12,3 +12,9 @@
 #else
 #define WALLVIEW_KERNEL(name) (static_cast<void>(ChosenVectorTarget()), HWY_DYNAMIC_DISPATCH(name))
 #endif
+
+// True where the target being compiled has no vectors of doubles worth the
+// name (the scalar and emulated ones, or none at all): the kernels that work
+// in doubles run their reference forms there. Read inside an #if, so it
+// follows the target each pass of foreach_target compiles.
+#define WALLVIEW_NO_DOUBLE_VECTORS (HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128 || !HWY_HAVE_FLOAT64)

@@ -29,7 +29,7 @@ HWY_BEFORE_NAMESPACE();
 namespace wallview::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128 || !HWY_HAVE_FLOAT64
+#if WALLVIEW_NO_DOUBLE_VECTORS
 
 void PrepareWallsKernel(World& world, const SceneState& scene) { PrepareWallsReference(world, scene); }
 

@@ -23,7 +23,7 @@ HWY_BEFORE_NAMESPACE();
 namespace wallview::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128 || !HWY_HAVE_FLOAT64
+#if WALLVIEW_NO_DOUBLE_VECTORS
 
 void TopDownEndsKernel(const WallRecord* walls, int32_t count, const SceneState& scene, TopDownEnds* ends) {
     TopDownEndsReference(walls, count, scene, ends);
