@@ -16,6 +16,7 @@
 #include "common/numbers.h"
 #include "input/motion.h"
 #include "platform/machine.h"
+#include "world/editor.h"
 #include "world/world.h"
 
 namespace fuzz {
@@ -109,6 +110,17 @@ inline void LayFile(const char* name, FileKind kind, const std::string& bytes) {
         if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
         std::fclose(file);
     }
+}
+
+// One wall as a plan or script may give it: four words, its ends
+// x1, y1, x2, y2 (any values, off the map included).
+inline EditorWall ReadWall(Reader& in) {
+    EditorWall wall;
+    wall.x1 = static_cast<int16_t>(in.Word());
+    wall.y1 = static_cast<int16_t>(in.Word());
+    wall.x2 = static_cast<int16_t>(in.Word());
+    wall.y2 = static_cast<int16_t>(in.Word());
+    return wall;
 }
 
 // The walls as the editor enters them: a count word (mod MaxWalls + 1),

@@ -65,12 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     start.startTimeOfDay = in.Word() % 8640000u;
     int wallCount = in.Byte() % 8;
     for (int i = 0; i < wallCount; ++i) {
-        PlanWall wall;
-        wall.x1 = static_cast<int16_t>(in.Word());
-        wall.y1 = static_cast<int16_t>(in.Word());
-        wall.x2 = static_cast<int16_t>(in.Word());
-        wall.y2 = static_cast<int16_t>(in.Word());
-        start.startWalls.push_back(wall);
+        start.startWalls.push_back(fuzz::ReadWall(in));
     }
     Recording recording(start);
     uint64_t ms = 0;

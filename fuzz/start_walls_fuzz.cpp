@@ -79,12 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ProgramOptions options;
     int walls = in.Byte();
     for (int i = 0; i < walls; ++i) {
-        EditorWall wall;
-        wall.x1 = static_cast<int16_t>(in.Word());
-        wall.y1 = static_cast<int16_t>(in.Word());
-        wall.x2 = static_cast<int16_t>(in.Word());
-        wall.y2 = static_cast<int16_t>(in.Word());
-        options.startWalls.push_back(wall);
+        options.startWalls.push_back(fuzz::ReadWall(in));
     }
 
     FuzzHost host;

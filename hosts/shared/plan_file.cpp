@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/program.h"
 #include "hosts/shared/output_file.h"
+#include "hosts/shared/plain_file.h"
 
 namespace {
 
@@ -39,23 +39,6 @@ std::string Quoted(const std::string& word) {
     for (char c : word.substr(0, 40)) shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
     if (word.size() > 40) shown += "...";
     return "'" + shown + "'";
-}
-
-// Reads up to limit bytes and one more, so that a longer file is told by
-// its size without reading it whole.
-bool ReadUpTo(int fd, std::size_t limit, std::string& text) {
-    char buffer[16384];
-    while (text.size() <= limit) {
-        std::size_t want = std::min(sizeof buffer, limit + 1 - text.size());
-        ssize_t got = ::read(fd, buffer, want);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (got == 0) return true;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return true;
 }
 
 std::string TooLong() {
@@ -198,29 +181,11 @@ std::string FormatPlan(const std::vector<PlanWall>& walls) {
 
 PlanRead ReadPlanFile(const std::string& path, std::vector<PlanWall>& walls, std::string& error) {
     walls.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) return PlanRead::Missing;
-        error = "cannot read the plan " + path + ": " + std::strerror(errno);
-        return PlanRead::Unreadable;
-    }
     // Only a plain file is a plan: the plan is written back over path when
     // the editor ends, which must not replace a device or a pipe.
-    struct stat info;
     std::string text;
-    int code = 0;
-    if (::fstat(fd, &info) != 0) {
-        code = errno;
-    } else if (!S_ISREG(info.st_mode)) {
-        code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    } else if (static_cast<uint64_t>(info.st_size) > PlanMaxBytes) {
-        code = EFBIG;  // refused by its size, unread
-    } else if (!ReadUpTo(fd, PlanMaxBytes, text)) {
-        code = errno;
-    } else if (text.size() > PlanMaxBytes) {
-        code = EFBIG;  // grew while it was read
-    }
-    ::close(fd);
+    int code = ReadPlainFile(path, PlanMaxBytes, text);
+    if (code == ENOENT) return PlanRead::Missing;
     if (code == EFBIG) {
         error = path + ": " + TooLong();
         return PlanRead::Bad;

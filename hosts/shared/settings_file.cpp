@@ -1,14 +1,11 @@
 #include "hosts/shared/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 
+#include "hosts/shared/plain_file.h"
 #include "hosts/shared/script.h"
 
 namespace {
@@ -118,26 +115,9 @@ SettingsRead ReadSettingsFile(const std::string& path, std::string& text, std::s
         error = "cannot read " + Printable(path) + ": " + std::strerror(cause);
         return SettingsRead::Unreadable;
     };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? SettingsRead::Missing : fail(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info;
-    if (::fstat(fd, &info) != 0) return fail(errno);
-    if (!S_ISREG(info.st_mode)) return fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-    if (static_cast<uint64_t>(info.st_size) > MaxSettingsBytes) return fail(EFBIG);
-    text.assign(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        ssize_t piece = ::read(fd, text.data() + got, text.size() - got);
-        if (piece < 0 && errno == EINTR) continue;
-        if (piece < 0) return fail(errno);
-        if (piece == 0) break;
-        got += static_cast<std::size_t>(piece);
-    }
-    text.resize(got);
+    int code = ReadPlainFile(path, MaxSettingsBytes, text);
+    if (code == ENOENT) return SettingsRead::Missing;
+    if (code != 0) return fail(code);
     return SettingsRead::Read;
 }
 
