@@ -44,9 +44,6 @@ namespace {
 
 // The starting window: this multiple of 320 x 240 when it fits the display.
 constexpr int StartScale = 3;
-// The smallest window.
-constexpr int MinWindowWidth = 320;
-constexpr int MinWindowHeight = 240;
 // Idle sleeps when the program's clock is this far ahead of real time.
 constexpr uint64_t IdleLeadUs = 2000;
 // While sleeping, the window's events are looked at this often (where the

@@ -26,10 +26,7 @@ import xdrive
 def test(session):
     editor = xdrive.Editor(session)
     editor.wait_editor()
-    editor.point(100, 100)
-    editor.drag_anchor(120, 60)
-    for corner in [(200, 60), (200, 140)]:
-        editor.click(*corner)
+    editor.draw(xdrive.ROOM[:3])
     editor.wait_picture("two walls")
     if os.environ["WALLVIEW_PHASE"] == "walk-through":
         editor.end()

@@ -23,9 +23,7 @@ def test(session):
     window = session.window
     editor = xdrive.Editor(session)
     editor.wait_editor()
-    editor.point(100, 100)
-    editor.drag_anchor(120, 60)
-    editor.click(200, 60)
+    editor.draw(xdrive.ROOM[:2])
     time.sleep(0.3)
     window.tap("F12", 0.1)
     time.sleep(0.3)

@@ -44,10 +44,7 @@ import xdrive
 def test(session):
     editor = xdrive.Editor(session)
     editor.wait_editor()
-    editor.point(100, 100)
-    editor.drag_anchor(120, 60)
-    for corner in [(200, 60), (200, 140), (120, 140)]:
-        editor.click(*corner)
+    editor.draw(xdrive.ROOM[:4])
     editor.wait_picture("three walls")
     editor.end()
     session.window.wait_for(xdrive.in_walk_through(session), "the walk-through")

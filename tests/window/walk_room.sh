@@ -47,10 +47,7 @@ def test(session):
     colours = session.colours
     editor = xdrive.Editor(session)
     editor.wait_editor()
-    editor.point(100, 100)
-    editor.drag_anchor(120, 60)
-    for corner in [(200, 60), (200, 140), (120, 140), (120, 60)]:
-        editor.click(*corner)
+    editor.draw(xdrive.ROOM)
     session.keep(editor.wait_picture("the room in the editor"), "room")
     editor.end()
 

@@ -588,6 +588,10 @@ def outside_picture_black(shot):
     return True
 
 
+# The square room the tests draw, corner to corner, about (160, 100).
+ROOM = [(120, 60), (200, 60), (200, 140), (120, 140), (120, 60)]
+
+
 class Editor:
     """Draws walls as a user would, keeping the anchor and the walls drawn
     so far to predict the picture. Each move waits until the window shows
@@ -662,6 +666,14 @@ class Editor:
         except Failure as failure:
             sample = ", ".join("%s should be colour %d" % (p, c) for p, c in last[:8])
             raise Failure("%s: %d picture pixels differ (%s)" % (failure, len(last), sample), failure.shot)
+
+    def draw(self, corners):
+        """Walls along corners: the pointer put at (100, 100), the anchor
+        dragged to the first corner, then a click at each next one."""
+        self.point(100, 100)
+        self.drag_anchor(*corners[0])
+        for corner in corners[1:]:
+            self.click(*corner)
 
     def end(self):
         """Escape pressed and released: the editor ends."""

@@ -8,8 +8,6 @@
 namespace {
 
 constexpr int MaxScale = 16;
-constexpr int MinWindowWidth = 320;
-constexpr int MinWindowHeight = 240;
 constexpr int MaxWindowSide = 16384;
 // Exit code when the settings file cannot be read (EX_NOINPUT).
 constexpr int CannotReadExitCode = 66;

@@ -8,6 +8,10 @@
 #include "hosts/video/video_writer.h"
 #include "hosts/window/parts/picture_scaler.h"
 
+// The smallest window (--window and the window's least size alike).
+constexpr int MinWindowWidth = 320;
+constexpr int MinWindowHeight = 240;
+
 struct WindowOptions {
     bool help = false;     // --help
     bool version = false;  // --version
