@@ -86,23 +86,20 @@ EMSCRIPTEN_KEEPALIVE int wv_run(const char* planText, int planSize, const char* 
         options = ScriptProgramOptions(page.watched);
         page.host.Start(page.watched.startTimeOfDay, emscripten_get_now(), 0);
         page.host.watching.emplace(page.watched);
-        page.exitCode = RunProgram(page.host, options);
-        page.running = false;
-        page.ended = true;
-        return page.exitCode;
+    } else {
+        RecordingStart start;
+        std::string error;
+        std::string plan(planText, static_cast<std::size_t>(planSize));
+        if (!plan.empty() && !ParsePlan(plan, start.startWalls, error)) start.startWalls.clear();
+        options.startWalls = start.startWalls;
+        options.editorEnded = [](const std::vector<EditorWall>& walls) { page.host.EditorEnded(walls); };
+        start.version = std::string("wallview ") + WALLVIEW_VERSION;
+        start.place = "the web page";
+        start.note.assign(note, static_cast<std::size_t>(noteSize));
+        start.startTimeOfDay = LocalTimeOfDay();
+        page.host.Start(start.startTimeOfDay, emscripten_get_now(), static_cast<int>(start.startWalls.size()));
+        page.host.recording.emplace(start);
     }
-    RecordingStart start;
-    std::string error;
-    std::string plan(planText, static_cast<std::size_t>(planSize));
-    if (!plan.empty() && !ParsePlan(plan, start.startWalls, error)) start.startWalls.clear();
-    options.startWalls = start.startWalls;
-    options.editorEnded = [](const std::vector<EditorWall>& walls) { page.host.EditorEnded(walls); };
-    start.version = std::string("wallview ") + WALLVIEW_VERSION;
-    start.place = "the web page";
-    start.note.assign(note, static_cast<std::size_t>(noteSize));
-    start.startTimeOfDay = LocalTimeOfDay();
-    page.host.Start(start.startTimeOfDay, emscripten_get_now(), static_cast<int>(start.startWalls.size()));
-    page.host.recording.emplace(start);
     page.exitCode = RunProgram(page.host, options);
     page.running = false;
     page.ended = true;

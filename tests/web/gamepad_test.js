@@ -30,10 +30,7 @@ let browser;
 let server;
 let page;
 
-async function delivered() {
-  return page.evaluate(() => window.wallview.recording().split('\n')
-    .filter((line) => /^at \d+ (press|release) /.test(line)).map((line) => line.split(' ').slice(2).join(' ')));
-}
+const delivered = () => h.deliveredKeys(page);
 
 // Sets a control of the double: a button's pressed flag (or only its
 // value, as an analogue trigger may), or a stick direction's axis.

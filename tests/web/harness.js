@@ -216,6 +216,22 @@ function tempFolder(prefix) {
   return dir;
 }
 
+// ---- Files the page is handed ---------------------------------------------------
+// text (a string or bytes) as a file called name in a scratch folder,
+// picked in the page's file input at selector.
+async function pickFile(page, selector, name, text) {
+  const file = path.join(tempFolder('wallview-pick-'), name);
+  fs.writeFileSync(file, text);
+  await (await page.$(selector)).uploadFile(file);
+}
+
+// The key presses and releases the program was given, as the recording has
+// them ("press a", "release left").
+async function deliveredKeys(page) {
+  return page.evaluate(() => window.wallview.recording().split('\n')
+    .filter((line) => /^at \d+ (press|release) /.test(line)).map((line) => line.split(' ').slice(2).join(' ')));
+}
+
 // ---- The replay host ---------------------------------------------------------------
 // Runs script in a fresh folder holding the site's data files (and files,
 // by name), with options before the script; returns the folder and the
@@ -368,7 +384,7 @@ function check(condition, message) {
 }
 
 module.exports = {
-  tempFolder,
+  tempFolder, pickFile, deliveredKeys,
   engine, unless, serve, launch, openPage, waitRunning, sleep, canvasBox, pixelCentre, readPng, replay, withEvents,
   firstDifference, runCases, check, execFileSync, canvasMismatches, snapshotPicture, shotLine, comparePicture,
   lastCopy, replaySession,

@@ -26,10 +26,7 @@ function keyboardDouble(withLock) {
 let browser;
 let server;
 
-async function delivered(page) {
-  return page.evaluate(() => window.wallview.recording().split('\n')
-    .filter((line) => /^at \d+ (press|release) /.test(line)).map((line) => line.split(' ').slice(2).join(' ')));
-}
+const delivered = h.deliveredKeys;
 
 async function fullScreenNote(withLock) {
   const p = await h.openPage(browser, server.url, { before: keyboardDouble, args: [withLock] });

@@ -6,7 +6,6 @@
 // node plan_test.js SITE_DIR WALLVIEW_REPLAY
 'use strict';
 
-const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
 
@@ -45,12 +44,7 @@ async function picture() {
   return page.evaluate(() => Array.from(window.wallview.drawn.pixels));
 }
 
-async function loadFile(text) {
-  const file = path.join(h.tempFolder('wallview-plan-'), 'room.plan');
-  fs.writeFileSync(file, text);
-  const input = await page.$('#plan-load');
-  await input.uploadFile(file);
-}
+const loadFile = (text) => h.pickFile(page, '#plan-load', 'room.plan', text);
 
 h.runCases([
   ['walls drawn by hand', async () => {

@@ -9,7 +9,6 @@
 // node storage_test.js SITE_DIR WALLVIEW_REPLAY
 'use strict';
 
-const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
 
@@ -21,11 +20,7 @@ let server;
 let browser;
 let page;
 
-async function loadFile(target, text, name = 'room.plan') {
-  const file = path.join(h.tempFolder('wallview-plan-'), name);
-  fs.writeFileSync(file, text);
-  await (await target.$('#plan-load')).uploadFile(file);
-}
+const loadFile = (target, text, name = 'room.plan') => h.pickFile(target, '#plan-load', name, text);
 
 async function waitWalls(target, n) {
   await target.waitForFunction((count) => {

@@ -6,7 +6,6 @@
 // node watch_test.js SITE_DIR WALLVIEW_REPLAY
 'use strict';
 
-const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
 
@@ -40,11 +39,7 @@ let browser;
 let page;
 const pictures = [];
 
-async function watchFile(text, name) {
-  const file = path.join(h.tempFolder('wallview-watch-'), name);
-  fs.writeFileSync(file, text);
-  await (await page.$('#session-watch')).uploadFile(file);
-}
+const watchFile = (text, name) => h.pickFile(page, '#session-watch', name, text);
 
 async function snapshot() {
   return page.evaluate(() => {

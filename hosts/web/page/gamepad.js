@@ -10,6 +10,7 @@
   const Controls = 21;
   let held = new Array(Controls).fill(false);
   let heldBy = null;  // the module instance the controls were held for
+  let threshold = 0;  // how far a stick or trigger goes to count as held (heldBy's)
 
   function read(threshold) {
     const now = new Array(Controls).fill(false);
@@ -34,9 +35,10 @@
     if (m !== heldBy) {
       held = new Array(Controls).fill(false);
       heldBy = m;
+      if (m) threshold = m._wv_info(15);
     }
     if (m && !document.hidden) {
-      const now = read(m._wv_info(15));
+      const now = read(threshold);
       for (let i = 0; i < Controls; ++i) {
         if (now[i] !== held[i]) m._wv_pad(i, now[i] ? 1 : 0);
       }

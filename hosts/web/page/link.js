@@ -11,7 +11,7 @@
   const Prefix = '#plan=';
   // A full plan (250 walls) is some 6 KB of text and far less compressed.
   const MaxFragment = 32 * 1024;
-  const MaxPlan = 64 * 1024;
+  const MaxPlan = window.wallviewPlans.MaxPlanBytes;
 
   function toBase64Url(bytes) {
     let text = '';

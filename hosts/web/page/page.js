@@ -564,6 +564,7 @@
   };
   api.start = start;
   api.running = running;
+  api.pointerAt = pointerAt;
   api.call = (name, args, returnsString) => (module ? call(module, name, args, returnsString) : null);
   api.showMessage = showMessage;
   api.startAudio = startAudio;

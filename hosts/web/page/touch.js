@@ -33,13 +33,6 @@
     return m;
   }
 
-  function pointer(event) {
-    const m = api.running();
-    if (!m) return;
-    const box = canvas.getBoundingClientRect();
-    m._wv_pointer(event.clientX - box.left, event.clientY - box.top, box.width, box.height);
-  }
-
   function button(which, down) {
     const m = api.running();
     if (m) m._wv_button(which, down ? 1 : 0);
@@ -65,7 +58,7 @@
     if (walking) return;
     if (finger === null) {
       finger = { id: event.pointerId, right: false };
-      pointer(event);
+      api.pointerAt(event);
       if (moveStart.getAttribute('aria-pressed') === 'true') {
         finger.right = true;
         button(Right, true);
@@ -80,7 +73,7 @@
   canvas.addEventListener('pointermove', (event) => {
     if (event.pointerType !== 'touch' || finger === null || event.pointerId !== finger.id) return;
     event.preventDefault();
-    pointer(event);
+    api.pointerAt(event);
   });
   function fingerUp(event, cancelled) {
     if (event.pointerType !== 'touch') return;
@@ -91,7 +84,7 @@
     }
     if (finger === null || event.pointerId !== finger.id) return;
     event.preventDefault();
-    pointer(event);
+    api.pointerAt(event);
     if (finger.right) {
       if (second === null) button(Right, false);
     } else if (!cancelled) {
