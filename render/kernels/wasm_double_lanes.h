@@ -1,0 +1,129 @@
+// Vectors of doubles on WebAssembly: the operations on double lanes the
+// kernels use, which the vector library's WebAssembly target leaves out,
+// added to it from WebAssembly's own f64x2 instructions. Each gives what the
+// x86 targets give on every lane, to the bit: IEEE sums, differences,
+// products and quotients rounded to nearest, ties to even; Round to the
+// nearest whole number, ties to even, keeping the sign of a zero; Min and Max
+// as x86's, a < b ? a : b and a > b ? a : b, so that a NaN or a zero of either
+// sign in the first operand gives the second; comparisons false for NaN but !=.
+// The narrowing to floats rounds to nearest and overflows to infinity.
+//
+// The library's templates for any lane type would treat a double lane as the
+// integer of its bits where they read one lane (GetLane), so that one is
+// given its own form here too. Once these are in, the target has double
+// lanes (HWY_HAVE_FLOAT64), and the kernels that work in doubles compile
+// their vector forms for it. Included once the library's own operations are
+// in (after hwy/highway.h); a target other than WebAssembly's 128-bit one is
+// left as it is.
+#pragma once
+#include <hwy/highway.h>
+
+#if HWY_TARGET == HWY_WASM
+
+#include <wasm_simd128.h>
+
+#include <cstddef>
+#include <cstdint>
+
+HWY_BEFORE_NAMESPACE();
+namespace hwy {
+namespace HWY_NAMESPACE {
+
+template <size_t N>
+HWY_API Vec128<double, N> Set(Simd<double, N, 0> /* tag */, double t) {
+    return Vec128<double, N>{wasm_f64x2_splat(t)};
+}
+
+template <size_t N>
+HWY_API double GetLane(Vec128<double, N> v) {
+    return wasm_f64x2_extract_lane(v.raw, 0);
+}
+
+template <size_t N>
+HWY_API Vec128<double, N> operator+(Vec128<double, N> a, Vec128<double, N> b) {
+    return Vec128<double, N>{wasm_f64x2_add(a.raw, b.raw)};
+}
+template <size_t N>
+HWY_API Vec128<double, N> operator-(Vec128<double, N> a, Vec128<double, N> b) {
+    return Vec128<double, N>{wasm_f64x2_sub(a.raw, b.raw)};
+}
+template <size_t N>
+HWY_API Vec128<double, N> operator*(Vec128<double, N> a, Vec128<double, N> b) {
+    return Vec128<double, N>{wasm_f64x2_mul(a.raw, b.raw)};
+}
+template <size_t N>
+HWY_API Vec128<double, N> operator/(Vec128<double, N> a, Vec128<double, N> b) {
+    return Vec128<double, N>{wasm_f64x2_div(a.raw, b.raw)};
+}
+
+// pmin(b, a) is a < b ? a : b, pmax(b, a) is a > b ? a : b.
+template <size_t N>
+HWY_API Vec128<double, N> Min(Vec128<double, N> a, Vec128<double, N> b) {
+    return Vec128<double, N>{wasm_f64x2_pmin(b.raw, a.raw)};
+}
+template <size_t N>
+HWY_API Vec128<double, N> Max(Vec128<double, N> a, Vec128<double, N> b) {
+    return Vec128<double, N>{wasm_f64x2_pmax(b.raw, a.raw)};
+}
+
+template <size_t N>
+HWY_API Vec128<double, N> Abs(Vec128<double, N> v) {
+    return Vec128<double, N>{wasm_f64x2_abs(v.raw)};
+}
+template <size_t N>
+HWY_API Vec128<double, N> Round(Vec128<double, N> v) {
+    return Vec128<double, N>{wasm_f64x2_nearest(v.raw)};
+}
+
+template <size_t N>
+HWY_API Mask128<double, N> operator==(Vec128<double, N> a, Vec128<double, N> b) {
+    return Mask128<double, N>{wasm_f64x2_eq(a.raw, b.raw)};
+}
+template <size_t N>
+HWY_API Mask128<double, N> operator!=(Vec128<double, N> a, Vec128<double, N> b) {
+    return Mask128<double, N>{wasm_f64x2_ne(a.raw, b.raw)};
+}
+template <size_t N>
+HWY_API Mask128<double, N> operator<(Vec128<double, N> a, Vec128<double, N> b) {
+    return Mask128<double, N>{wasm_f64x2_lt(a.raw, b.raw)};
+}
+template <size_t N>
+HWY_API Mask128<double, N> operator>(Vec128<double, N> a, Vec128<double, N> b) {
+    return Mask128<double, N>{wasm_f64x2_gt(a.raw, b.raw)};
+}
+template <size_t N>
+HWY_API Mask128<double, N> operator<=(Vec128<double, N> a, Vec128<double, N> b) {
+    return Mask128<double, N>{wasm_f64x2_le(a.raw, b.raw)};
+}
+template <size_t N>
+HWY_API Mask128<double, N> operator>=(Vec128<double, N> a, Vec128<double, N> b) {
+    return Mask128<double, N>{wasm_f64x2_ge(a.raw, b.raw)};
+}
+
+// The low floats widened, exactly; doubles narrowed to floats into the low
+// lanes.
+template <size_t N>
+HWY_API Vec128<double, N> PromoteTo(Simd<double, N, 0> /* tag */, Vec128<float, N> v) {
+    return Vec128<double, N>{wasm_f64x2_promote_low_f32x4(v.raw)};
+}
+template <size_t N>
+HWY_API Vec128<float, N> DemoteTo(Simd<float, N, 0> /* tag */, Vec128<double, N> v) {
+    return Vec128<float, N>{wasm_f32x4_demote_f64x2_zero(v.raw)};
+}
+
+// WebAssembly has no vector conversion of 64-bit integers: each lane on its
+// own, rounded to nearest as the conversion of one integer is.
+template <size_t N>
+HWY_API Vec128<double, N> ConvertTo(Simd<double, N, 0> /* tag */, Vec128<int64_t, N> v) {
+    const v128_t low = wasm_f64x2_splat(static_cast<double>(wasm_i64x2_extract_lane(v.raw, 0)));
+    return Vec128<double, N>{wasm_f64x2_replace_lane(low, 1, static_cast<double>(wasm_i64x2_extract_lane(v.raw, 1)))};
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace hwy
+HWY_AFTER_NAMESPACE();
+
+#undef HWY_HAVE_FLOAT64
+#define HWY_HAVE_FLOAT64 1
+
+#endif  // HWY_TARGET == HWY_WASM
