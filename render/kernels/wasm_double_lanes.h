@@ -101,14 +101,38 @@ HWY_API Mask128<double, N> operator>=(Vec128<double, N> a, Vec128<double, N> b) 
 }
 
 // The low floats widened, exactly; doubles narrowed to floats into the low
-// lanes.
+// lanes. The compiler of this toolchain (LLVM 14) takes the conversions of
+// the intrinsics apart into one lane at a time wherever only the low lanes
+// are used, as here; written out as the instructions they are, they stay
+// whole (LLVM 14 spells the narrowing f32x4.demote_zero_f64x2).
+namespace detail {
+HWY_INLINE v128_t WidenedLowFloats(v128_t v) {
+#if defined(__clang_major__) && __clang_major__ == 14
+    v128_t wide;
+    __asm__("local.get %1\n\tf64x2.promote_low_f32x4\n\tlocal.set %0" : "=r"(wide) : "r"(v));
+    return wide;
+#else
+    return wasm_f64x2_promote_low_f32x4(v);
+#endif
+}
+HWY_INLINE v128_t NarrowedToFloats(v128_t v) {
+#if defined(__clang_major__) && __clang_major__ == 14
+    v128_t narrow;
+    __asm__("local.get %1\n\tf32x4.demote_zero_f64x2\n\tlocal.set %0" : "=r"(narrow) : "r"(v));
+    return narrow;
+#else
+    return wasm_f32x4_demote_f64x2_zero(v);
+#endif
+}
+}  // namespace detail
+
 template <size_t N>
 HWY_API Vec128<double, N> PromoteTo(Simd<double, N, 0> /* tag */, Vec128<float, N> v) {
-    return Vec128<double, N>{wasm_f64x2_promote_low_f32x4(v.raw)};
+    return Vec128<double, N>{detail::WidenedLowFloats(v.raw)};
 }
 template <size_t N>
 HWY_API Vec128<float, N> DemoteTo(Simd<float, N, 0> /* tag */, Vec128<double, N> v) {
-    return Vec128<float, N>{wasm_f32x4_demote_f64x2_zero(v.raw)};
+    return Vec128<float, N>{detail::NarrowedToFloats(v.raw)};
 }
 
 // WebAssembly has no vector conversion of 64-bit integers: each lane on its
