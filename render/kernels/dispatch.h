@@ -6,7 +6,7 @@
 #include <hwy/highway.h>
 
 #include "common/vector_target.h"
-#include "render/kernels/wasm_double_lanes.h"
+#include "render/kernels/wasm_vector_ops.h"
 
 #if defined(__EMSCRIPTEN__)
 #define WALLVIEW_KERNEL(name) HWY_STATIC_DISPATCH(name)
@@ -16,7 +16,7 @@
 
 // True where the target being compiled has no vectors of doubles worth the
 // name (the scalar and emulated ones, or none at all; WebAssembly's has them
-// through wasm_double_lanes.h): the kernels that work in doubles run their
+// through wasm_vector_ops.h): the kernels that work in doubles run their
 // reference forms there. Read inside an #if, so it
 // follows the target each pass of foreach_target compiles.
 #define WALLVIEW_NO_DOUBLE_VECTORS (HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128 || !HWY_HAVE_FLOAT64)

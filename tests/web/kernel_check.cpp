@@ -1,7 +1,7 @@
 // The page's kernels against the plain reference forms, run in the browser
 // itself (tests/web/kernels_test.js), so that its own WebAssembly engine does
-// the arithmetic: the vector operations on double lanes the page adds, value
-// by value against the plain expressions they stand for, then the stages'
+// the arithmetic: the vector operations the page adds (wasm_vector_ops.h),
+// value by value against the plain expressions they stand for, then the stages'
 // differential checks of fuzz/ (wall preparation and column set-up, depth
 // fill, sampling) and the map lines' ends, on the seeds of fuzz/corpus and on
 // random inputs. A difference ends the call with a trap, which the test
@@ -190,6 +190,29 @@ int CheckPair(double a, double b, double c, double e) {
     return failures;
 }
 
+// The byte look-up over random bytes and indices (within 0 .. 15 mostly,
+// any byte now and then), against the plain form: the byte at the index, 0
+// past 15.
+int CheckByteLookUp(std::mt19937& random, int rounds) {
+    const hn::FixedTag<uint8_t, 16> d;
+    for (int round = 0; round < rounds; ++round) {
+        uint8_t bytes[16], from[16], got[16];
+        for (int i = 0; i < 16; ++i) {
+            bytes[i] = static_cast<uint8_t>(random());
+            from[i] = static_cast<uint8_t>(random() % 4 == 0 ? random() : random() % 16);
+        }
+        hn::StoreU(hn::TableLookupBytes(hn::LoadU(d, bytes), hn::LoadU(d, from)), d, got);
+        for (int i = 0; i < 16; ++i) {
+            const uint8_t expected = from[i] < 16 ? bytes[from[i]] : 0;
+            if (got[i] != expected) {
+                std::printf("TableLookupBytes: index %d gave %d at byte %d, not %d\n", from[i], got[i], i, expected);
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
 // The map lines' ends of random walls and viewers (any float bits in the
 // view coordinates now and then), against the plain form.
 int CheckTopDown(std::mt19937& random, int rounds) {
@@ -227,7 +250,8 @@ int CheckTopDown(std::mt19937& random, int rounds) {
 extern "C" {
 
 // The double lanes' operations over every pair of the special values and
-// over random bits; the count of differences, each printed.
+// over random bits, and the byte look-up; the count of differences, each
+// printed.
 EMSCRIPTEN_KEEPALIVE int wv_check_double_lanes(uint32_t seed, int rounds) {
     int failures = 0;
     for (int i = 0; i < SpecialCount; ++i) {
@@ -241,7 +265,8 @@ EMSCRIPTEN_KEEPALIVE int wv_check_double_lanes(uint32_t seed, int rounds) {
                                   static_cast<double>(static_cast<int64_t>(random())) * 0x1p-40};
         failures += CheckPair(values[round % 4], values[(round + 1) % 4], values[(round + 2) % 4], values[3]);
     }
-    return failures;
+    std::mt19937 bytes(seed);
+    return failures + CheckByteLookUp(bytes, rounds);
 }
 
 // One input of a stage's differential check (0: wall preparation and column

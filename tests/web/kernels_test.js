@@ -1,6 +1,6 @@
 // The page's vector kernels give the plain forms' bits in the browser's own
 // WebAssembly engine (build-web/kernel-check, tests/web/kernel_check.cpp):
-// the operations on double lanes over special and random values, the wall
+// the operations the page adds over special and random values, the wall
 // preparation with the column set-up, the depth fill and the sampling on
 // every seed of fuzz/corpus and on random inputs, and the map lines' ends.
 // node kernels_test.js SITE_DIR WALLVIEW_REPLAY
@@ -48,7 +48,7 @@ h.runCases([
     const target = await page.evaluate(() => window.check.UTF8ToString(window.check._wv_check_target()));
     h.check(target === 'wasm', `the check runs on target ${target}, not wasm`);
   }],
-  ['the double lanes give the plain results on special and random values', async () => {
+  ['the added vector operations give the plain results on special and random values', async () => {
     const failures = await inPage(() => window.check._wv_check_double_lanes(21, 20000));
     h.check(failures === 0, `${failures} differences:\n${printed.slice(-20).join('\n')}`);
   }],

@@ -1,20 +1,25 @@
-// Vectors of doubles on WebAssembly: the operations on double lanes the
-// kernels use, which the vector library's WebAssembly target leaves out,
-// added to it from WebAssembly's own f64x2 instructions. Each gives what the
-// x86 targets give on every lane, to the bit: IEEE sums, differences,
-// products and quotients rounded to nearest, ties to even; Round to the
-// nearest whole number, ties to even, keeping the sign of a zero; Min and Max
-// as x86's, a < b ? a : b and a > b ? a : b, so that a NaN or a zero of either
-// sign in the first operand gives the second; comparisons false for NaN but !=.
-// The narrowing to floats rounds to nearest and overflows to infinity.
+// The page's vector operations: what the vector library's WebAssembly target
+// leaves out or does slowly, from WebAssembly's own instructions, each giving
+// what the x86 targets give, to the bit.
 //
-// The library's templates for any lane type would treat a double lane as the
-// integer of its bits where they read one lane (GetLane), so that one is
-// given its own form here too. Once these are in, the target has double
-// lanes (HWY_HAVE_FLOAT64), and the kernels that work in doubles compile
-// their vector forms for it. Included once the library's own operations are
-// in (after hwy/highway.h); a target other than WebAssembly's 128-bit one is
-// left as it is.
+// Vectors of doubles: IEEE sums, differences, products and quotients rounded
+// to nearest, ties to even; Round to the nearest whole number, ties to even,
+// keeping the sign of a zero; Min and Max as x86's, a < b ? a : b and
+// a > b ? a : b, so that a NaN or a zero of either sign in the first operand
+// gives the second; comparisons false for NaN but !=. The narrowing to floats
+// rounds to nearest and overflows to infinity. The library's templates for
+// any lane type would treat a double lane as the integer of its bits where
+// they read one lane (GetLane), so that one is given its own form here too.
+// Once these are in, the target has double lanes (HWY_HAVE_FLOAT64), and the
+// kernels that work in doubles compile their vector forms for it.
+//
+// The byte look-up (TableLookupBytes, under the lane look-ups, Compress and
+// the byte look-ups of the kernels): the library goes through memory a byte
+// at a time; WebAssembly's swizzle gives the same, the byte at each index
+// below 16 and 0 for the others.
+//
+// Included once the library's own operations are in (after hwy/highway.h); a
+// target other than WebAssembly's 128-bit one is left as it is.
 #pragma once
 #include <hwy/highway.h>
 
@@ -141,6 +146,13 @@ template <size_t N>
 HWY_API Vec128<double, N> ConvertTo(Simd<double, N, 0> /* tag */, Vec128<int64_t, N> v) {
     const v128_t low = wasm_f64x2_splat(static_cast<double>(wasm_i64x2_extract_lane(v.raw, 0)));
     return Vec128<double, N>{wasm_f64x2_replace_lane(low, 1, static_cast<double>(wasm_i64x2_extract_lane(v.raw, 1)))};
+}
+
+// Bytes and indices of one lane type: more special than the library's form
+// for any two, so chosen wherever it would be.
+template <typename T, size_t N, size_t NI>
+HWY_API Vec128<T, NI> TableLookupBytes(Vec128<T, N> bytes, Vec128<T, NI> from) {
+    return Vec128<T, NI>{wasm_i8x16_swizzle(bytes.raw, from.raw)};
 }
 
 }  // namespace HWY_NAMESPACE
