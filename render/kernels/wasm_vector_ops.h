@@ -16,7 +16,8 @@
 // The byte look-up (TableLookupBytes, under the lane look-ups, Compress and
 // the byte look-ups of the kernels): the library goes through memory a byte
 // at a time; WebAssembly's swizzle gives the same, the byte at each index
-// below 16 and 0 for the others.
+// below 16 and 0 for the others. The bits of a mask (StoreMaskBits,
+// CountTrue), likewise from one instruction instead of through memory.
 //
 // Included once the library's own operations are in (after hwy/highway.h); a
 // target other than WebAssembly's 128-bit one is left as it is.
@@ -153,6 +154,46 @@ HWY_API Vec128<double, N> ConvertTo(Simd<double, N, 0> /* tag */, Vec128<int64_t
 template <typename T, size_t N, size_t NI>
 HWY_API Vec128<T, NI> TableLookupBytes(Vec128<T, N> bytes, Vec128<T, NI> from) {
     return Vec128<T, NI>{wasm_i8x16_swizzle(bytes.raw, from.raw)};
+}
+
+// The bits of a mask, lane i in bit i, from WebAssembly's bitmask
+// instructions; the library ands the lanes with their bits and ors them
+// together through memory. Given for the full vectors the kernels take the
+// bits of: as plain functions, they are chosen over the library's templates.
+namespace detail {
+template <typename T, size_t N>
+HWY_INLINE size_t StoreLaneBits(Mask128<T, N> mask, uint8_t* bits) {
+    uint32_t lanes;
+    if constexpr (sizeof(T) == 1) {
+        lanes = wasm_i8x16_bitmask(mask.raw);
+    } else if constexpr (sizeof(T) == 2) {
+        lanes = wasm_i16x8_bitmask(mask.raw);
+    } else if constexpr (sizeof(T) == 4) {
+        lanes = wasm_i32x4_bitmask(mask.raw);
+    } else {
+        lanes = wasm_i64x2_bitmask(mask.raw);
+    }
+    constexpr size_t bytes = (N + 7) / 8;
+    bits[0] = static_cast<uint8_t>(lanes);
+    if constexpr (bytes > 1) bits[1] = static_cast<uint8_t>(lanes >> 8);
+    return bytes;
+}
+}  // namespace detail
+
+HWY_API size_t StoreMaskBits(Simd<uint8_t, 16, 0> /* tag */, Mask128<uint8_t, 16> mask, uint8_t* bits) {
+    return detail::StoreLaneBits(mask, bits);
+}
+HWY_API size_t StoreMaskBits(Simd<int32_t, 4, 0> /* tag */, Mask128<int32_t, 4> mask, uint8_t* bits) {
+    return detail::StoreLaneBits(mask, bits);
+}
+HWY_API size_t StoreMaskBits(Simd<float, 4, 0> /* tag */, Mask128<float, 4> mask, uint8_t* bits) {
+    return detail::StoreLaneBits(mask, bits);
+}
+HWY_API size_t StoreMaskBits(Simd<double, 2, 0> /* tag */, Mask128<double, 2> mask, uint8_t* bits) {
+    return detail::StoreLaneBits(mask, bits);
+}
+HWY_API size_t CountTrue(Simd<int32_t, 4, 0> /* tag */, Mask128<int32_t, 4> mask) {
+    return static_cast<size_t>(__builtin_popcount(wasm_i32x4_bitmask(mask.raw)));
 }
 
 }  // namespace HWY_NAMESPACE

@@ -213,6 +213,35 @@ int CheckByteLookUp(std::mt19937& random, int rounds) {
     return 0;
 }
 
+// The bits of masks of random lanes, each lane set or not, against the
+// plain form: lane i in bit i, and their count.
+template <class D>
+int CheckMaskBits(D d, std::mt19937& random, int rounds) {
+    using T = hn::TFromD<D>;
+    const hn::RebindToUnsigned<D> du;
+    constexpr size_t Lanes = hn::MaxLanes(D());
+    for (int round = 0; round < rounds; ++round) {
+        hn::TFromD<decltype(du)> set[Lanes];
+        uint32_t expected = 0;
+        for (size_t i = 0; i < Lanes; ++i) {
+            const bool on = random() % 2 == 0;
+            set[i] = on ? static_cast<hn::TFromD<decltype(du)>>(~0ull) : 0;
+            expected |= static_cast<uint32_t>(on) << i;
+        }
+        const auto mask = hn::MaskFromVec(hn::BitCast(d, hn::LoadU(du, set)));
+        uint8_t bits[8] = {};
+        const size_t bytes = hn::StoreMaskBits(d, mask, bits);
+        const uint32_t got = bits[0] | static_cast<uint32_t>(bits[1]) << 8;
+        const size_t count = hn::CountTrue(d, mask);
+        if (bytes != (Lanes + 7) / 8 || got != expected || count != static_cast<size_t>(__builtin_popcount(expected))) {
+            std::printf("StoreMaskBits of %zu lanes of %zu bytes: %zu bytes, bits %x, count %zu, not bits %x\n", Lanes,
+                        sizeof(T), bytes, got, count, expected);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 // The map lines' ends of random walls and viewers (any float bits in the
 // view coordinates now and then), against the plain form.
 int CheckTopDown(std::mt19937& random, int rounds) {
@@ -250,8 +279,8 @@ int CheckTopDown(std::mt19937& random, int rounds) {
 extern "C" {
 
 // The double lanes' operations over every pair of the special values and
-// over random bits, and the byte look-up; the count of differences, each
-// printed.
+// over random bits, the byte look-up and the bits of masks; the count of
+// differences, each printed.
 EMSCRIPTEN_KEEPALIVE int wv_check_double_lanes(uint32_t seed, int rounds) {
     int failures = 0;
     for (int i = 0; i < SpecialCount; ++i) {
@@ -266,7 +295,12 @@ EMSCRIPTEN_KEEPALIVE int wv_check_double_lanes(uint32_t seed, int rounds) {
         failures += CheckPair(values[round % 4], values[(round + 1) % 4], values[(round + 2) % 4], values[3]);
     }
     std::mt19937 bytes(seed);
-    return failures + CheckByteLookUp(bytes, rounds);
+    failures += CheckByteLookUp(bytes, rounds);
+    failures += CheckMaskBits(hn::FixedTag<uint8_t, 16>(), bytes, rounds);
+    failures += CheckMaskBits(hn::FixedTag<int32_t, 4>(), bytes, rounds);
+    failures += CheckMaskBits(hn::FixedTag<float, 4>(), bytes, rounds);
+    failures += CheckMaskBits(hn::FixedTag<double, 2>(), bytes, rounds);
+    return failures;
 }
 
 // One input of a stage's differential check (0: wall preparation and column
