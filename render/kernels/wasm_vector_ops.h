@@ -130,7 +130,36 @@ HWY_INLINE v128_t NarrowedToFloats(v128_t v) {
     return wasm_f32x4_demote_f64x2_zero(v);
 #endif
 }
+// Likewise for the conversions between doubles and 32-bit integers
+// (truncating, saturating, NaN as 0), which the library's own forms are
+// taken apart into; given for the full vector of doubles as plain
+// functions, which are chosen over the library's templates.
+HWY_INLINE v128_t TruncatedToInt32(v128_t v) {
+#if defined(__clang_major__) && __clang_major__ == 14
+    v128_t whole;
+    __asm__("local.get %1\n\ti32x4.trunc_sat_zero_f64x2_s\n\tlocal.set %0" : "=r"(whole) : "r"(v));
+    return whole;
+#else
+    return wasm_i32x4_trunc_sat_f64x2_zero(v);
+#endif
+}
+HWY_INLINE v128_t WidenedLowInt32(v128_t v) {
+#if defined(__clang_major__) && __clang_major__ == 14
+    v128_t wide;
+    __asm__("local.get %1\n\tf64x2.convert_low_i32x4_s\n\tlocal.set %0" : "=r"(wide) : "r"(v));
+    return wide;
+#else
+    return wasm_f64x2_convert_low_i32x4(v);
+#endif
+}
 }  // namespace detail
+
+HWY_API Vec128<int32_t, 2> DemoteTo(Simd<int32_t, 2, 0> /* tag */, Vec128<double, 2> v) {
+    return Vec128<int32_t, 2>{detail::TruncatedToInt32(v.raw)};
+}
+HWY_API Vec128<double, 2> PromoteTo(Simd<double, 2, 0> /* tag */, Vec128<int32_t, 2> v) {
+    return Vec128<double, 2>{detail::WidenedLowInt32(v.raw)};
+}
 
 template <size_t N>
 HWY_API Vec128<double, N> PromoteTo(Simd<double, N, 0> /* tag */, Vec128<float, N> v) {
