@@ -40,6 +40,14 @@ HWY_API Vec128<double, N> Set(Simd<double, N, 0> /* tag */, double t) {
     return Vec128<double, N>{wasm_f64x2_splat(t)};
 }
 
+// first + 0, first + 1 (as the library's form for any lanes gives them),
+// without its round trip through memory, which the processor cannot forward
+// from the two stores to the one load.
+template <size_t N, typename T2>
+HWY_API Vec128<double, N> Iota(Simd<double, N, 0> /* tag */, T2 first) {
+    return Vec128<double, N>{wasm_f64x2_add(wasm_f64x2_splat(static_cast<double>(first)), wasm_f64x2_make(0.0, 1.0))};
+}
+
 template <size_t N>
 HWY_API double GetLane(Vec128<double, N> v) {
     return wasm_f64x2_extract_lane(v.raw, 0);

@@ -183,6 +183,15 @@ int CheckPair(double a, double b, double c, double e) {
     check(
         "ConvertTo from int64", [d, i64](V x, V) { return hn::ConvertTo(d, hn::BitCast(i64, x)); },
         [](double x, double) { return static_cast<double>(static_cast<int64_t>(Bits(x))); });
+    // The lanes from a, a + 0 and a + 1.
+    double lanes[2];
+    hn::StoreU(hn::Iota(d, a), d, lanes);
+    for (int lane = 0; lane < 2; ++lane) {
+        const double expected = a + static_cast<double>(lane);
+        if (Bits(lanes[lane]) != Bits(expected) && !(std::isnan(a) && std::isnan(lanes[lane]))) {
+            failures += Fail("Iota", a, lane, lanes[lane], expected);
+        }
+    }
     // The first lane, as a double (not the integer of its bits).
     const double pair[2] = {a, b};
     const double first = hn::GetLane(hn::LoadU(d, pair));
