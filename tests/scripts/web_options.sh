@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# scripts/web refuses a bad --host or --port with one line and exit code 64,
-# before it installs or builds anything.
+# scripts/web refuses a bad --host, --port, --native or --core with one line
+# and exit code 64, before it installs or builds anything.
 # Usage: web_options.sh SOURCE_DIR
 set -u
 top=$1
@@ -33,6 +33,11 @@ done <<'CASES'
 --host a;b|not 'a;b'
 --host -x|not '-x'
 --bogus|usage: scripts/web
+bench --native|--native needs a value
+bench --native /nonexistent/wallview-bench|'/nonexistent/wallview-bench' is not a program
+bench --native /|'/' is not a program
+bench --native /bin/true --core 1x|--core takes a processor number, not '1x'
+bench --core 3|--core pins the native bench: give it with --native
 CASES
 [ "$failed" -eq 0 ] && echo "PASS"
 exit "$failed"
