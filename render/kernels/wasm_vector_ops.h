@@ -9,7 +9,8 @@
 // gives the second; comparisons false for NaN but !=. The narrowing to floats
 // rounds to nearest and overflows to infinity. The library's templates for
 // any lane type would treat a double lane as the integer of its bits where
-// they read one lane (GetLane), so that one is given its own form here too.
+// they read one lane (GetLane, ExtractLane), so those are given their own
+// forms here too.
 // Once these are in, the target has double lanes (HWY_HAVE_FLOAT64), and the
 // kernels that work in doubles compile their vector forms for it.
 //
@@ -51,6 +52,15 @@ HWY_API Vec128<double, N> Iota(Simd<double, N, 0> /* tag */, T2 first) {
 template <size_t N>
 HWY_API double GetLane(Vec128<double, N> v) {
     return wasm_f64x2_extract_lane(v.raw, 0);
+}
+// As plain functions, chosen over the library's templates for one and two
+// lanes of any type.
+HWY_API double ExtractLane(Vec128<double, 1> v, size_t i) {
+    static_cast<void>(i);
+    return wasm_f64x2_extract_lane(v.raw, 0);
+}
+HWY_API double ExtractLane(Vec128<double, 2> v, size_t i) {
+    return i == 0 ? wasm_f64x2_extract_lane(v.raw, 0) : wasm_f64x2_extract_lane(v.raw, 1);
 }
 
 template <size_t N>

@@ -196,6 +196,8 @@ int CheckPair(double a, double b, double c, double e) {
     const double pair[2] = {a, b};
     const double first = hn::GetLane(hn::LoadU(d, pair));
     if (Bits(first) != Bits(a)) failures += Fail("GetLane", a, b, first, a);
+    const double second = hn::ExtractLane(hn::LoadU(d, pair), 1);
+    if (Bits(second) != Bits(b)) failures += Fail("ExtractLane 1", a, b, second, b);
     return failures;
 }
 
