@@ -124,54 +124,37 @@ HWY_API Mask128<double, N> operator>=(Vec128<double, N> a, Vec128<double, N> b) 
     return Mask128<double, N>{wasm_f64x2_ge(a.raw, b.raw)};
 }
 
-// The low floats widened, exactly; doubles narrowed to floats into the low
-// lanes. The compiler of this toolchain (LLVM 14) takes the conversions of
-// the intrinsics apart into one lane at a time wherever only the low lanes
-// are used, as here; written out as the instructions they are, they stay
-// whole (LLVM 14 spells the narrowing f32x4.demote_zero_f64x2).
+// The conversions between doubles and floats or 32-bit integers. The
+// compiler of this toolchain (LLVM 14) takes those of the intrinsics apart
+// into one lane at a time wherever only the low lanes are used, as here;
+// written out as the instructions they are (in LLVM 14's spelling), they
+// stay whole. Each takes one vector and gives one.
+#if defined(__clang_major__) && __clang_major__ == 14
+#define WALLVIEW_WASM_CONVERSION(name, instruction, intrinsic)                                 \
+    HWY_INLINE v128_t name(v128_t v) {                                                         \
+        v128_t converted;                                                                      \
+        __asm__("local.get %1\n\t" instruction "\n\tlocal.set %0" : "=r"(converted) : "r"(v)); \
+        return converted;                                                                      \
+    }
+#else
+#define WALLVIEW_WASM_CONVERSION(name, instruction, intrinsic) \
+    HWY_INLINE v128_t name(v128_t v) { return intrinsic(v); }
+#endif
 namespace detail {
-HWY_INLINE v128_t WidenedLowFloats(v128_t v) {
-#if defined(__clang_major__) && __clang_major__ == 14
-    v128_t wide;
-    __asm__("local.get %1\n\tf64x2.promote_low_f32x4\n\tlocal.set %0" : "=r"(wide) : "r"(v));
-    return wide;
-#else
-    return wasm_f64x2_promote_low_f32x4(v);
-#endif
-}
-HWY_INLINE v128_t NarrowedToFloats(v128_t v) {
-#if defined(__clang_major__) && __clang_major__ == 14
-    v128_t narrow;
-    __asm__("local.get %1\n\tf32x4.demote_zero_f64x2\n\tlocal.set %0" : "=r"(narrow) : "r"(v));
-    return narrow;
-#else
-    return wasm_f32x4_demote_f64x2_zero(v);
-#endif
-}
-// Likewise for the conversions between doubles and 32-bit integers
-// (truncating, saturating, NaN as 0), which the library's own forms are
-// taken apart into; given for the full vector of doubles as plain
-// functions, which are chosen over the library's templates.
-HWY_INLINE v128_t TruncatedToInt32(v128_t v) {
-#if defined(__clang_major__) && __clang_major__ == 14
-    v128_t whole;
-    __asm__("local.get %1\n\ti32x4.trunc_sat_zero_f64x2_s\n\tlocal.set %0" : "=r"(whole) : "r"(v));
-    return whole;
-#else
-    return wasm_i32x4_trunc_sat_f64x2_zero(v);
-#endif
-}
-HWY_INLINE v128_t WidenedLowInt32(v128_t v) {
-#if defined(__clang_major__) && __clang_major__ == 14
-    v128_t wide;
-    __asm__("local.get %1\n\tf64x2.convert_low_i32x4_s\n\tlocal.set %0" : "=r"(wide) : "r"(v));
-    return wide;
-#else
-    return wasm_f64x2_convert_low_i32x4(v);
-#endif
-}
+// The low floats widened, exactly; doubles narrowed to floats into the low
+// lanes, rounded to nearest.
+WALLVIEW_WASM_CONVERSION(WidenedLowFloats, "f64x2.promote_low_f32x4", wasm_f64x2_promote_low_f32x4)
+WALLVIEW_WASM_CONVERSION(NarrowedToFloats, "f32x4.demote_zero_f64x2", wasm_f32x4_demote_f64x2_zero)
+// Doubles truncated to 32-bit integers (saturating, NaN as 0) into the low
+// lanes; the low integers widened.
+WALLVIEW_WASM_CONVERSION(TruncatedToInt32, "i32x4.trunc_sat_zero_f64x2_s", wasm_i32x4_trunc_sat_f64x2_zero)
+WALLVIEW_WASM_CONVERSION(WidenedLowInt32, "f64x2.convert_low_i32x4_s", wasm_f64x2_convert_low_i32x4)
 }  // namespace detail
+#undef WALLVIEW_WASM_CONVERSION
 
+// The library has the conversions between doubles and 32-bit integers, taken
+// apart as above; given for the full vector of doubles as plain functions,
+// these are chosen over its templates.
 HWY_API Vec128<int32_t, 2> DemoteTo(Simd<int32_t, 2, 0> /* tag */, Vec128<double, 2> v) {
     return Vec128<int32_t, 2>{detail::TruncatedToInt32(v.raw)};
 }
