@@ -19,6 +19,7 @@
 
 #include "render/kernels/depth_kernels.h"
 #include "render/kernels/dispatch.h"
+#include "render/kernels/lane_orders.h"
 #include "render/reference/depth_reference.h"
 #include "render/reference/view_constants.h"
 
@@ -44,27 +45,6 @@ struct SplitEntries {
 // A wall index (0 .. 250) as 32 bits is the entry's 16-bit wall and two
 // zero bytes of padding.
 static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, wall) == 4);
-
-// For each set of up to eight lanes (bit i for lane i), the lanes of the
-// set in order, then the others: the order that brings the set to the
-// front.
-struct LaneOrders {
-    uint8_t of[256][8] = {};
-    constexpr LaneOrders() {
-        for (int32_t set = 0; set < 256; ++set) {
-            int32_t n = 0;
-            for (int32_t lane = 0; lane < 8; ++lane) {
-                if ((set >> lane) & 1) of[set][n++] = static_cast<uint8_t>(lane);
-            }
-            for (int32_t lane = 0; lane < 8; ++lane) {
-                if (!((set >> lane) & 1)) of[set][n++] = static_cast<uint8_t>(lane);
-            }
-        }
-    }
-};
-// In static storage: a table the compiler would otherwise copy to the
-// stack on every use.
-inline constexpr LaneOrders Orders;
 
 }  // namespace wallview::depth
 #endif
@@ -281,7 +261,7 @@ int32_t AppendLanes(D di, V walls, M set, int32_t* list) {
         uint8_t bits[8] = {};
         hn::StoreMaskBits(di, set, bits);
         const hn::Rebind<uint8_t, D> du8;
-        const auto order = hn::PromoteTo(di, hn::LoadU(du8, depth::Orders.of[bits[0]]));
+        const auto order = hn::PromoteTo(di, hn::LoadU(du8, Orders.of[bits[0]]));
         hn::StoreU(hn::TableLookupLanes(walls, hn::IndicesFromVec(di, order)), di, list);
     } else {
         hn::StoreU(hn::Compress(walls, set), di, list);
