@@ -75,8 +75,11 @@ void RunDepths(const WallRecord& wall, const SceneState& scene, int32_t from, in
     const auto bottom = hn::Set(dd, focal);
     const auto slope = hn::Set(dd, wall.lineSlope);
     const auto viewerY = hn::Set(dd, scene.playerY);
+    // The lanes' columns as whole numbers added to the first: exact, and
+    // no lanes built in memory on every step.
+    const auto lane = hn::Iota(dd, 0.0);
     for (int32_t x = from; x < to; x += lanes, depths += lanes) {
-        const auto c = hn::Iota(dd, static_cast<double>(x - CentreColumn));
+        const auto c = hn::Add(lane, hn::Set(dd, static_cast<double>(x - CentreColumn)));
         const auto quotient =
             ConstantX ? hn::Add(viewerY, hn::Div(top, hn::Add(c, nudge)))
                       : hn::Div(hn::Sub(top, hn::Mul(c, topStep)), hn::Add(hn::Sub(bottom, hn::Mul(c, slope)), nudge));
@@ -269,13 +272,13 @@ int32_t AppendLanes(D di, V walls, M set, int32_t* list) {
     return static_cast<int32_t>(hn::CountTrue(di, set));
 }
 
-// A vector of walls from wall w on (screenEnds[w] holds wall w's screen
-// ends, 32 bits as in the record), their span ends stored and each put on
-// the list of its kind (the lanes past wallCount on neither); the columns
-// of their spans added to columns.
+// A vector of walls from wall w on (lane holds 0, 1, ..; screenEnds[w]
+// holds wall w's screen ends, 32 bits as in the record), their span ends
+// stored and each put on the list of its kind (the lanes past wallCount on
+// neither); the columns of their spans added to columns.
 template <class D, class V>
-void SplitWalls(D di, const int32_t* screenEnds, int32_t w, int32_t wallCount, DepthSpans& spans, V& columns) {
-    const auto walls = hn::Iota(di, w);
+void SplitWalls(D di, V lane, const int32_t* screenEnds, int32_t w, int32_t wallCount, DepthSpans& spans, V& columns) {
+    const auto walls = hn::Add(lane, hn::Set(di, w));
     const auto present = hn::Lt(walls, hn::Set(di, wallCount + 1));
     const auto ends = hn::LoadU(di, screenEnds + w);
     const auto x1 = hn::ShiftRight<16>(hn::ShiftLeft<16>(ends));
@@ -420,7 +423,8 @@ void SplitSpansKernel(const World& world, DepthSpans& spans) {
     alignas(64) int32_t screenEnds[DepthSpanRoom];
     for (int32_t w = 1; w <= wallCount; ++w) std::memcpy(screenEnds + w, &world.WallTable[w].screenX1, 4);
     std::fill(screenEnds + wallCount + 1, screenEnds + wallCount + 1 + lanes, 0);
-    for (int32_t w = 1; w <= wallCount; w += lanes) SplitWalls(di, screenEnds, w, wallCount, spans, columns);
+    const auto lane = hn::Iota(di, 0);
+    for (int32_t w = 1; w <= wallCount; w += lanes) SplitWalls(di, lane, screenEnds, w, wallCount, spans, columns);
     spans.columns = hn::GetLane(hn::SumOfLanes(di, columns));
     if (spans.oneCount > 0) spans.oneColumn[spans.oneCount] = spans.oneColumn[spans.oneCount - 1];
     if (spans.widerCount > 0) spans.wider[spans.widerCount] = spans.wider[spans.widerCount - 1];

@@ -352,7 +352,7 @@ HWY_INLINE void Clip(D d, const Viewer& v, WallLanes& lanes, int32_t count, int3
                di, hn::PromoteTo(hn::Rebind<int32_t, D>(), hn::LoadU(hn::Rebind<uint8_t, D>(), Orders.of[bits[0]]))));
     clip(moves1, y1, lanes.x1, lanes.y1, lanes.viewX1, lanes.viewY1, order, k);
     clip(moves2, y2, lanes.x2, lanes.y2, lanes.viewX2, lanes.viewY2, order, k);
-    hn::StoreU(hn::TableLookupLanes(hn::Iota(d, n), order), d, lanes.place + k);
+    hn::StoreU(hn::TableLookupLanes(hn::Add(hn::Iota(d, 0.0), hn::Set(d, n)), order), d, lanes.place + k);
     lanes.drawnCount = k + static_cast<int32_t>(hn::CountTrue(d, listed));
 }
 
