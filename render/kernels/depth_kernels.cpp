@@ -19,6 +19,7 @@
 
 #include "render/kernels/depth_kernels.h"
 #include "render/kernels/dispatch.h"
+#include "render/kernels/lane_groups-inl.h"
 #include "render/kernels/lane_orders.h"
 #include "render/reference/depth_reference.h"
 #include "render/reference/view_constants.h"
@@ -335,17 +336,28 @@ struct WiderFields {
     alignas(64) int32_t last[DepthSpanRoom];
 };
 
+// Four walls at a time, their groups of view ends and of line terms
+// turned into lanes.
 void CopyWiderFields(const World& world, const DepthSpans& spans, int32_t lanes, WiderFields& fields) {
-    for (int32_t n = 0; n < spans.widerCount + lanes; ++n) {
-        const int32_t w = spans.wider[std::min(n, spans.widerCount - 1)];
-        const WallRecord& wall = world.WallTable[w];
-        fields.lineSlope[n] = wall.lineSlope;
-        fields.viewX2[n] = wall.viewX2;
-        fields.depthBase[n] = wall.depthBase;
-        fields.depthStep[n] = wall.depthStep;
-        fields.nearEnd[n] = std::min(wall.viewY1, wall.viewY2);
-        fields.first[n] = spans.from[w] - CentreColumn;
-        fields.last[n] = spans.to[w] - 1 - CentreColumn;
+    const GroupTag f;
+    for (int32_t n = 0; n < spans.widerCount + lanes; n += 4) {
+        int32_t w[4];
+        Group view[4], line[4];
+        for (int32_t j = 0; j < 4; ++j) {
+            w[j] = spans.wider[std::min(n + j, spans.widerCount - 1)];
+            view[j] = hn::LoadU(f, &world.WallTable[w[j]].viewX1);
+            line[j] = hn::LoadU(f, &world.WallTable[w[j]].lineSlope);
+            fields.first[n + j] = spans.from[w[j]] - CentreColumn;
+            fields.last[n + j] = spans.to[w[j]] - 1 - CentreColumn;
+        }
+        Transpose(view[0], view[1], view[2], view[3]);
+        Transpose(line[0], line[1], line[2], line[3]);
+        hn::Store(line[0], f, fields.lineSlope + n);
+        hn::Store(view[1], f, fields.viewX2 + n);
+        hn::Store(line[2], f, fields.depthBase + n);
+        hn::Store(line[3], f, fields.depthStep + n);
+        // The lesser of viewY1 and viewY2 as std::min gives it.
+        hn::Store(hn::IfThenElse(hn::Lt(view[3], view[2]), view[3], view[2]), f, fields.nearEnd + n);
     }
 }
 

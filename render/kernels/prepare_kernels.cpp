@@ -25,6 +25,7 @@
 #include <hwy/highway.h>
 
 #include "render/kernels/dispatch.h"
+#include "render/kernels/lane_groups-inl.h"
 #include "render/kernels/lane_orders.h"
 #include "render/reference/prepare_reference.h"
 #include "world/angles.h"
@@ -112,20 +113,6 @@ using V4f = hn::Vec<F4>;
 constexpr double ConstantXThreshold = 0.001;
 // Keeps the edge-line division defined when both ends share a column.
 constexpr double SpanBias = 0.01;
-
-// Four groups of four lanes turned about: lane j of result i is lane i of
-// input j.
-HWY_INLINE void Transpose(V4f& a, V4f& b, V4f& c, V4f& d) {
-    const F4 f;
-    const V4f ab0 = hn::InterleaveLower(f, a, b);  // a0 b0 a1 b1
-    const V4f ab1 = hn::InterleaveUpper(f, a, b);  // a2 b2 a3 b3
-    const V4f cd0 = hn::InterleaveLower(f, c, d);
-    const V4f cd1 = hn::InterleaveUpper(f, c, d);
-    a = hn::ConcatLowerLower(f, cd0, ab0);
-    b = hn::ConcatUpperUpper(f, cd0, ab0);
-    c = hn::ConcatLowerLower(f, cd1, ab1);
-    d = hn::ConcatUpperUpper(f, cd1, ab1);
-}
 
 // The place of wall 1 + n, or of the last wall for the places past it.
 HWY_INLINE WallRecord& WallAt(WallRecord* walls, int32_t count, int32_t n) { return walls[1 + std::min(n, count - 1)]; }
