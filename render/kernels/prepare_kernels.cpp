@@ -52,7 +52,9 @@ static_assert(PlacesFor(MaxWalls) <= LaneRoom && HWY_MAX_BYTES / 8 <= 8);
 // so are the values worked out from them: the scales, the screen values
 // (as doubles, and as the record holds them: screenX1, screenX2, topY1 and
 // bottomY1 in the 64 bits of screenEnds, the first in the low 16; bottomY2
-// and topY2 in the low 32 of screenRows2) and the edge lines.
+// and topY2 in the low 32 of screenRows2) and the edge lines. The lanes
+// are left unset until the steps fill them (a frame should not clear some
+// 50 KB first).
 struct WallLanes {
     alignas(64) float mapX1[LaneRoom];
     alignas(64) float mapX2[LaneRoom];
@@ -76,7 +78,7 @@ struct WallLanes {
     // The line's slope and offset, then the drawn walls' scales.
     alignas(64) double slopeOrScale1[LaneRoom];
     alignas(64) double offsetOrScale2[LaneRoom];
-    int32_t drawnCount;
+    int32_t drawnCount = 0;
     alignas(64) double place[LaneRoom];
     alignas(64) double column1[LaneRoom];
     alignas(64) double column2[LaneRoom];
@@ -427,7 +429,6 @@ void PrepareWallsKernel(World& world, const SceneState& scene) {
     CopyMapEnds(world.WallTable, count, fields);
     for (int32_t n = 0; n < places; n += lanes) Turn(d, v, fields, n);
     for (int32_t n = 0; n < places; n += lanes) Line(d, v, fields, n);
-    fields.drawnCount = 0;
     for (int32_t n = 0; n < places; n += lanes) Clip(d, v, fields, count, n);
     // The drawn walls only, from here on.
     if (fields.drawnCount > 0) {
