@@ -4,7 +4,8 @@
 // in a depth's bits or a column's wall aborts. Walls come from map points
 // prepared for the viewer, and any of their fields may then be overwritten
 // with raw bits (NaN, infinities, the constant-X slope, spans anywhere in
-// the 16-bit range).
+// the 16-bit range). The map points prepared all at once on every target
+// must give the records PrepareWall gives wall by wall, to the byte.
 //
 // Input, read from the front (missing bytes read as 0):
 //   playerX, playerY (sign byte + word each, within 400), focalLength
@@ -30,6 +31,9 @@ namespace {
 
 World world;
 SceneState scene;
+// The walls' map points, and the records PrepareWall makes of them.
+World mapPoints;
+World prepared;
 
 float RawFloat(fuzz::Reader& in) {
     uint32_t bits = in.Word();
@@ -45,7 +49,10 @@ void ReadWall(fuzz::Reader& in, WallRecord& wall) {
     wall.mapY1 = 1.25f * in.Byte();
     wall.mapX2 = 1.25f * in.Byte();
     wall.mapY2 = 1.25f * in.Byte();
+    const int16_t w = static_cast<int16_t>(&wall - world.WallTable);
+    mapPoints.WallTable[w] = wall;
     PrepareWall(wall, scene);
+    prepared.WallTable[w] = wall;
     const uint8_t overrides = in.Byte();
     if (overrides & 1) wall.screenX1 = static_cast<int16_t>(in.Word());
     if (overrides & 2) wall.screenX2 = static_cast<int16_t>(in.Word());
@@ -53,6 +60,20 @@ void ReadWall(fuzz::Reader& in, WallRecord& wall) {
     if (overrides & 8) wall.depthStep = RawFloat(in);
     if (overrides & 16) wall.lineSlope = (overrides & 128) ? SentinelSlope : RawFloat(in);
     if (overrides & 32) wall.viewX2 = RawFloat(in);
+}
+
+// Every record PrepareWalls leaves on the chosen target, from the map
+// points alone, as PrepareWall leaves it.
+void ExpectPreparedAsOneByOne(const std::string& target) {
+    World all = mapPoints;
+    PrepareWalls(all, scene);
+    for (int16_t w = 1; w <= all.wallCount; ++w) {
+        if (std::memcmp(&all.WallTable[w], &prepared.WallTable[w], sizeof(WallRecord)) != 0) {
+            std::fprintf(stderr, "%s: wall %d of %d prepared all at once differs from the plain preparation\n",
+                         target.c_str(), w, all.wallCount);
+            std::abort();
+        }
+    }
 }
 
 void ExpectSame(const DepthBuffer& filled, const DepthBuffer& expected, const std::string& what) {
@@ -76,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene.focalLength = static_cast<float>(in.Magnitude(4000.0));
     scene.viewAngle = static_cast<int16_t>(in.Word() % 361);
     world.wallCount = static_cast<int16_t>(in.Word() % (MaxWalls + 1));
+    mapPoints.wallCount = world.wallCount;
     for (int16_t w = 1; w <= world.wallCount; ++w) ReadWall(in, world.WallTable[w]);
 
     DepthBuffer expected;
@@ -87,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::fprintf(stderr, "%s\n", error.c_str());
             std::abort();
         }
+        ExpectPreparedAsOneByOne(target.name);
         DepthBuffer filled;
         FillDepthBuffer(filled, world, scene);
         ExpectSame(filled, expected, target.name + ", the frame's fill");

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -310,7 +311,7 @@ protected:
         World oneByOne = world;
         for (int16_t i = 1; i <= wallCount; ++i) ::PrepareWall(oneByOne.WallTable[i], scene);
         const World before = world;
-        ForEachVectorTarget([&](const VectorTarget&) {
+        const auto check = [&] {
             world = before;
             PrepareWalls(world, scene);
             for (int16_t i = 1; i <= wallCount; ++i) {
@@ -318,7 +319,32 @@ protected:
                 ASSERT_EQ(std::memcmp(&wall, &oneByOne.WallTable[i], sizeof(WallRecord)), 0)
                     << "wall " << i << " of " << wallCount << ": " << Differences(wall, oneByOne.WallTable[i]);
             }
+        };
+        ForEachVectorTarget([&](const VectorTarget&) { check(); });
+        // Then every target prepares the walls turned half round the viewer
+        // (those ahead now behind it and the other way round), and the
+        // walls again, the narrowest target first: no target may find its
+        // working space as another left it for the same walls.
+        World turned = before;
+        for (int16_t i = 1; i <= wallCount; ++i) {
+            WallRecord& wall = turned.WallTable[i];
+            for (float* x : {&wall.mapX1, &wall.mapX2}) *x = 2.0f * playerX - *x;
+            for (float* y : {&wall.mapY1, &wall.mapY2}) *y = 2.0f * playerY - *y;
+        }
+        ForEachVectorTarget([&](const VectorTarget&) {
+            world = turned;
+            PrepareWalls(world, scene);
         });
+        const std::vector<VectorTarget> targets = AvailableVectorTargets();
+        const std::string chosen = ChosenVectorTarget().name;
+        for (auto target = targets.rbegin(); target != targets.rend(); ++target) {
+            std::string error;
+            ASSERT_TRUE(ChooseVectorTarget(target->name, error)) << error;
+            SCOPED_TRACE("target " + target->name);
+            check();
+        }
+        std::string error;
+        ASSERT_TRUE(ChooseVectorTarget(chosen, error)) << error;
         for (int16_t i = 1; i <= wallCount; ++i) {
             const WallRecord& wall = oneByOne.WallTable[i];
             ++(wall.behind ? behind : drawn);

@@ -19,6 +19,8 @@
 
 #include "render/kernels/depth_kernels.h"
 #include "render/kernels/dispatch.h"
+#include "render/kernels/lane_groups-inl.h"
+#include "render/kernels/lane_orders.h"
 #include "render/reference/depth_reference.h"
 #include "render/reference/view_constants.h"
 
@@ -44,27 +46,6 @@ struct SplitEntries {
 // A wall index (0 .. 250) as 32 bits is the entry's 16-bit wall and two
 // zero bytes of padding.
 static_assert(sizeof(DepthEntry) == 8 && offsetof(DepthEntry, wall) == 4);
-
-// For each set of up to eight lanes (bit i for lane i), the lanes of the
-// set in order, then the others: the order that brings the set to the
-// front.
-struct LaneOrders {
-    uint8_t of[256][8] = {};
-    constexpr LaneOrders() {
-        for (int32_t set = 0; set < 256; ++set) {
-            int32_t n = 0;
-            for (int32_t lane = 0; lane < 8; ++lane) {
-                if ((set >> lane) & 1) of[set][n++] = static_cast<uint8_t>(lane);
-            }
-            for (int32_t lane = 0; lane < 8; ++lane) {
-                if (!((set >> lane) & 1)) of[set][n++] = static_cast<uint8_t>(lane);
-            }
-        }
-    }
-};
-// In static storage: a table the compiler would otherwise copy to the
-// stack on every use.
-inline constexpr LaneOrders Orders;
 
 }  // namespace wallview::depth
 #endif
@@ -95,8 +76,11 @@ void RunDepths(const WallRecord& wall, const SceneState& scene, int32_t from, in
     const auto bottom = hn::Set(dd, focal);
     const auto slope = hn::Set(dd, wall.lineSlope);
     const auto viewerY = hn::Set(dd, scene.playerY);
+    // The lanes' columns as whole numbers added to the first: exact, and
+    // no lanes built in memory on every step.
+    const auto lane = hn::Iota(dd, 0.0);
     for (int32_t x = from; x < to; x += lanes, depths += lanes) {
-        const auto c = hn::Iota(dd, static_cast<double>(x - CentreColumn));
+        const auto c = hn::Add(lane, hn::Set(dd, static_cast<double>(x - CentreColumn)));
         const auto quotient =
             ConstantX ? hn::Add(viewerY, hn::Div(top, hn::Add(c, nudge)))
                       : hn::Div(hn::Sub(top, hn::Mul(c, topStep)), hn::Add(hn::Sub(bottom, hn::Mul(c, slope)), nudge));
@@ -281,7 +265,7 @@ int32_t AppendLanes(D di, V walls, M set, int32_t* list) {
         uint8_t bits[8] = {};
         hn::StoreMaskBits(di, set, bits);
         const hn::Rebind<uint8_t, D> du8;
-        const auto order = hn::PromoteTo(di, hn::LoadU(du8, depth::Orders.of[bits[0]]));
+        const auto order = hn::PromoteTo(di, hn::LoadU(du8, Orders.of[bits[0]]));
         hn::StoreU(hn::TableLookupLanes(walls, hn::IndicesFromVec(di, order)), di, list);
     } else {
         hn::StoreU(hn::Compress(walls, set), di, list);
@@ -289,13 +273,13 @@ int32_t AppendLanes(D di, V walls, M set, int32_t* list) {
     return static_cast<int32_t>(hn::CountTrue(di, set));
 }
 
-// A vector of walls from wall w on (screenEnds[w] holds wall w's screen
-// ends, 32 bits as in the record), their span ends stored and each put on
-// the list of its kind (the lanes past wallCount on neither); the columns
-// of their spans added to columns.
+// A vector of walls from wall w on (lane holds 0, 1, ..; screenEnds[w]
+// holds wall w's screen ends, 32 bits as in the record), their span ends
+// stored and each put on the list of its kind (the lanes past wallCount on
+// neither); the columns of their spans added to columns.
 template <class D, class V>
-void SplitWalls(D di, const int32_t* screenEnds, int32_t w, int32_t wallCount, DepthSpans& spans, V& columns) {
-    const auto walls = hn::Iota(di, w);
+void SplitWalls(D di, V lane, const int32_t* screenEnds, int32_t w, int32_t wallCount, DepthSpans& spans, V& columns) {
+    const auto walls = hn::Add(lane, hn::Set(di, w));
     const auto present = hn::Lt(walls, hn::Set(di, wallCount + 1));
     const auto ends = hn::LoadU(di, screenEnds + w);
     const auto x1 = hn::ShiftRight<16>(hn::ShiftLeft<16>(ends));
@@ -352,17 +336,28 @@ struct WiderFields {
     alignas(64) int32_t last[DepthSpanRoom];
 };
 
+// Four walls at a time, their groups of view ends and of line terms
+// turned into lanes.
 void CopyWiderFields(const World& world, const DepthSpans& spans, int32_t lanes, WiderFields& fields) {
-    for (int32_t n = 0; n < spans.widerCount + lanes; ++n) {
-        const int32_t w = spans.wider[std::min(n, spans.widerCount - 1)];
-        const WallRecord& wall = world.WallTable[w];
-        fields.lineSlope[n] = wall.lineSlope;
-        fields.viewX2[n] = wall.viewX2;
-        fields.depthBase[n] = wall.depthBase;
-        fields.depthStep[n] = wall.depthStep;
-        fields.nearEnd[n] = std::min(wall.viewY1, wall.viewY2);
-        fields.first[n] = spans.from[w] - CentreColumn;
-        fields.last[n] = spans.to[w] - 1 - CentreColumn;
+    const GroupTag f;
+    for (int32_t n = 0; n < spans.widerCount + lanes; n += 4) {
+        int32_t w[4];
+        Group view[4], line[4];
+        for (int32_t j = 0; j < 4; ++j) {
+            w[j] = spans.wider[std::min(n + j, spans.widerCount - 1)];
+            view[j] = hn::LoadU(f, &world.WallTable[w[j]].viewX1);
+            line[j] = hn::LoadU(f, &world.WallTable[w[j]].lineSlope);
+            fields.first[n + j] = spans.from[w[j]] - CentreColumn;
+            fields.last[n + j] = spans.to[w[j]] - 1 - CentreColumn;
+        }
+        Transpose(view[0], view[1], view[2], view[3]);
+        Transpose(line[0], line[1], line[2], line[3]);
+        hn::Store(line[0], f, fields.lineSlope + n);
+        hn::Store(view[1], f, fields.viewX2 + n);
+        hn::Store(line[2], f, fields.depthBase + n);
+        hn::Store(line[3], f, fields.depthStep + n);
+        // The lesser of viewY1 and viewY2 as std::min gives it.
+        hn::Store(hn::IfThenElse(hn::Lt(view[3], view[2]), view[3], view[2]), f, fields.nearEnd + n);
     }
 }
 
@@ -440,7 +435,8 @@ void SplitSpansKernel(const World& world, DepthSpans& spans) {
     alignas(64) int32_t screenEnds[DepthSpanRoom];
     for (int32_t w = 1; w <= wallCount; ++w) std::memcpy(screenEnds + w, &world.WallTable[w].screenX1, 4);
     std::fill(screenEnds + wallCount + 1, screenEnds + wallCount + 1 + lanes, 0);
-    for (int32_t w = 1; w <= wallCount; w += lanes) SplitWalls(di, screenEnds, w, wallCount, spans, columns);
+    const auto lane = hn::Iota(di, 0);
+    for (int32_t w = 1; w <= wallCount; w += lanes) SplitWalls(di, lane, screenEnds, w, wallCount, spans, columns);
     spans.columns = hn::GetLane(hn::SumOfLanes(di, columns));
     if (spans.oneCount > 0) spans.oneColumn[spans.oneCount] = spans.oneColumn[spans.oneCount - 1];
     if (spans.widerCount > 0) spans.wider[spans.widerCount] = spans.wider[spans.widerCount - 1];
