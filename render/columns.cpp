@@ -163,24 +163,27 @@ void DepthsOfRuns(const DepthBuffer& DepthBuffer, const World& world, const Scen
 // top .. bottom - 1 and floor on rows bottom .. 199 (an empty column: top =
 // bottom = 100), since the three spans are written in that order and the
 // later write wins on the rows they share. The same bytes are produced here
-// in a cheaper order: first the whole background of an empty picture,
-// ceiling rows 0 .. 99 and floor rows 100 .. 199, by whole rows; then per
-// wall column only what differs from it: ceiling on rows 100 .. top - 1 when
-// the wall starts below the horizon, floor on rows bottom .. 99 when it ends
-// above it, and the texture on rows top .. bottom - 1. The texture sample
-// that the plain order writes on row bottom is covered by the floor there,
-// so it is never written. The columns are set up by runs of neighbouring
-// columns of one wall; the columns inside their images are sampled last, in
-// blocks of eight (SampleBlocks).
+// in a cheaper order. The columns are set up by runs of neighbouring
+// columns of one wall. The columns inside their images are sampled in
+// blocks of eight (SampleBlocks), which write every byte of the picture
+// once: those columns' ceiling, texture and floor, and the background of
+// an empty picture on the others (ceiling on rows 0 .. 99, floor on rows
+// 100 .. 199). Then each wall column left out of the blocks gets only what
+// differs from it: ceiling on rows 100 .. top - 1 when the wall starts
+// below the horizon, floor on rows bottom .. 99 when it ends above it, and
+// the texture on rows top .. bottom - 1. The texture sample that the plain
+// order writes on row bottom is covered by the floor there, so it is never
+// written.
 void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
                  const TextureSet& textures, ColumnOptions options) {
-    std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
-    std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
-
     // A picture without walls is the background alone.
     ColumnRuns runs;
     FindRuns(DepthBuffer, world.WallTable, runs);
-    if (!runs.anyWall) return;
+    if (!runs.anyWall) {
+        std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
+        std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
+        return;
+    }
 
     SlotSampling slots[7];
     SlotColumns slotColumns[7];
@@ -201,23 +204,24 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     ColumnEdges setUp;
     SetUpColumns(input, runs, SampledLaneArrays{lanes.v, lanes.step, lanes.top, lanes.bottom, lanes.u, lanes.slot},
                  setUp);
+    SampleBlocks(FrameBuffer, lanes, slots);
 
     // The wall columns left out of the blocks are sampled one by one, and
-    // the ceiling or floor rows a wall column shows across the horizon are
-    // filled in.
+    // the ceiling or floor rows they show across the horizon are filled in
+    // (the blocks wrote those of their own columns).
     for (int32_t block = 0; block < ScreenWidth / 8; ++block) {
         for (uint32_t bits = setUp.others[block]; bits != 0; bits &= bits - 1) {
             const int32_t x = block * 8 + std::countr_zero(bits);
+            if (lanes.slot[x] != NoSlot) continue;
             const int16_t c = static_cast<int16_t>(x - CentreColumn);
             const int16_t top = setUp.top[x];
             const int16_t bottom = setUp.bottom[x];
             if (top > HorizonRow) FillColumnSpan(FrameBuffer, c, HorizonRow, top - 1, CeilingColour);
             if (bottom < HorizonRow) FillColumnSpan(FrameBuffer, c, bottom, HorizonRow - 1, FloorColour);
-            if (bottom > top && lanes.slot[x] == NoSlot) {
+            if (bottom > top) {
                 SampleColumn(FrameBuffer, c, top, bottom - top, slots[SlotOfWall(DepthBuffer[x].wall)], setUp.u[x],
                              static_cast<uint16_t>(lanes.v[x]), static_cast<uint16_t>(lanes.step[x]));
             }
         }
     }
-    SampleBlocks(FrameBuffer, lanes, slots);
 }

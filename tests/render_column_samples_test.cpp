@@ -23,7 +23,7 @@ namespace {
 using namespace column_samples;
 
 // The frame's bytes after every block has been sampled one column after the
-// other, one pixel at a time.
+// other, one pixel at a time (every byte of it).
 std::vector<uint8_t> PlainSamples(const std::vector<uint8_t>& frame, const SampleLanes& lanes,
                                   const SlotSampling* slots) {
     std::vector<uint8_t> expected = frame;
@@ -36,8 +36,8 @@ std::vector<uint8_t> PlainSamples(const std::vector<uint8_t>& frame, const Sampl
 // a room seen from inside (tops and bottoms drifting a row or so from column
 // to column), as short columns anywhere, as columns of one row, or as tall
 // ones reaching the top and bottom rows: every frame SampleBlocks gives is
-// the plain form's, byte for byte, the bytes no column shows kept as they
-// were.
+// the plain form's, byte for byte, the ceiling and floor around the
+// samples included.
 TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
     std::mt19937 random(41);
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
@@ -146,6 +146,63 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
     EXPECT_GT(longLastWindow, 1000);
     EXPECT_GT(notSampled, 1000);
     EXPECT_GT(wrapped, 10000);
+}
+
+// Every byte of the frame is written: pairs whose walls lie wholly below or
+// wholly above the horizon, with columns not sampled among them (ceiling or
+// floor on the rows between the walls and the horizon, by column), pairs
+// with no column sampled beside pairs with walls reaching one end of the
+// screen or none, each frame the plain form's from a frame of noise.
+TEST(ColumnPairsTest, BackgroundAroundTheWalls) {
+    std::mt19937 random(47);
+    auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
+    TextureSet textures;
+    std::vector<uint8_t> buffers[7];
+    for (int slot = 1; slot <= 6; ++slot) {
+        buffers[slot].assign(TextureCapacity(slot), 0);
+        for (uint8_t& byte : buffers[slot]) byte = static_cast<uint8_t>(random());
+        textures.TextureTable[slot] = TextureSlot{buffers[slot].data(), 64, 47};
+    }
+    MakeTextureColumns(textures);
+    SlotSampling slots[7];
+    PrepareNoSlot(slots[NoSlot]);
+    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
+    struct Layout {
+        const char* name;
+        int firstTop, topRange, rowsLeast, rowsRange;  // rows of a sampled column
+        int notSampledIn;                              // one column in this many is not sampled
+        int emptyPairIn;                               // one pair in this many has no column sampled
+    };
+    const Layout layouts[] = {
+        {"below the horizon", 110, 60, 1, 30, 4, 0}, {"above the horizon", 5, 40, 1, 50, 4, 0},
+        {"straddling it", 60, 30, 20, 40, 6, 3},     {"from the top row", 0, 1, 30, 80, 5, 4},
+        {"to the bottom row", 150, 1, 50, 1, 5, 4},  {"one row each", 0, 200, 1, 1, 3, 2},
+        {"no column sampled", 0, 1, 1, 1, 1, 0},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        for (int round = 0; round < 20; ++round) {
+            SampleLanes lanes;
+            ClearLanes(lanes);
+            for (int32_t x = 0; x < ScreenWidth; ++x) {
+                const bool emptyPair = layout.emptyPairIn != 0 && (x / SamplePairWidth) % layout.emptyPairIn == 0;
+                if (emptyPair || below(layout.notSampledIn) == 0) continue;
+                const int top = layout.firstTop + below(layout.topRange);
+                const int bottom = std::min(199, top + layout.rowsLeast - 1 + below(layout.rowsRange));
+                SetSampledColumn(lanes, x, top, bottom, static_cast<uint16_t>(random()), 300 + below(800), below(64),
+                                 static_cast<int16_t>(1 + below(6)));
+            }
+            std::vector<uint8_t> frame(64000);
+            for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
+            const std::vector<uint8_t> expected = PlainSamples(frame, lanes, slots);
+            ForEachVectorTarget([&](const VectorTarget&) {
+                std::vector<uint8_t> sampled = frame;
+                SampleBlocks(sampled.data(), lanes, slots);
+                ASSERT_EQ(FrameDifference(sampled, expected), "") << "round " << round;
+            });
+            if (HasFatalFailure()) return;
+        }
+    }
 }
 
 // A pair where one block has no column sampled, or one column whose image
