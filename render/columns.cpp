@@ -101,6 +101,23 @@ static_assert(sizeof(DepthEntry) == DepthEntryFields * sizeof(int16_t) &&
                   offsetof(DepthEntry, wall) == DepthEntryWallField * sizeof(int16_t),
               "the set-up reads the entries' walls as 16-bit fields");
 
+// The first column after x whose entry's wall is not column x's, or
+// ScreenWidth: four columns at a time while all four are the ones before
+// them again, then one by one.
+int32_t NextEntryChange(const int16_t* entryWall, int32_t x) {
+    const int16_t entry = entryWall[x];
+    ++x;
+    while (x + 4 <= ScreenWidth) {
+        uint64_t four, before;
+        std::memcpy(&four, entryWall + x, sizeof four);
+        std::memcpy(&before, entryWall + x - 1, sizeof before);
+        if (four != before) break;
+        x += 4;
+    }
+    while (x < ScreenWidth && entryWall[x] == entry) ++x;
+    return x;
+}
+
 // The runs of the buffer's walls, neighbouring runs of no wall joined. The
 // walls are gathered first, so that a buffer without walls, one run of
 // none, is known at once.
@@ -114,15 +131,14 @@ void FindRuns(const DepthBuffer& DepthBuffer, const WallRecord* WallTable, Colum
         out.runs[out.count] = WallRun{ScreenWidth, 0};
         return;
     }
-    int16_t previous = -1;
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
+    for (int32_t x = 0; x < ScreenWidth;) {
         const int16_t entry = entryWall[x];
-        if (entry == previous) continue;
-        previous = entry;
         const int16_t w = WallTable[entry].behind ? 0 : entry;
-        if (out.count > 0 && out.runs[out.count - 1].w == w) continue;
-        out.runs[out.count++] = WallRun{x, w};
-        out.anyWall |= w != 0;
+        if (out.count == 0 || out.runs[out.count - 1].w != w) {
+            out.runs[out.count++] = WallRun{x, w};
+            out.anyWall |= w != 0;
+        }
+        x = NextEntryChange(entryWall, x);
     }
     out.runs[out.count] = WallRun{ScreenWidth, 0};
 }
