@@ -321,8 +321,11 @@ HWY_INLINE void WriteWindow(D d, uint8_t* HWY_RESTRICT pixel, const PairColumns&
         if constexpr (AllShown) {
             hn::StoreU(samples, d16, at);
         } else {
-            // A row every column shows is written as it stands.
+            // A row every column shows is written as it stands; one above
+            // every column's texture rows (a last window moved up) was
+            // written with the background rows.
             if (static_cast<uint32_t>(y - sharedFirst) <= sharedRows) return hn::StoreU(samples, d16, at);
+            if (y < pair.first) return;
             const auto row = hn::Set(di, static_cast<int8_t>(r));
             const auto wall = hn::IfThenElse(hn::RebindMask(d16, hn::Gt(floorRows, row)), samples, floorBytes);
             hn::StoreU(hn::IfThenElse(hn::RebindMask(d16, hn::Gt(textureRows, row)), ceilingBytes, wall), d16, at);
@@ -340,23 +343,23 @@ HWY_INLINE void WriteWindow(D d, uint8_t* HWY_RESTRICT pixel, const PairColumns&
     }
 }
 
-// Rows first .. last of the pair at x0 in windows of W rows, the last
-// window moved up to end at the last row, or to start at row 0 (a row of
-// two windows is written twice, the same bytes). Each column's coordinate
-// before a window's row y0 is v + (y0 - top) step modulo 2^16; on rows a
-// column does not show, that is only a look-up inside its column that is
-// not written.
+// The pair at x0 in windows of W rows from the first row a column shows to
+// the last, the last window moved up to end at the last row, or to start at
+// row 0 (a row of two windows is written twice, the same bytes). Each
+// column's coordinate before a window's row y0 is v + (y0 - top) step
+// modulo 2^16; on rows a column does not show, that is only a look-up
+// inside its column that is not written.
 template <int Groups, class D>
-void SamplePairWindows(D d, uint8_t* FrameBuffer, int32_t x0, const PairColumns& pair, int32_t first, int32_t last) {
+void SamplePairWindows(D d, uint8_t* FrameBuffer, int32_t x0, const PairColumns& pair) {
     const int32_t w = static_cast<int32_t>(hn::Lanes(d));
     HWY_ALIGN uint8_t tiles[SamplePairWidth * (ScreenHeight + WidestWindow)];
-    const int32_t count = (last - first) / w + 1;
-    const int32_t lastY0 = std::max(0, last - (w - 1));
+    const int32_t count = (pair.last - pair.first) / w + 1;
+    const int32_t lastY0 = std::max(0, pair.last - (w - 1));
     alignas(16) uint16_t starts[2 * SamplePairWidth];
-    StartsAt(pair, first, lastY0, starts);
+    StartsAt(pair, pair.first, lastY0, starts);
     for (int32_t k = 0; k < SamplePairWidth; ++k) LookUpColumn<Groups>(d, pair, k, count, starts, tiles);
     for (int32_t n = 0; n < count; ++n) {
-        const int32_t y0 = n == count - 1 ? lastY0 : first + n * w;
+        const int32_t y0 = n == count - 1 ? lastY0 : pair.first + n * w;
         const uint8_t* const tile = tiles + n * SamplePairWidth * w;
         if (y0 >= pair.sharedFirst && y0 + w - 1 <= pair.sharedLast) {
             WriteWindow<true>(d, FrameBuffer + x0, pair, y0, tile);
@@ -366,26 +369,17 @@ void SamplePairWindows(D d, uint8_t* FrameBuffer, int32_t x0, const PairColumns&
     }
 }
 
-// Rows first .. last of the pair in windows of the least vector that covers
-// them, or of the widest (at most WidestWindow bytes); rows left after
-// whole windows of the widest that fit in half of one take a narrower
-// vector of their own.
+// The windows of the least vector that covers the pair's rows, or of the
+// widest.
 template <int Groups>
-void SamplePairRows(uint8_t* FrameBuffer, int32_t x0, const PairColumns& pair, int32_t first, int32_t last) {
+void SamplePairBy(uint8_t* FrameBuffer, int32_t x0, const PairColumns& pair) {
+    const int32_t span = pair.last - pair.first + 1;
     const hn::CappedTag<uint8_t, 16> d16;
     const hn::CappedTag<uint8_t, 32> d32;
     const hn::CappedTag<uint8_t, WidestWindow> widest;
-    constexpr int32_t wide = static_cast<int32_t>(hn::MaxLanes(widest));
-    const int32_t span = last - first + 1;
-    if (span <= 16 || wide <= 16) return SamplePairWindows<Groups>(d16, FrameBuffer, x0, pair, first, last);
-    const int32_t window = std::min(wide, 32 * ((span + 31) / 32));
-    const int32_t rest = span % window;
-    if (span > window && rest != 0 && rest <= window / 2) {
-        SamplePairRows<Groups>(FrameBuffer, x0, pair, first, last - rest);
-        return SamplePairRows<Groups>(FrameBuffer, x0, pair, last - rest + 1, last);
-    }
-    if (window <= 32) return SamplePairWindows<Groups>(d32, FrameBuffer, x0, pair, first, last);
-    SamplePairWindows<Groups>(widest, FrameBuffer, x0, pair, first, last);
+    if (span <= 16 || hn::MaxLanes(widest) <= 16) return SamplePairWindows<Groups>(d16, FrameBuffer, x0, pair);
+    if (span <= 32 || hn::MaxLanes(widest) <= 32) return SamplePairWindows<Groups>(d32, FrameBuffer, x0, pair);
+    SamplePairWindows<Groups>(widest, FrameBuffer, x0, pair);
 }
 
 // Rows first .. last of the sixteen columns from pixel on, all on one side
@@ -412,11 +406,11 @@ void SamplePair(uint8_t* FrameBuffer, int32_t x0, const PairColumns& pair, int32
     WriteBackgroundRows(FrameBuffer + x0, pair.usual, bandFirst, pair.first - 1, true);
     WriteBackgroundRows(FrameBuffer + x0, pair.usual, pair.last + 1, bandLast, false);
     switch (pair.commonGroups) {
-    case 1: return SamplePairRows<1>(FrameBuffer, x0, pair, pair.first, pair.last);
-    case 2: return SamplePairRows<2>(FrameBuffer, x0, pair, pair.first, pair.last);
-    case 3: return SamplePairRows<3>(FrameBuffer, x0, pair, pair.first, pair.last);
-    case 4: return SamplePairRows<4>(FrameBuffer, x0, pair, pair.first, pair.last);
-    default: return SamplePairRows<0>(FrameBuffer, x0, pair, pair.first, pair.last);
+    case 1: return SamplePairBy<1>(FrameBuffer, x0, pair);
+    case 2: return SamplePairBy<2>(FrameBuffer, x0, pair);
+    case 3: return SamplePairBy<3>(FrameBuffer, x0, pair);
+    case 4: return SamplePairBy<4>(FrameBuffer, x0, pair);
+    default: return SamplePairBy<0>(FrameBuffer, x0, pair);
     }
 }
 
