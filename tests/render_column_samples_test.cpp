@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <iterator>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,41 @@ std::vector<uint8_t> PlainSamples(const std::vector<uint8_t>& frame, const Sampl
     std::vector<uint8_t> expected = frame;
     SampleBlocksReference(expected.data(), lanes, slots);
     return expected;
+}
+
+// A frame of noise sampled on every target, each frame the plain form's.
+void ExpectPlainSamplesOnEveryTarget(std::mt19937& random, const SampleLanes& lanes, const SlotSampling* slots,
+                                     const std::string& context) {
+    std::vector<uint8_t> frame(64000);
+    for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
+    const std::vector<uint8_t> expected = PlainSamples(frame, lanes, slots);
+    ForEachVectorTarget([&](const VectorTarget&) {
+        std::vector<uint8_t> sampled = frame;
+        SampleBlocks(sampled.data(), lanes, slots);
+        ASSERT_EQ(FrameDifference(sampled, expected), "") << context;
+    });
+}
+
+// Six slots of noise, slot s an image of the width and height size(s)
+// gives, their TextureColumns made and each slot prepared for sampling.
+struct NoiseSlots {
+    TextureSet textures;
+    std::vector<uint8_t> buffers[7];
+    SlotSampling slots[7];
+};
+
+template <class Size>
+void MakeNoiseSlots(std::mt19937& random, const Size& size, NoiseSlots& noise) {
+    for (int slot = 1; slot <= 6; ++slot) {
+        const auto [width, height] = size(slot);
+        noise.buffers[slot].assign(TextureCapacity(slot), 0);
+        for (uint8_t& byte : noise.buffers[slot]) byte = static_cast<uint8_t>(random());
+        noise.textures.TextureTable[slot] =
+            TextureSlot{noise.buffers[slot].data(), static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
+    }
+    MakeTextureColumns(noise.textures);
+    PrepareNoSlot(noise.slots[NoSlot]);
+    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(noise.textures, slot, noise.slots[slot]);
 }
 
 // Random textures whose heights all fall in one group count (1 .. 8 groups of
@@ -125,14 +162,8 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
             atBottom += last == 199;
         }
 
-        std::vector<uint8_t> frame(64000);
-        for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
-        const std::vector<uint8_t> expected = PlainSamples(frame, lanes, slots);
-        ForEachVectorTarget([&](const VectorTarget&) {
-            std::vector<uint8_t> sampled = frame;
-            SampleBlocks(sampled.data(), lanes, slots);
-            ASSERT_EQ(FrameDifference(sampled, expected), "") << "layout " << layout << ", groups " << groups;
-        });
+        ExpectPlainSamplesOnEveryTarget(random, lanes, slots,
+                                        "layout " + std::to_string(layout) + ", groups " + std::to_string(groups));
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(sharedCount, 400);
@@ -156,17 +187,14 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
 TEST(ColumnPairsTest, BackgroundAroundTheWalls) {
     std::mt19937 random(47);
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
-    TextureSet textures;
-    std::vector<uint8_t> buffers[7];
-    for (int slot = 1; slot <= 6; ++slot) {
-        buffers[slot].assign(TextureCapacity(slot), 0);
-        for (uint8_t& byte : buffers[slot]) byte = static_cast<uint8_t>(random());
-        textures.TextureTable[slot] = TextureSlot{buffers[slot].data(), 64, 47};
-    }
-    MakeTextureColumns(textures);
-    SlotSampling slots[7];
-    PrepareNoSlot(slots[NoSlot]);
-    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
+    NoiseSlots noise;
+    MakeNoiseSlots(
+        random,
+        [](int) {
+            return std::pair{64, 47};
+        },
+        noise);
+    const SlotSampling* const slots = noise.slots;
     struct Layout {
         const char* name;
         int firstTop, topRange, rowsLeast, rowsRange;  // rows of a sampled column
@@ -192,14 +220,7 @@ TEST(ColumnPairsTest, BackgroundAroundTheWalls) {
                 SetSampledColumn(lanes, x, top, bottom, static_cast<uint16_t>(random()), 300 + below(800), below(64),
                                  static_cast<int16_t>(1 + below(6)));
             }
-            std::vector<uint8_t> frame(64000);
-            for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
-            const std::vector<uint8_t> expected = PlainSamples(frame, lanes, slots);
-            ForEachVectorTarget([&](const VectorTarget&) {
-                std::vector<uint8_t> sampled = frame;
-                SampleBlocks(sampled.data(), lanes, slots);
-                ASSERT_EQ(FrameDifference(sampled, expected), "") << "round " << round;
-            });
+            ExpectPlainSamplesOnEveryTarget(random, lanes, slots, "round " + std::to_string(round));
             if (HasFatalFailure()) return;
         }
     }
@@ -210,22 +231,16 @@ TEST(ColumnPairsTest, BackgroundAroundTheWalls) {
 TEST(ColumnPairsTest, PairsThePairPathCannotTake) {
     std::mt19937 random(43);
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
-    TextureSet textures;
-    std::vector<uint8_t> buffers[7];
-    for (int slot = 1; slot <= 6; ++slot) {
-        // Slot 6 is too wide for TextureColumns, its image still inside
-        // its buffer.
-        const uint32_t width = slot == 6 ? 300 : 40;
-        const uint32_t height = slot == 6 ? 30 : 48;
-        buffers[slot].assign(TextureCapacity(slot), 0);
-        for (uint8_t& byte : buffers[slot]) byte = static_cast<uint8_t>(random());
-        textures.TextureTable[slot] =
-            TextureSlot{buffers[slot].data(), static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
-    }
-    MakeTextureColumns(textures);
-    SlotSampling slots[7];
-    PrepareNoSlot(slots[NoSlot]);
-    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
+    // Slot 6 is too wide for TextureColumns, its image still inside its
+    // buffer.
+    NoiseSlots noise;
+    MakeNoiseSlots(
+        random,
+        [](int slot) {
+            return slot == 6 ? std::pair{300, 30} : std::pair{40, 48};
+        },
+        noise);
+    const SlotSampling* const slots = noise.slots;
     ASSERT_TRUE(slots[6].imageFits);
     ASSERT_EQ(slots[6].columns, nullptr);
     for (int round = 0; round < 50; ++round) {
@@ -244,14 +259,7 @@ TEST(ColumnPairsTest, PairsThePairPathCannotTake) {
             lanes.u[x] = static_cast<int16_t>(below(slots[slot].width));
             lanes.slot[x] = slot;
         }
-        std::vector<uint8_t> frame(64000);
-        for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
-        const std::vector<uint8_t> expected = PlainSamples(frame, lanes, slots);
-        ForEachVectorTarget([&](const VectorTarget&) {
-            std::vector<uint8_t> sampled = frame;
-            SampleBlocks(sampled.data(), lanes, slots);
-            ASSERT_TRUE(sampled == expected) << "round " << round;
-        });
+        ExpectPlainSamplesOnEveryTarget(random, lanes, slots, "round " + std::to_string(round));
         if (HasFatalFailure()) return;
     }
 }
