@@ -82,8 +82,8 @@ inline uint8_t* PixelAt(uint8_t* FrameBuffer, int32_t x, int32_t y) { return Fra
 // BackgroundFloorRow and floor from it on.
 void SampleBlockReference(uint8_t* FrameBuffer, int32_t x0, const SampleLanes& lanes, const SlotSampling* slots);
 
-// Every block of the screen (x0 = 0, 8, .. 312) by SampleBlockReference:
-// every byte of the frame.
+// Every block of the screen (x0 = 0, 8, .. 312) as SampleBlockReference
+// gives it: every byte of the frame.
 void SampleBlocksReference(uint8_t* FrameBuffer, const SampleLanes& lanes, const SlotSampling* slots);
 
 }  // namespace column_samples
