@@ -101,6 +101,23 @@ static_assert(sizeof(DepthEntry) == DepthEntryFields * sizeof(int16_t) &&
                   offsetof(DepthEntry, wall) == DepthEntryWallField * sizeof(int16_t),
               "the set-up reads the entries' walls as 16-bit fields");
 
+// The first column after x whose entry's wall is not column x's, or
+// ScreenWidth: four columns at a time while all four are the ones before
+// them again, then one by one.
+int32_t NextEntryChange(const int16_t* entryWall, int32_t x) {
+    const int16_t entry = entryWall[x];
+    ++x;
+    while (x + 4 <= ScreenWidth) {
+        uint64_t four, before;
+        std::memcpy(&four, entryWall + x, sizeof four);
+        std::memcpy(&before, entryWall + x - 1, sizeof before);
+        if (four != before) break;
+        x += 4;
+    }
+    while (x < ScreenWidth && entryWall[x] == entry) ++x;
+    return x;
+}
+
 // The runs of the buffer's walls, neighbouring runs of no wall joined. The
 // walls are gathered first, so that a buffer without walls, one run of
 // none, is known at once.
@@ -114,15 +131,14 @@ void FindRuns(const DepthBuffer& DepthBuffer, const WallRecord* WallTable, Colum
         out.runs[out.count] = WallRun{ScreenWidth, 0};
         return;
     }
-    int16_t previous = -1;
-    for (int32_t x = 0; x < ScreenWidth; ++x) {
+    for (int32_t x = 0; x < ScreenWidth;) {
         const int16_t entry = entryWall[x];
-        if (entry == previous) continue;
-        previous = entry;
         const int16_t w = WallTable[entry].behind ? 0 : entry;
-        if (out.count > 0 && out.runs[out.count - 1].w == w) continue;
-        out.runs[out.count++] = WallRun{x, w};
-        out.anyWall |= w != 0;
+        if (out.count == 0 || out.runs[out.count - 1].w != w) {
+            out.runs[out.count++] = WallRun{x, w};
+            out.anyWall |= w != 0;
+        }
+        x = NextEntryChange(entryWall, x);
     }
     out.runs[out.count] = WallRun{ScreenWidth, 0};
 }
@@ -163,24 +179,27 @@ void DepthsOfRuns(const DepthBuffer& DepthBuffer, const World& world, const Scen
 // top .. bottom - 1 and floor on rows bottom .. 199 (an empty column: top =
 // bottom = 100), since the three spans are written in that order and the
 // later write wins on the rows they share. The same bytes are produced here
-// in a cheaper order: first the whole background of an empty picture,
-// ceiling rows 0 .. 99 and floor rows 100 .. 199, by whole rows; then per
-// wall column only what differs from it: ceiling on rows 100 .. top - 1 when
-// the wall starts below the horizon, floor on rows bottom .. 99 when it ends
-// above it, and the texture on rows top .. bottom - 1. The texture sample
-// that the plain order writes on row bottom is covered by the floor there,
-// so it is never written. The columns are set up by runs of neighbouring
-// columns of one wall; the columns inside their images are sampled last, in
-// blocks of eight (SampleBlocks).
+// in a cheaper order. The columns are set up by runs of neighbouring
+// columns of one wall. The columns inside their images are sampled in
+// blocks of eight (SampleBlocks), which write every byte of the picture
+// once: those columns' ceiling, texture and floor, and the background of
+// an empty picture on the others (ceiling on rows 0 .. 99, floor on rows
+// 100 .. 199). Then each wall column left out of the blocks gets only what
+// differs from it: ceiling on rows 100 .. top - 1 when the wall starts
+// below the horizon, floor on rows bottom .. 99 when it ends above it, and
+// the texture on rows top .. bottom - 1. The texture sample that the plain
+// order writes on row bottom is covered by the floor there, so it is never
+// written.
 void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
                  const TextureSet& textures, ColumnOptions options) {
-    std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
-    std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
-
     // A picture without walls is the background alone.
     ColumnRuns runs;
     FindRuns(DepthBuffer, world.WallTable, runs);
-    if (!runs.anyWall) return;
+    if (!runs.anyWall) {
+        std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
+        std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
+        return;
+    }
 
     SlotSampling slots[7];
     SlotColumns slotColumns[7];
@@ -201,23 +220,24 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     ColumnEdges setUp;
     SetUpColumns(input, runs, SampledLaneArrays{lanes.v, lanes.step, lanes.top, lanes.bottom, lanes.u, lanes.slot},
                  setUp);
+    SampleBlocks(FrameBuffer, lanes, slots);
 
     // The wall columns left out of the blocks are sampled one by one, and
-    // the ceiling or floor rows a wall column shows across the horizon are
-    // filled in.
+    // the ceiling or floor rows they show across the horizon are filled in
+    // (the blocks wrote those of their own columns).
     for (int32_t block = 0; block < ScreenWidth / 8; ++block) {
         for (uint32_t bits = setUp.others[block]; bits != 0; bits &= bits - 1) {
             const int32_t x = block * 8 + std::countr_zero(bits);
+            if (lanes.slot[x] != NoSlot) continue;
             const int16_t c = static_cast<int16_t>(x - CentreColumn);
             const int16_t top = setUp.top[x];
             const int16_t bottom = setUp.bottom[x];
             if (top > HorizonRow) FillColumnSpan(FrameBuffer, c, HorizonRow, top - 1, CeilingColour);
             if (bottom < HorizonRow) FillColumnSpan(FrameBuffer, c, bottom, HorizonRow - 1, FloorColour);
-            if (bottom > top && lanes.slot[x] == NoSlot) {
+            if (bottom > top) {
                 SampleColumn(FrameBuffer, c, top, bottom - top, slots[SlotOfWall(DepthBuffer[x].wall)], setUp.u[x],
                              static_cast<uint16_t>(lanes.v[x]), static_cast<uint16_t>(lanes.step[x]));
             }
         }
     }
-    SampleBlocks(FrameBuffer, lanes, slots);
 }

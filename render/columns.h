@@ -3,11 +3,9 @@
 #include <cstdint>
 
 #include "render/depth.h"
+#include "render/reference/samples_reference.h"
 #include "world/textures.h"
 #include "world/world.h"
-
-constexpr uint8_t CeilingColour = 53;
-constexpr uint8_t FloorColour = 67;
 
 // Where DrawColumns takes the depth of a wall column from. FromWalls: worked
 // out again from the wall, whatever the buffer holds. FromBuffer: from the

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <iterator>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ namespace {
 using namespace column_samples;
 
 // The frame's bytes after every block has been sampled one column after the
-// other, one pixel at a time.
+// other, one pixel at a time (every byte of it).
 std::vector<uint8_t> PlainSamples(const std::vector<uint8_t>& frame, const SampleLanes& lanes,
                                   const SlotSampling* slots) {
     std::vector<uint8_t> expected = frame;
@@ -31,13 +33,48 @@ std::vector<uint8_t> PlainSamples(const std::vector<uint8_t>& frame, const Sampl
     return expected;
 }
 
+// A frame of noise sampled on every target, each frame the plain form's.
+void ExpectPlainSamplesOnEveryTarget(std::mt19937& random, const SampleLanes& lanes, const SlotSampling* slots,
+                                     const std::string& context) {
+    std::vector<uint8_t> frame(64000);
+    for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
+    const std::vector<uint8_t> expected = PlainSamples(frame, lanes, slots);
+    ForEachVectorTarget([&](const VectorTarget&) {
+        std::vector<uint8_t> sampled = frame;
+        SampleBlocks(sampled.data(), lanes, slots);
+        ASSERT_EQ(FrameDifference(sampled, expected), "") << context;
+    });
+}
+
+// Six slots of noise, slot s an image of the width and height size(s)
+// gives, their TextureColumns made and each slot prepared for sampling.
+struct NoiseSlots {
+    TextureSet textures;
+    std::vector<uint8_t> buffers[7];
+    SlotSampling slots[7];
+};
+
+template <class Size>
+void MakeNoiseSlots(std::mt19937& random, const Size& size, NoiseSlots& noise) {
+    for (int slot = 1; slot <= 6; ++slot) {
+        const auto [width, height] = size(slot);
+        noise.buffers[slot].assign(TextureCapacity(slot), 0);
+        for (uint8_t& byte : noise.buffers[slot]) byte = static_cast<uint8_t>(random());
+        noise.textures.TextureTable[slot] =
+            TextureSlot{noise.buffers[slot].data(), static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
+    }
+    MakeTextureColumns(noise.textures);
+    PrepareNoSlot(noise.slots[NoSlot]);
+    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(noise.textures, slot, noise.slots[slot]);
+}
+
 // Random textures whose heights all fall in one group count (1 .. 8 groups of
 // 16 rows, or over 128 rows) or in any of them, and random lanes laid out as
 // a room seen from inside (tops and bottoms drifting a row or so from column
 // to column), as short columns anywhere, as columns of one row, or as tall
 // ones reaching the top and bottom rows: every frame SampleBlocks gives is
-// the plain form's, byte for byte, the bytes no column shows kept as they
-// were.
+// the plain form's, byte for byte, the ceiling and floor around the
+// samples included.
 TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
     std::mt19937 random(41);
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
@@ -125,14 +162,8 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
             atBottom += last == 199;
         }
 
-        std::vector<uint8_t> frame(64000);
-        for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
-        const std::vector<uint8_t> expected = PlainSamples(frame, lanes, slots);
-        ForEachVectorTarget([&](const VectorTarget&) {
-            std::vector<uint8_t> sampled = frame;
-            SampleBlocks(sampled.data(), lanes, slots);
-            ASSERT_EQ(FrameDifference(sampled, expected), "") << "layout " << layout << ", groups " << groups;
-        });
+        ExpectPlainSamplesOnEveryTarget(random, lanes, slots,
+                                        "layout " + std::to_string(layout) + ", groups " + std::to_string(groups));
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(sharedCount, 400);
@@ -148,27 +179,68 @@ TEST(ColumnPairsTest, PairsGiveEachColumnsOwnSamples) {
     EXPECT_GT(wrapped, 10000);
 }
 
+// Every byte of the frame is written: pairs whose walls lie wholly below or
+// wholly above the horizon, with columns not sampled among them (ceiling or
+// floor on the rows between the walls and the horizon, by column), pairs
+// with no column sampled beside pairs with walls reaching one end of the
+// screen or none, each frame the plain form's from a frame of noise.
+TEST(ColumnPairsTest, BackgroundAroundTheWalls) {
+    std::mt19937 random(47);
+    auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
+    NoiseSlots noise;
+    MakeNoiseSlots(
+        random,
+        [](int) {
+            return std::pair{64, 47};
+        },
+        noise);
+    const SlotSampling* const slots = noise.slots;
+    struct Layout {
+        const char* name;
+        int firstTop, topRange, rowsLeast, rowsRange;  // rows of a sampled column
+        int notSampledIn;                              // one column in this many is not sampled
+        int emptyPairIn;                               // one pair in this many has no column sampled
+    };
+    const Layout layouts[] = {
+        {"below the horizon", 110, 60, 1, 30, 4, 0}, {"above the horizon", 5, 40, 1, 50, 4, 0},
+        {"straddling it", 60, 30, 20, 40, 6, 3},     {"from the top row", 0, 1, 30, 80, 5, 4},
+        {"to the bottom row", 150, 1, 50, 1, 5, 4},  {"one row each", 0, 200, 1, 1, 3, 2},
+        {"no column sampled", 0, 1, 1, 1, 1, 0},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        for (int round = 0; round < 20; ++round) {
+            SampleLanes lanes;
+            ClearLanes(lanes);
+            for (int32_t x = 0; x < ScreenWidth; ++x) {
+                const bool emptyPair = layout.emptyPairIn != 0 && (x / SamplePairWidth) % layout.emptyPairIn == 0;
+                if (emptyPair || below(layout.notSampledIn) == 0) continue;
+                const int top = layout.firstTop + below(layout.topRange);
+                const int bottom = std::min(199, top + layout.rowsLeast - 1 + below(layout.rowsRange));
+                SetSampledColumn(lanes, x, top, bottom, static_cast<uint16_t>(random()), 300 + below(800), below(64),
+                                 static_cast<int16_t>(1 + below(6)));
+            }
+            ExpectPlainSamplesOnEveryTarget(random, lanes, slots, "round " + std::to_string(round));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 // A pair where one block has no column sampled, or one column whose image
 // has no TextureColumns, is sampled block by block, the same bytes.
 TEST(ColumnPairsTest, PairsThePairPathCannotTake) {
     std::mt19937 random(43);
     auto below = [&random](uint32_t n) { return static_cast<int>(random() % n); };
-    TextureSet textures;
-    std::vector<uint8_t> buffers[7];
-    for (int slot = 1; slot <= 6; ++slot) {
-        // Slot 6 is too wide for TextureColumns, its image still inside
-        // its buffer.
-        const uint32_t width = slot == 6 ? 300 : 40;
-        const uint32_t height = slot == 6 ? 30 : 48;
-        buffers[slot].assign(TextureCapacity(slot), 0);
-        for (uint8_t& byte : buffers[slot]) byte = static_cast<uint8_t>(random());
-        textures.TextureTable[slot] =
-            TextureSlot{buffers[slot].data(), static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
-    }
-    MakeTextureColumns(textures);
-    SlotSampling slots[7];
-    PrepareNoSlot(slots[NoSlot]);
-    for (int slot = 1; slot <= 6; ++slot) PrepareSlot(textures, slot, slots[slot]);
+    // Slot 6 is too wide for TextureColumns, its image still inside its
+    // buffer.
+    NoiseSlots noise;
+    MakeNoiseSlots(
+        random,
+        [](int slot) {
+            return slot == 6 ? std::pair{300, 30} : std::pair{40, 48};
+        },
+        noise);
+    const SlotSampling* const slots = noise.slots;
     ASSERT_TRUE(slots[6].imageFits);
     ASSERT_EQ(slots[6].columns, nullptr);
     for (int round = 0; round < 50; ++round) {
@@ -187,14 +259,7 @@ TEST(ColumnPairsTest, PairsThePairPathCannotTake) {
             lanes.u[x] = static_cast<int16_t>(below(slots[slot].width));
             lanes.slot[x] = slot;
         }
-        std::vector<uint8_t> frame(64000);
-        for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
-        const std::vector<uint8_t> expected = PlainSamples(frame, lanes, slots);
-        ForEachVectorTarget([&](const VectorTarget&) {
-            std::vector<uint8_t> sampled = frame;
-            SampleBlocks(sampled.data(), lanes, slots);
-            ASSERT_TRUE(sampled == expected) << "round " << round;
-        });
+        ExpectPlainSamplesOnEveryTarget(random, lanes, slots, "round " + std::to_string(round));
         if (HasFatalFailure()) return;
     }
 }

@@ -644,7 +644,8 @@ namespace {
 
 // Blocks of eight columns with random lanes over random images: every way of
 // sampling a block gives each shown row the sample of its column on its own
-// (the plain pass's Sample) and leaves every other byte as it was. The
+// (the plain pass's Sample), ceiling above it and floor below, and a column
+// not sampled the background (ceiling on rows 0 .. 99, floor below). The
 // lanes reach the cases the paths tell apart: steps about one and two
 // texture rows a screen row, coordinates that wrap past 2^16, columns of
 // more than 128 rows, images of fewer than 16 rows or more than 128, images
@@ -726,6 +727,8 @@ TEST(ColumnSamplesTest, EveryPathGivesEachColumnsOwnSamples) {
         const std::vector<uint8_t> before = expected;
         for (int32_t x = 0; x < ScreenWidth; ++x) {
             const int16_t slot = lanes.slot[x];
+            const int ceilingEnd = slot == NoSlot ? 100 : lanes.top[x];
+            for (int y = 0; y < 200; ++y) expected[y * 320 + x] = y < ceilingEnd ? CeilingColour : FloorColour;
             if (slot == NoSlot) continue;
             uint16_t v = static_cast<uint16_t>(lanes.v[x]);
             for (int y = lanes.top[x]; y <= lanes.bottom[x]; ++y) {

@@ -36,6 +36,7 @@ void SampleBlocksKernel(uint8_t* FrameBuffer, const SampleLanes& lanes, const Sl
 #else
 
 namespace hn = hwy::HWY_NAMESPACE;
+using column_samples::BackgroundFloorRow;
 using column_samples::GroupBytes;
 using column_samples::MostGroups;
 using column_samples::NoSlot;
@@ -89,6 +90,12 @@ struct PairColumns {
     int32_t sharedFirst = 0;
     int32_t sharedLast = LastScreenRow;
     int32_t commonGroups = 0;
+    // By column: 0xFF where it is sampled, else 0; the row its texture
+    // starts on and the row its floor starts on (both BackgroundFloorRow for
+    // a column not sampled, which shows the background).
+    alignas(16) uint8_t usual[SamplePairWidth] = {};
+    alignas(16) int16_t textureRow[SamplePairWidth] = {};
+    alignas(16) int16_t floorRow[SamplePairWidth] = {};
 };
 
 // The 16 bytes of a group looked up in every 128-bit block of the vector by
@@ -147,6 +154,15 @@ bool GatherPair(int32_t x0, const SampleLanes& lanes, const PairSlots& pairSlots
         hn::GetLane(hn::MinOfLanes(d16, hn::Min(hn::IfThenElse(hn::Eq(left, hn::Zero(d16)), unsampled, left),
                                                 hn::IfThenElse(hn::Eq(right, hn::Zero(d16)), unsampled, right))));
     pair.commonGroups = least == most ? most : 0;
+    hn::Store(hn::VecFromMask(d, hn::Ne(groups, hn::Zero(d))), d, pair.usual);
+    for (int32_t half = 0; half < SamplePairWidth; half += SampleBlockWidth) {
+        const auto usual = hn::Ne(hn::Load(d16, lanes.slot + x0 + half), hn::Zero(d16));
+        const auto background = hn::Set(d16, static_cast<int16_t>(BackgroundFloorRow));
+        hn::Store(hn::IfThenElse(usual, hn::Load(d16, lanes.top + x0 + half), background), d16, pair.textureRow + half);
+        hn::Store(hn::IfThenElse(usual, hn::Add(hn::Load(d16, lanes.bottom + x0 + half), hn::Set(d16, int16_t{1})),
+                                 background),
+                  d16, pair.floorRow + half);
+    }
     pair.slot = lanes.slot + x0;
     pair.u = lanes.u + x0;
     pair.slots = &pairSlots;
@@ -272,9 +288,9 @@ HWY_INLINE void WriteBlocks(D d, hn::Vec<D> v, int32_t r, const Write& write) {
 
 // The rows of the window at y0 from its tile (column k of the pair from
 // byte k * W on) into the pair's sixteen columns from pixel: each byte
-// written where its column shows the row, kept elsewhere (the window lies
-// within the screen). AllShown: every column shows every row of the
-// window.
+// its column's sample where it shows the row, else its ceiling or floor
+// (the window lies within the screen). AllShown: every column shows every
+// row of the window.
 template <bool AllShown, class D>
 HWY_INLINE void WriteWindow(D d, uint8_t* HWY_RESTRICT pixel, const PairColumns& pair, int32_t y0,
                             const uint8_t* HWY_RESTRICT tile) {
@@ -286,13 +302,14 @@ HWY_INLINE void WriteWindow(D d, uint8_t* HWY_RESTRICT pixel, const PairColumns&
     const hn::FixedTag<int16_t, 8> dRows;
     const hn::FixedTag<int8_t, 8> dHalf;
     const auto windowTop = hn::Set(dRows, static_cast<int16_t>(y0));
-    const auto untilTop = hn::Set(dRows, static_cast<int16_t>(y0 - 1));
-    const auto topRows =
-        hn::Combine(di, hn::DemoteTo(dHalf, hn::Sub(hn::Load(dRows, pair.top + SampleBlockWidth), windowTop)),
-                    hn::DemoteTo(dHalf, hn::Sub(hn::Load(dRows, pair.top), windowTop)));
-    const auto endRows =
-        hn::Combine(di, hn::DemoteTo(dHalf, hn::Sub(hn::Load(dRows, pair.bottom + SampleBlockWidth), untilTop)),
-                    hn::DemoteTo(dHalf, hn::Sub(hn::Load(dRows, pair.bottom), untilTop)));
+    const auto fromWindowTop = [&](const int16_t* rows) HWY_ATTR {
+        return hn::Combine(di, hn::DemoteTo(dHalf, hn::Sub(hn::Load(dRows, rows + SampleBlockWidth), windowTop)),
+                           hn::DemoteTo(dHalf, hn::Sub(hn::Load(dRows, rows), windowTop)));
+    };
+    const auto textureRows = fromWindowTop(pair.textureRow);
+    const auto floorRows = fromWindowTop(pair.floorRow);
+    const auto ceilingBytes = hn::Set(d16, CeilingColour);
+    const auto floorBytes = hn::Set(d16, FloorColour);
     // The rows every column shows, sharedFirst .. sharedFirst + sharedRows
     // (none, far below the screen, when there are none).
     const bool anyShared = pair.sharedFirst <= pair.sharedLast;
@@ -304,12 +321,14 @@ HWY_INLINE void WriteWindow(D d, uint8_t* HWY_RESTRICT pixel, const PairColumns&
         if constexpr (AllShown) {
             hn::StoreU(samples, d16, at);
         } else {
-            // A row every column shows is written as it stands; one no
-            // column shows has its bytes written back as they were.
+            // A row every column shows is written as it stands; one above
+            // every column's texture rows (a last window moved up) was
+            // written with the background rows.
             if (static_cast<uint32_t>(y - sharedFirst) <= sharedRows) return hn::StoreU(samples, d16, at);
+            if (y < pair.first) return;
             const auto row = hn::Set(di, static_cast<int8_t>(r));
-            const auto shown = hn::AndNot(hn::Gt(topRows, row), hn::Gt(endRows, row));
-            hn::StoreU(hn::IfThenElse(hn::RebindMask(d16, shown), samples, hn::LoadU(d16, at)), d16, at);
+            const auto wall = hn::IfThenElse(hn::RebindMask(d16, hn::Gt(floorRows, row)), samples, floorBytes);
+            hn::StoreU(hn::IfThenElse(hn::RebindMask(d16, hn::Gt(textureRows, row)), ceilingBytes, wall), d16, at);
         }
     };
     const size_t w = hn::Lanes(d);
@@ -363,7 +382,29 @@ void SamplePairBy(uint8_t* FrameBuffer, int32_t x0, const PairColumns& pair) {
     SamplePairWindows<Groups>(widest, FrameBuffer, x0, pair);
 }
 
-void SamplePair(uint8_t* FrameBuffer, int32_t x0, const PairColumns& pair) {
+// Rows first .. last of the sixteen columns from pixel on, all on one side
+// of the texture rows of the sampled columns (usual): above them when above
+// is true, else below. A sampled column shows ceiling above its texture
+// rows and floor below them, one not sampled ceiling above
+// BackgroundFloorRow and floor from it on.
+void WriteBackgroundRows(uint8_t* pixel, const uint8_t* usual, int32_t first, int32_t last, bool above) {
+    const hn::FixedTag<uint8_t, 16> d;
+    const auto ceilingBytes = hn::Set(d, CeilingColour);
+    const auto floorBytes = hn::Set(d, FloorColour);
+    const auto sampled = hn::MaskFromVec(hn::Load(d, usual));
+    const auto mixed =
+        above ? hn::IfThenElse(sampled, ceilingBytes, floorBytes) : hn::IfThenElse(sampled, floorBytes, ceilingBytes);
+    const auto upper = above ? ceilingBytes : mixed;
+    const auto lower = above ? mixed : floorBytes;
+    const int32_t split = std::clamp(BackgroundFloorRow, first, std::max(first, last + 1));
+    for (int32_t y = first; y < split; ++y) hn::StoreU(upper, d, pixel + y * ScreenWidth);
+    for (int32_t y = split; y <= last; ++y) hn::StoreU(lower, d, pixel + y * ScreenWidth);
+}
+
+// The pair's rows bandFirst .. bandLast, its texture rows among them.
+void SamplePair(uint8_t* FrameBuffer, int32_t x0, const PairColumns& pair, int32_t bandFirst, int32_t bandLast) {
+    WriteBackgroundRows(FrameBuffer + x0, pair.usual, bandFirst, pair.first - 1, true);
+    WriteBackgroundRows(FrameBuffer + x0, pair.usual, pair.last + 1, bandLast, false);
     switch (pair.commonGroups) {
     case 1: return SamplePairBy<1>(FrameBuffer, x0, pair);
     case 2: return SamplePairBy<2>(FrameBuffer, x0, pair);
@@ -373,14 +414,34 @@ void SamplePair(uint8_t* FrameBuffer, int32_t x0, const PairColumns& pair) {
     }
 }
 
+// Every byte of the frame: the rows above every pair's texture rows and
+// above the background's floor are ceiling, and those below them and in
+// the background's floor are floor, by whole rows; the band between them
+// pair by pair.
 void SampleBlocksKernel(uint8_t* FrameBuffer, const SampleLanes& lanes, const SlotSampling* slots) {
+    constexpr int32_t Pairs = ScreenWidth / SamplePairWidth;
     PairSlots pairSlots;
     PreparePairSlots(slots, pairSlots);
-    PairColumns pair;
-    for (int32_t x0 = 0; x0 < ScreenWidth; x0 += SamplePairWidth) {
-        if (!RowsOfPair(x0, lanes, pair)) continue;
-        if (GatherPair(x0, lanes, pairSlots, pair)) {
-            SamplePair(FrameBuffer, x0, pair);
+    PairColumns pairs[Pairs];
+    bool sampled[Pairs];
+    int32_t bandFirst = BackgroundFloorRow;
+    int32_t bandLast = BackgroundFloorRow - 1;
+    for (int32_t p = 0; p < Pairs; ++p) {
+        sampled[p] = RowsOfPair(p * SamplePairWidth, lanes, pairs[p]);
+        if (!sampled[p]) continue;
+        bandFirst = std::min(bandFirst, pairs[p].first);
+        bandLast = std::max(bandLast, pairs[p].last);
+    }
+    std::memset(FrameBuffer, CeilingColour, static_cast<size_t>(bandFirst) * ScreenWidth);
+    std::memset(FrameBuffer + (bandLast + 1) * ScreenWidth, FloorColour,
+                static_cast<size_t>(LastScreenRow - bandLast) * ScreenWidth);
+    alignas(16) const uint8_t noneSampled[SamplePairWidth] = {};
+    for (int32_t p = 0; p < Pairs; ++p) {
+        const int32_t x0 = p * SamplePairWidth;
+        if (!sampled[p]) {
+            WriteBackgroundRows(FrameBuffer + x0, noneSampled, bandFirst, bandLast, true);
+        } else if (GatherPair(x0, lanes, pairSlots, pairs[p])) {
+            SamplePair(FrameBuffer, x0, pairs[p], bandFirst, bandLast);
         } else {
             column_samples::SampleBlockReference(FrameBuffer, x0, lanes, slots);
             column_samples::SampleBlockReference(FrameBuffer, x0 + SampleBlockWidth, lanes, slots);

@@ -1,15 +1,21 @@
 // The column pass's texture sampling, its contract: what the sampling needs
 // of each texture slot, the per-column lanes the set-up fills in, and the
 // plain form every kernel gives the bytes of, one column after the other,
-// one pixel at a time. All of it reads the texture images and writes only
-// the frame's wall pixels.
+// one pixel at a time. All of it reads the texture images and writes the
+// frame: each column's ceiling, texture rows and floor.
 #pragma once
 #include <cstdint>
 
 #include "common/screen.h"
 #include "world/textures.h"
 
+constexpr uint8_t CeilingColour = 53;
+constexpr uint8_t FloorColour = 67;
+
 namespace column_samples {
+
+// The first row of the floor in a column without a wall.
+constexpr int32_t BackgroundFloorRow = CentreRow;
 
 constexpr uint32_t ImageHeaderBytes = 4;
 
@@ -69,12 +75,15 @@ static_assert(ScreenWidth % SamplePairWidth == 0);
 
 inline uint8_t* PixelAt(uint8_t* FrameBuffer, int32_t x, int32_t y) { return FrameBuffer + y * ScreenWidth + x; }
 
-// The usual columns x0 .. x0 + 7, one after the other, one pixel at a time:
-// each row a column's texture rows include takes its sample, every other
-// byte of the frame stays as it is.
+// The columns x0 .. x0 + 7, one after the other, one pixel at a time, every
+// row of each: a usual column ceiling above its first texture row, its
+// texture rows' samples, and floor below its last; a column not sampled
+// here the background of a column without a wall, ceiling above
+// BackgroundFloorRow and floor from it on.
 void SampleBlockReference(uint8_t* FrameBuffer, int32_t x0, const SampleLanes& lanes, const SlotSampling* slots);
 
-// Every block of the screen (x0 = 0, 8, .. 312) by SampleBlockReference.
+// Every block of the screen (x0 = 0, 8, .. 312) as SampleBlockReference
+// gives it: every byte of the frame.
 void SampleBlocksReference(uint8_t* FrameBuffer, const SampleLanes& lanes, const SlotSampling* slots);
 
 }  // namespace column_samples
