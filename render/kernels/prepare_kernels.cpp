@@ -11,8 +11,7 @@
 // such steps are done in float. Lanes of walls that end up not drawn are
 // worked out up to the clipping all the same (nothing traps). The scalar
 // target, the emulated 128-bit one (whose narrowing holds infinities at the
-// float limits) and a target without double lanes (the web page's) run the
-// reference form.
+// float limits) and a target without double lanes run the reference form.
 #include "render/kernels/prepare_kernels.h"
 
 #include <algorithm>
