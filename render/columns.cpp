@@ -17,6 +17,7 @@
 #include "render/column_samples.h"
 #include "render/depth.h"
 #include "render/kernels/column_setup_kernels.h"
+#include "render/kernels/fill_kernels.h"
 #include "render/reference/column_setup_reference.h"
 #include "render/reference/view_constants.h"
 #include "world/textures.h"
@@ -174,8 +175,8 @@ void DepthsOfRuns(const DepthBuffer& DepthBuffer, const World& world, const Scen
 // blocks of eight (SampleBlocks).
 void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const World& world, const SceneState& scene,
                  const TextureSet& textures, ColumnOptions options) {
-    std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
-    std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
+    FillBytes(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
+    FillBytes(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
 
     // A picture without walls is the background alone.
     ColumnRuns runs;

@@ -41,17 +41,21 @@ bool EntryWallsKernel(const int16_t* entries, int16_t* walls) { return EntryWall
 
 static_assert(DepthEntryFields == 4 && DepthEntryWallField == 2, "the entries are read four fields at a time");
 
+// Each entry as one 64-bit lane: its wall is bits 32 .. 47 on a target of
+// this byte order, narrowed to 16 bits.
 bool EntryWallsKernel(const int16_t* entries, int16_t* walls) {
-    const hn::ScalableTag<int16_t> d;
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the wall field is read from the entry's bits 32 .. 47");
+    const hn::ScalableTag<uint64_t> d;
+    const hn::Rebind<uint16_t, decltype(d)> d16;
     const int32_t count = static_cast<int32_t>(hn::Lanes(d));
+    const auto* lanes = reinterpret_cast<const uint64_t*>(entries);
     auto any = hn::Zero(d);
     for (int32_t x = 0; x < ScreenWidth; x += count) {
-        hn::Vec<decltype(d)> depthLow, depthHigh, wall, padding;
-        hn::LoadInterleaved4(d, entries + x * DepthEntryFields, depthLow, depthHigh, wall, padding);
-        hn::Store(wall, d, walls + x);
+        const auto wall = hn::ShiftRight<DepthEntryWallField * 16>(hn::LoadU(d, lanes + x));
+        hn::StoreU(hn::TruncateTo(d16, wall), d16, reinterpret_cast<uint16_t*>(walls) + x);
         any = hn::Or(any, wall);
     }
-    return !hn::AllTrue(d, hn::Eq(any, hn::Zero(d)));
+    return !hn::AllTrue(d, hn::Eq(hn::And(any, hn::Set(d, 0xFFFF)), hn::Zero(d)));
 }
 
 constexpr int32_t HorizonRow = CentreRow;
