@@ -39,14 +39,12 @@ struct SetUpCase {
     ColumnRuns runs;
 
     ColumnSetUpInput Input() const {
-        ColumnSetUpInput input;
-        input.walls = world.WallTable;
-        input.scene = &scene;
-        input.slots = slots;
-        input.depths = depths;
-        input.wallHeight = 13.6;
-        input.eyeBias = 8.5;
-        return input;
+        return ColumnSetUpInput{.walls = world.WallTable,
+                                .scene = &scene,
+                                .slots = slots,
+                                .depths = depths,
+                                .wallHeight = 13.6,
+                                .eyeBias = 8.5};
     }
 
     // Runs of the given walls and lengths, the last reaching the screen's
