@@ -17,6 +17,7 @@
 #include "render/column_samples.h"
 #include "render/depth.h"
 #include "render/kernels/column_setup_kernels.h"
+#include "render/kernels/fill_kernels.h"
 #include "render/reference/column_setup_reference.h"
 #include "render/reference/view_constants.h"
 #include "world/textures.h"
@@ -196,8 +197,8 @@ void DrawColumns(uint8_t* FrameBuffer, const DepthBuffer& DepthBuffer, const Wor
     ColumnRuns runs;
     FindRuns(DepthBuffer, world.WallTable, runs);
     if (!runs.anyWall) {
-        std::memset(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
-        std::memset(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
+        FillBytes(FrameBuffer, CeilingColour, HorizonRow * ScreenWidth);
+        FillBytes(FrameBuffer + HorizonRow * ScreenWidth, FloorColour, (LastRow + 1 - HorizonRow) * ScreenWidth);
         return;
     }
 

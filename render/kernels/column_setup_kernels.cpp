@@ -41,17 +41,21 @@ bool EntryWallsKernel(const int16_t* entries, int16_t* walls) { return EntryWall
 
 static_assert(DepthEntryFields == 4 && DepthEntryWallField == 2, "the entries are read four fields at a time");
 
+// Each entry as one 64-bit lane: its wall is bits 32 .. 47 on a target of
+// this byte order, narrowed to 16 bits.
 bool EntryWallsKernel(const int16_t* entries, int16_t* walls) {
-    const hn::ScalableTag<int16_t> d;
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the wall field is read from the entry's bits 32 .. 47");
+    const hn::ScalableTag<uint64_t> d;
+    const hn::Rebind<uint16_t, decltype(d)> d16;
     const int32_t count = static_cast<int32_t>(hn::Lanes(d));
+    const auto* lanes = reinterpret_cast<const uint64_t*>(entries);
     auto any = hn::Zero(d);
     for (int32_t x = 0; x < ScreenWidth; x += count) {
-        hn::Vec<decltype(d)> depthLow, depthHigh, wall, padding;
-        hn::LoadInterleaved4(d, entries + x * DepthEntryFields, depthLow, depthHigh, wall, padding);
-        hn::Store(wall, d, walls + x);
+        const auto wall = hn::ShiftRight<DepthEntryWallField * 16>(hn::LoadU(d, lanes + x));
+        hn::StoreU(hn::TruncateTo(d16, wall), d16, reinterpret_cast<uint16_t*>(walls) + x);
         any = hn::Or(any, wall);
     }
-    return !hn::AllTrue(d, hn::Eq(any, hn::Zero(d)));
+    return !hn::AllTrue(d, hn::Eq(hn::And(any, hn::Set(d, 0xFFFF)), hn::Zero(d)));
 }
 
 constexpr int32_t HorizonRow = CentreRow;
@@ -85,22 +89,21 @@ HWY_INLINE VF64 Stored(VF64 value) {
 }
 
 // RoundToInt32: nearest, ties to even; NaN gives 0; beyond the int32 range
-// its limits.
+// its limits, which the narrowing holds whole numbers to by itself.
 HWY_INLINE hn::Vec<DI32> RoundedInt32(VF64 value) {
-    const DF64 d;
-    const VF64 whole = hn::IfThenZeroElse(hn::IsNaN(value), hn::Round(value));
-    const VF64 held = hn::Max(hn::Min(whole, hn::Set(d, 2147483647.0)), hn::Set(d, -2147483648.0));
-    return hn::DemoteTo(DI32(), held);
+    return hn::DemoteTo(DI32(), hn::IfThenZeroElse(hn::IsNaN(value), hn::Round(value)));
 }
 
 // An edge row offset, RoundToInt32 held to the screen's rows: NaN gives 0,
 // and holding first gives the same, as whole numbers round to themselves.
+// A rounded -0 stays -0: it is narrowed to the integer 0, and the vertical
+// coordinate it starts is rounded to a whole number, which the sign of a
+// zero on the way never reaches.
 HWY_INLINE VF64 HeldRow(VF64 value) {
     const DF64 d;
     const VF64 held = hn::Max(hn::Min(hn::IfThenZeroElse(hn::IsNaN(value), value), hn::Set(d, LastRow - HorizonRow)),
                               hn::Set(d, -HorizonRow));
-    // +0 for a rounded -0, as for the integer it stands for.
-    return hn::Add(hn::Round(held), hn::Zero(d));
+    return hn::Round(held);
 }
 
 // A wall's values every column of its run reads.
@@ -133,11 +136,11 @@ RunValues ValuesOfRun(const ColumnSetUpInput& input, const WallRecord& wall, con
     return r;
 }
 
-// The columns x .. x + Lanes - 1 of a wall's run, into the rows.
-HWY_INLINE void SetUpGroup(const ColumnSetUpInput& input, const RunValues& r, int32_t x, ColumnRows& rows) {
+// The columns x .. x + Lanes - 1 of a wall's run, into the rows; c holds
+// their column numbers from the centre.
+HWY_INLINE void SetUpGroup(const ColumnSetUpInput& input, const RunValues& r, int32_t x, VF64 c, ColumnRows& rows) {
     const DF64 d;
     const DI32 di;
-    const VF64 c = hn::Iota(d, static_cast<double>(x - CentreColumn));
     const VF64 depth = hn::PromoteTo(d, hn::LoadU(DF32(), input.depths + x));
     const VF64 m = Stored(hn::Div(hn::Sub(depth, r.viewerY), r.focal));
     auto u = hn::Zero(di);
@@ -179,8 +182,10 @@ void SetUpRuns(const ColumnSetUpInput& input, const ColumnRuns& runs, ColumnRows
         const RunValues values = ValuesOfRun(input, input.walls[run.w], slot);
         const auto slotLanes = hn::Set(di, slotNumber);
         const auto usualEnd = hn::Set(di, slot.usualEnd);
-        for (int32_t x = run.x0; x < end; x += lanes) {
-            SetUpGroup(input, values, x, rows);
+        const DF64 d;
+        VF64 c = hn::Iota(d, static_cast<double>(run.x0 - CentreColumn));
+        for (int32_t x = run.x0; x < end; x += lanes, c = hn::Add(c, hn::Set(d, lanes))) {
+            SetUpGroup(input, values, x, c, rows);
             hn::StoreU(slotLanes, di, rows.slot + x);
             hn::StoreU(usualEnd, di, rows.usualEnd + x);
         }

@@ -13,9 +13,9 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "render/kernels/dispatch.h"
+#include "render/kernels/fill_kernels.h"
 #include "render/kernels/sample_kernels.h"
 #include "render/reference/samples_reference.h"
 
@@ -432,9 +432,9 @@ void SampleBlocksKernel(uint8_t* FrameBuffer, const SampleLanes& lanes, const Sl
         bandFirst = std::min(bandFirst, pairs[p].first);
         bandLast = std::max(bandLast, pairs[p].last);
     }
-    std::memset(FrameBuffer, CeilingColour, static_cast<size_t>(bandFirst) * ScreenWidth);
-    std::memset(FrameBuffer + (bandLast + 1) * ScreenWidth, FloorColour,
-                static_cast<size_t>(LastScreenRow - bandLast) * ScreenWidth);
+    FillBytes(FrameBuffer, CeilingColour, static_cast<size_t>(bandFirst) * ScreenWidth);
+    FillBytes(FrameBuffer + (bandLast + 1) * ScreenWidth, FloorColour,
+              static_cast<size_t>(LastScreenRow - bandLast) * ScreenWidth);
     alignas(16) const uint8_t noneSampled[SamplePairWidth] = {};
     for (int32_t p = 0; p < Pairs; ++p) {
         const int32_t x0 = p * SamplePairWidth;
