@@ -564,6 +564,19 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     DrawLine<false>(x1, y1, x2, y2, drawColor);
 }
 
+// Under XORPut each line goes through Line, one after another, so a line
+// repeating the one before it is the erase of a rubber band as always.
+void DrawLines(uint16_t numLines, const LineEndsType* lines) {
+    if (lines == nullptr) return;
+    if (writeMode == XORPut) {
+        for (uint16_t i = 0; i < numLines; ++i) Line(lines[i].X1, lines[i].Y1, lines[i].X2, lines[i].Y2);
+        return;
+    }
+    OtherDrawing();
+    for (uint16_t i = 0; i < numLines; ++i)
+        DrawLine<false>(lines[i].X1, lines[i].Y1, lines[i].X2, lines[i].Y2, drawColor);
+}
+
 // Segment by segment from each point to the next: under XORPut a vertex
 // shared by two segments is drawn twice and so keeps its previous colour.
 void DrawPoly(uint16_t numPoints, const PointType* polyPoints) {
