@@ -246,8 +246,18 @@ void StepPixelsCopy(uint8_t* first, uint64_t minor, uint64_t delta, int32_t coun
     auto group = [&](int32_t step) { four(first + step * majorStride, minor + static_cast<uint64_t>(step) * delta); };
     if (count > 16) {
         group(count - 4);
-        for (int32_t left = count; left > 4; left -= 4, first += 4 * majorStride, minor += delta4) {
-            four(first, minor);
+        // Each of the four pixels of a group keeps its own minor coordinate,
+        // so that no pixel waits for the one before it.
+        uint64_t fixed0 = minor, fixed1 = minor + delta, fixed2 = minor + delta2, fixed3 = minor + delta3;
+        for (int32_t left = count; left > 4; left -= 4, first += 4 * majorStride) {
+            first[at(fixed0)] = color;
+            first[majorStride + at(fixed1)] = color;
+            first[2 * majorStride + at(fixed2)] = color;
+            first[3 * majorStride + at(fixed3)] = color;
+            fixed0 += delta4;
+            fixed1 += delta4;
+            fixed2 += delta4;
+            fixed3 += delta4;
         }
     } else if (count >= 4) {
         const int32_t last = count - 4;
