@@ -340,9 +340,10 @@ void StraightPixels(uint8_t* first, int32_t count, uint8_t color) {
 // computed from that formula, so clipping changes nothing inside the screen.
 //
 // DrawLineAlong takes the ends as (major, minor) pairs, a along the longer
-// axis (x when XMajor, else y); which end comes first and which way the
-// minor axis goes are masks (all ones or zero), not branches, as they are
-// as good as random from one line to the next.
+// axis (x when XMajor, else y), of a line along neither a row nor a column
+// (those go through DrawStraightLine); which end comes first and which way
+// the minor axis goes are masks (all ones or zero), not branches, as they
+// are as good as random from one line to the next.
 template <bool XMajor, bool Xor>
 void DrawLineAlong(int32_t a1, int32_t b1, int32_t a2, int32_t b2, uint8_t color) {
     constexpr int32_t aLimit = XMajor ? MaxX : MaxY;
@@ -360,12 +361,6 @@ void DrawLineAlong(int32_t a1, int32_t b1, int32_t a2, int32_t b2, uint8_t color
     // All ones when the minor coordinate goes down along the line.
     const int64_t downMask = -static_cast<int64_t>(b2 < b1);
     const int64_t dMinor = ((int64_t{b2} - b1) ^ downMask) - downMask;
-    if (dMinor == 0) {  // along a row or a column, a single point among them
-        if (static_cast<uint32_t>(b1) > static_cast<uint32_t>(bLimit)) return;
-        StraightPixels<XMajor, Xor>(VideoMemory() + (XMajor ? b1 * ScreenWidth + from : from * ScreenWidth + b1),
-                                    to - from + 1, color);
-        return;
-    }
     const uint64_t slope = LineSlope(dMajor, dMinor);
     int64_t kFrom = from - a1, kTo = to - a1;
     // The minor offset only grows along the line, so the steps whose pixels
@@ -397,8 +392,28 @@ void DrawLineAlong(int32_t a1, int32_t b1, int32_t a2, int32_t b2, uint8_t color
     StepPixels<XMajor, Xor>(VideoMemory() + a * (XMajor ? 1 : ScreenWidth), minor, delta, count, color);
 }
 
+// A line along a row (a single point among them) or a column, a along it and
+// b across: the pixels between its ends that lie on the screen. Rows and
+// columns are most of the walls of a floor plan, so they are told apart
+// before anything else is worked out.
+template <bool XMajor, bool Xor>
+void DrawStraightLine(int32_t a1, int32_t a2, int32_t b, uint8_t color) {
+    constexpr int32_t aLimit = XMajor ? MaxX : MaxY;
+    constexpr uint32_t bLimit = XMajor ? MaxY : MaxX;
+    if (static_cast<uint32_t>(b) > bLimit) return;
+    int32_t from = a1 < a2 ? a1 : a2;
+    int32_t to = a1 < a2 ? a2 : a1;
+    from = from & ~(from >> 31);
+    to = to > aLimit ? aLimit : to;
+    if (from > to) return;
+    StraightPixels<XMajor, Xor>(VideoMemory() + (XMajor ? b * ScreenWidth + from : from * ScreenWidth + b),
+                                to - from + 1, color);
+}
+
 template <bool Xor>
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
+    if (y1 == y2) return DrawStraightLine<true, Xor>(x1, x2, y1, color);
+    if (x1 == x2) return DrawStraightLine<false, Xor>(y1, y2, x1, color);
     const int32_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
     const int32_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
     if (dx >= dy) {
