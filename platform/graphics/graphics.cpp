@@ -227,9 +227,10 @@ inline int64_t FirstStepReaching(int64_t t, int64_t dMajor, int64_t dMinor) {
 // pixels go four at a time, each group from its own step, and a group may
 // store again pixels of another (storing a pixel twice changes nothing):
 // up to 16 pixels take four groups whose starts are held at count - 4, so
-// no short line loops; longer ones take the last four counted back from the
-// end and the others from the first; one to three pixels take steps 0, 1,
-// 2 and 3, each held at the last. Under XORPut every pixel is visited once.
+// no short line loops; longer ones take the last eight counted back from
+// the end and the others eight at a time from the first; one to three
+// pixels take steps 0, 1, 2 and 3, each held at the last. Under XORPut
+// every pixel is visited once.
 // StepPixels under CopyPut.
 template <bool XMajor>
 void StepPixelsCopy(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, uint8_t color) {
@@ -245,19 +246,15 @@ void StepPixelsCopy(uint8_t* first, uint64_t minor, uint64_t delta, int32_t coun
     };
     auto group = [&](int32_t step) { four(first + step * majorStride, minor + static_cast<uint64_t>(step) * delta); };
     if (count > 16) {
+        group(count - 8);
         group(count - 4);
-        // Each of the four pixels of a group keeps its own minor coordinate,
-        // so that no pixel waits for the one before it.
-        uint64_t fixed0 = minor, fixed1 = minor + delta, fixed2 = minor + delta2, fixed3 = minor + delta3;
-        for (int32_t left = count; left > 4; left -= 4, first += 4 * majorStride) {
-            first[at(fixed0)] = color;
-            first[majorStride + at(fixed1)] = color;
-            first[2 * majorStride + at(fixed2)] = color;
-            first[3 * majorStride + at(fixed3)] = color;
-            fixed0 += delta4;
-            fixed1 += delta4;
-            fixed2 += delta4;
-            fixed3 += delta4;
+        // Each pixel of a run of eight keeps its own minor coordinate, so
+        // that no pixel waits for the one before it.
+        const uint64_t delta8 = 2 * delta4;
+        uint64_t fixed = minor;
+        for (int32_t left = count; left > 8; left -= 8, first += 8 * majorStride, fixed += delta8) {
+            four(first, fixed);
+            four(first + 4 * majorStride, fixed + delta4);
         }
     } else if (count >= 4) {
         const int32_t last = count - 4;
