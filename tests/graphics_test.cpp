@@ -484,6 +484,42 @@ TEST_F(Graphics, DrawLinesLeavesTheBytesOfLineOneByOne) {
     SetWriteMode(CopyPut);
 }
 
+// Sloped lines are stored in groups of pixels that may overlap, chosen by
+// how many steps are visible: every count from one step to past forty,
+// along either axis, shallow, half and nearly diagonal, either way across,
+// whole on the screen and cut by its edge, byte for byte over a noisy
+// background, in both write modes.
+TEST_F(Graphics, SlopedLinesOfEveryShortLengthMatchTheReference) {
+    Open();
+    const Screen background = Noise();
+    int n = 0;
+    for (bool alongRow : {true, false}) {
+        for (int length = 1; length <= 44; ++length) {
+            for (int across : {1, length / 2, length - 1}) {
+                if (across < 1) continue;
+                for (int way : {1, -1}) {
+                    for (int start : {60, -7}) {
+                        const bool xorMode = ++n % 3 == 0;
+                        int x1 = alongRow ? start : 100, y1 = alongRow ? 100 : start;
+                        int x2 = alongRow ? start + length : 100 + way * across;
+                        int y2 = alongRow ? 100 + way * across : start + length;
+                        const uint8_t color = static_cast<uint8_t>(1 + n % 255);
+                        SCOPED_TRACE(testing::Message() << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2
+                                                        << ")" << (xorMode ? " XOR" : " copy"));
+                        Paint(background);
+                        SetWriteMode(xorMode ? XORPut : CopyPut);
+                        SetColor(color);
+                        Line(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
+                             static_cast<int16_t>(y2));
+                        ASSERT_TRUE(Capture() == ReferenceDrawing(background, x1, y1, x2, y2, color, xorMode));
+                    }
+                }
+            }
+        }
+    }
+    SetWriteMode(CopyPut);
+}
+
 TEST_F(Graphics, LineEndsAreLitWithOnePixelPerStep) {
     // The reference itself, checked where the answer is obvious.
     EXPECT_EQ(ReferenceLine(0, 0, 4, 2), (std::set<Pixel>{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}));
