@@ -340,6 +340,19 @@ Screen ReferenceDrawing(Screen screen, int x1, int y1, int x2, int y2, uint8_t c
     return screen;
 }
 
+// Line from (x1, y1) to (x2, y2) over the background in the colour and write
+// mode leaves every byte the reference leaves.
+testing::AssertionResult LineMatchesReference(const Screen& background, int x1, int y1, int x2, int y2, uint8_t color,
+                                              bool xorMode) {
+    Paint(background);
+    SetWriteMode(xorMode ? XORPut : CopyPut);
+    SetColor(color);
+    Line(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2));
+    if (Capture() == ReferenceDrawing(background, x1, y1, x2, y2, color, xorMode)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")"
+                                       << (xorMode ? " XOR" : " copy");
+}
+
 // Every byte of the screen after a line over a noisy background, the line
 // drawn by Line and as a polygon's edge, in both write modes, against the
 // reference. The ends are picked where lines go wrong: at and next to the
@@ -418,14 +431,7 @@ TEST_F(Graphics, RowsAndColumnsMatchTheReferenceByteForByte) {
                         std::swap(y1, y2);
                     }
                     const uint8_t color = static_cast<uint8_t>(1 + n % 255);
-                    SCOPED_TRACE(testing::Message() << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")"
-                                                    << (xorMode ? " XOR" : " copy"));
-                    Paint(background);
-                    SetWriteMode(xorMode ? XORPut : CopyPut);
-                    SetColor(color);
-                    Line(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
-                         static_cast<int16_t>(y2));
-                    ASSERT_TRUE(Capture() == ReferenceDrawing(background, x1, y1, x2, y2, color, xorMode));
+                    ASSERT_TRUE(LineMatchesReference(background, x1, y1, x2, y2, color, xorMode));
                 }
             }
         }
@@ -500,18 +506,11 @@ TEST_F(Graphics, SlopedLinesOfEveryShortLengthMatchTheReference) {
                 for (int way : {1, -1}) {
                     for (int start : {60, -7}) {
                         const bool xorMode = ++n % 3 == 0;
-                        int x1 = alongRow ? start : 100, y1 = alongRow ? 100 : start;
-                        int x2 = alongRow ? start + length : 100 + way * across;
-                        int y2 = alongRow ? 100 + way * across : start + length;
+                        const int x1 = alongRow ? start : 100, y1 = alongRow ? 100 : start;
+                        const int x2 = alongRow ? start + length : 100 + way * across;
+                        const int y2 = alongRow ? 100 + way * across : start + length;
                         const uint8_t color = static_cast<uint8_t>(1 + n % 255);
-                        SCOPED_TRACE(testing::Message() << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2
-                                                        << ")" << (xorMode ? " XOR" : " copy"));
-                        Paint(background);
-                        SetWriteMode(xorMode ? XORPut : CopyPut);
-                        SetColor(color);
-                        Line(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
-                             static_cast<int16_t>(y2));
-                        ASSERT_TRUE(Capture() == ReferenceDrawing(background, x1, y1, x2, y2, color, xorMode));
+                        ASSERT_TRUE(LineMatchesReference(background, x1, y1, x2, y2, color, xorMode));
                     }
                 }
             }
