@@ -407,8 +407,10 @@ void DrawStraightLine(int32_t a1, int32_t a2, int32_t b, uint8_t color) {
                                 to - from + 1, color);
 }
 
+// Inlined where it is called, so a batch of lines tells its rows and columns
+// apart without a call for each line.
 template <bool Xor>
-void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
+[[gnu::always_inline]] inline void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
     if (y1 == y2) return DrawStraightLine<true, Xor>(x1, x2, y1, color);
     if (x1 == x2) return DrawStraightLine<false, Xor>(y1, y2, x1, color);
     const int32_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
