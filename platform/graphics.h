@@ -87,6 +87,16 @@ void SetWriteMode(int16_t writeMode);
 void PutPixel(int16_t x, int16_t y, uint16_t color);
 // Clipped to the screen; the current position does not move.
 void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// The ends of a line for DrawLines: from (X1, Y1) to (X2, Y2).
+struct LineEndsType {
+    int16_t X1;
+    int16_t Y1;
+    int16_t X2;
+    int16_t Y2;
+};
+// Each line as Line draws it, in the current colour and write mode, in
+// order: the same pixels as Line on each in turn.
+void DrawLines(uint16_t numLines, const LineEndsType* lines);
 // Outline through the points in the current colour and write mode.
 void DrawPoly(uint16_t numPoints, const PointType* polyPoints);
 

@@ -34,7 +34,7 @@ void DrawTopDownLines(const WallRecord* walls, int16_t count, const SceneState& 
     const int16_t lines = count < 0 ? 0 : count > MaxWalls ? MaxWalls : count;
     if (lines > 0) TopDownEndsOfWalls(walls, lines, scene, ends);
     SetColor(TopDownColour);
-    for (int16_t i = 0; i < lines; ++i) Line(ends[i].x1, ends[i].y1, ends[i].x2, ends[i].y2);
+    DrawLines(static_cast<uint16_t>(lines), ends);
 }
 
 void DrawCentreMarker() {

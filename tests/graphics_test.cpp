@@ -340,6 +340,19 @@ Screen ReferenceDrawing(Screen screen, int x1, int y1, int x2, int y2, uint8_t c
     return screen;
 }
 
+// Line from (x1, y1) to (x2, y2) over the background in the colour and write
+// mode leaves every byte the reference leaves.
+testing::AssertionResult LineMatchesReference(const Screen& background, int x1, int y1, int x2, int y2, uint8_t color,
+                                              bool xorMode) {
+    Paint(background);
+    SetWriteMode(xorMode ? XORPut : CopyPut);
+    SetColor(color);
+    Line(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2));
+    if (Capture() == ReferenceDrawing(background, x1, y1, x2, y2, color, xorMode)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")"
+                                       << (xorMode ? " XOR" : " copy");
+}
+
 // Every byte of the screen after a line over a noisy background, the line
 // drawn by Line and as a polygon's edge, in both write modes, against the
 // reference. The ends are picked where lines go wrong: at and next to the
@@ -418,14 +431,87 @@ TEST_F(Graphics, RowsAndColumnsMatchTheReferenceByteForByte) {
                         std::swap(y1, y2);
                     }
                     const uint8_t color = static_cast<uint8_t>(1 + n % 255);
-                    SCOPED_TRACE(testing::Message() << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")"
-                                                    << (xorMode ? " XOR" : " copy"));
-                    Paint(background);
-                    SetWriteMode(xorMode ? XORPut : CopyPut);
-                    SetColor(color);
-                    Line(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
-                         static_cast<int16_t>(y2));
-                    ASSERT_TRUE(Capture() == ReferenceDrawing(background, x1, y1, x2, y2, color, xorMode));
+                    ASSERT_TRUE(LineMatchesReference(background, x1, y1, x2, y2, color, xorMode));
+                }
+            }
+        }
+    }
+    SetWriteMode(CopyPut);
+}
+
+// A batch of lines leaves every byte Line leaves drawing them one after
+// another, in both write modes (under XORPut a pixel two lines share goes
+// back): lines crossing the screen's edges, far off it, points, rows and
+// columns, a line repeated straight after itself (under XORPut the erase of
+// a band, which presents as Line's does) and reversed.
+TEST_F(Graphics, DrawLinesLeavesTheBytesOfLineOneByOne) {
+    Open();
+    const Screen background = Noise();
+    std::mt19937 random(17);
+    auto coordinate = [&]() {
+        switch (random() % 4) {
+        case 0: return static_cast<int16_t>(static_cast<int>(random() % 340) - 10);
+        case 1: return static_cast<int16_t>(static_cast<int>(random() % 2000) - 800);
+        case 2: return static_cast<int16_t>(random());
+        default: return static_cast<int16_t>(static_cast<int>(random() % 3) + 159);
+        }
+    };
+    std::vector<LineEndsType> lines;
+    for (int n = 0; n < 400; ++n) {
+        LineEndsType line = {coordinate(), coordinate(), coordinate(), coordinate()};
+        if (n % 5 == 1) line.X2 = line.X1;
+        if (n % 5 == 2) line.Y2 = line.Y1;
+        if (n % 9 == 3 && !lines.empty()) line = lines.back();
+        if (n % 9 == 4 && !lines.empty()) line = {lines.back().X2, lines.back().Y2, lines.back().X1, lines.back().Y1};
+        lines.push_back(line);
+    }
+    for (int16_t mode : {CopyPut, XORPut}) {
+        for (size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{63}, size_t{64}, size_t{65}, lines.size()}) {
+            SCOPED_TRACE(testing::Message() << (mode == XORPut ? "XOR, " : "copy, ") << count << " lines");
+            SetWriteMode(mode);
+            SetColor(0x5A);
+            Paint(background);
+            const uint32_t before = host.presents;
+            for (size_t i = 0; i < count; ++i) Line(lines[i].X1, lines[i].Y1, lines[i].X2, lines[i].Y2);
+            const Screen expected = Capture();
+            const uint32_t presents = host.presents - before;
+            machine::Poll();
+            Paint(background);
+            const uint32_t batchBefore = host.presents;
+            DrawLines(static_cast<uint16_t>(count), lines.data());
+            EXPECT_TRUE(Capture() == expected);
+            EXPECT_EQ(host.presents - batchBefore, presents);
+            machine::Poll();
+        }
+    }
+    Paint(background);
+    DrawLines(3, nullptr);
+    EXPECT_TRUE(Capture() == background);
+    SetWriteMode(CopyPut);
+}
+
+// Sloped lines are stored in groups of pixels that may overlap, chosen by
+// how many steps are visible: every count from one step to past forty,
+// along either axis, shallow, half and nearly diagonal, either way across,
+// whole on the screen and cut by its edge, byte for byte over a noisy
+// background, in both write modes.
+TEST_F(Graphics, SlopedLinesOfEveryShortLengthMatchTheReference) {
+    Open();
+    const Screen background = Noise();
+    int n = 0;
+    for (bool alongRow : {true, false}) {
+        for (int length = 1; length <= 44; ++length) {
+            for (int across : {1, length / 2, length - 1}) {
+                if (across < 1) continue;
+                for (int way : {1, -1}) {
+                    for (int start : {60, -7}) {
+                        const bool xorMode = ++n % 3 == 0;
+                        const int x1 = alongRow ? start : 100, y1 = alongRow ? 100 : start;
+                        const int x2 = alongRow ? start + length : 100 + way * across;
+                        const int y2 = alongRow ? 100 + way * across : start + length;
+                        const uint8_t color = static_cast<uint8_t>(1 + n % 255);
+                        ASSERT_TRUE(LineMatchesReference(background, x1, y1, x2, y2, color, xorMode));
+                    }
                 }
             }
         }
@@ -516,6 +602,29 @@ TEST_F(Graphics, OnlyAnImmediateRepeatOfTheSameXorLinePresents) {
           band},
          0},
         {"copy mode lines", {[] { SetWriteMode(CopyPut); }, band, band}, 0},
+        {"a batch of copy lines between",
+         {band,
+          [] {
+              SetWriteMode(CopyPut);
+              const LineEndsType lines[2] = {{0, 0, 1, 1}, {5, 5, 9, 9}};
+              DrawLines(2, lines);
+              SetWriteMode(XORPut);
+          },
+          band},
+         0},
+        {"the erase in a batch",
+         {band,
+          [] {
+              const LineEndsType lines[1] = {{100, 100, 200, 150}};
+              DrawLines(1, lines);
+          }},
+         1},
+        {"a batch of the band twice",
+         {[] {
+             const LineEndsType lines[2] = {{100, 100, 200, 150}, {100, 100, 200, 150}};
+             DrawLines(2, lines);
+         }},
+         1},
         // A poll between: time has passed, as between the editor's drawing of
         // a wall and the band of its next pass, which may be the same line.
         {"poll between", {band, [] { machine::Poll(); }, band}, 0},

@@ -12,7 +12,9 @@
 #include "platform/graphics.h"
 #include "platform/graphics_library.h"
 #include "platform/pc.h"
+#include "render/kernels/top_down_kernels.h"
 #include "render/overlays.h"
+#include "render/reference/top_down_reference.h"
 #include "tests/each_target.h"
 #include "tests/test_host.h"
 #include "world/world.h"
@@ -172,6 +174,47 @@ TEST_F(OverlaysTest, TopDownLineRoundsAndHoldsLikeThePlainForm) {
         });
         ASSERT_TRUE(same);
     }
+}
+
+// The ends of many walls at once, on every target, against the plain form:
+// hard values mixed with ordinary ones, in batches of every size up to past
+// two blocks of walls, so that a batch ends at every lane of a vector.
+TEST_F(OverlaysTest, TopDownEndsOfManyWallsMatchThePlainForm) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float hard[] = {160.5f,   161.5f,    99.5f,  100.5f,   -0.5f, 32607.5f, 32608.5f, -32608.5f, -32668.5f,
+                          65536.0f, -65536.0f, 1.0e9f, -3.0e38f, inf,   -inf,     nan,      0.0f,      -0.0f};
+    std::mt19937 random(31);
+    for (int i = 1; i <= MaxWalls; ++i) {
+        auto pick = [&]() {
+            return random() % 3 == 0 ? hard[random() % (sizeof hard / sizeof hard[0])]
+                                     : static_cast<float>(random() % 1200) - 500.0f + 0.5f * (random() % 2);
+        };
+        WallTable[i].viewX1 = pick();
+        WallTable[i].viewY1 = pick();
+        WallTable[i].viewX2 = pick();
+        WallTable[i].viewY2 = pick();
+    }
+    scene.playerX = 0.25f;
+    scene.playerY = -0.75f;
+    std::vector<int32_t> counts;
+    for (int32_t count = 1; count <= 140; ++count) counts.push_back(count);
+    counts.push_back(MaxWalls);
+    ForEachVectorTarget([&](const VectorTarget&) {
+        for (int32_t count : counts) {
+            SCOPED_TRACE(testing::Message() << count << " walls");
+            std::vector<TopDownEnds> expected(static_cast<size_t>(count) + 1, TopDownEnds{7, 7, 7, 7});
+            std::vector<TopDownEnds> ends = expected;
+            TopDownEndsReference(&WallTable[1], count, scene, expected.data());
+            TopDownEndsOfWalls(&WallTable[1], count, scene, ends.data());
+            for (size_t i = 0; i < ends.size(); ++i) {
+                ASSERT_EQ(ends[i].X1, expected[i].X1) << "wall " << i;
+                ASSERT_EQ(ends[i].Y1, expected[i].Y1) << "wall " << i;
+                ASSERT_EQ(ends[i].X2, expected[i].X2) << "wall " << i;
+                ASSERT_EQ(ends[i].Y2, expected[i].Y2) << "wall " << i;
+            }
+        }
+    });
 }
 
 // All the walls' lines at once leave the same bytes as wall by wall, in

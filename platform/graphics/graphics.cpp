@@ -227,9 +227,10 @@ inline int64_t FirstStepReaching(int64_t t, int64_t dMajor, int64_t dMinor) {
 // pixels go four at a time, each group from its own step, and a group may
 // store again pixels of another (storing a pixel twice changes nothing):
 // up to 16 pixels take four groups whose starts are held at count - 4, so
-// no short line loops; longer ones take the last four counted back from the
-// end and the others from the first; one to three pixels take steps 0, 1,
-// 2 and 3, each held at the last. Under XORPut every pixel is visited once.
+// no short line loops; longer ones take the last eight counted back from
+// the end and the others eight at a time from the first; one to three
+// pixels take steps 0, 1, 2 and 3, each held at the last. Under XORPut
+// every pixel is visited once.
 // StepPixels under CopyPut.
 template <bool XMajor>
 void StepPixelsCopy(uint8_t* first, uint64_t minor, uint64_t delta, int32_t count, uint8_t color) {
@@ -245,9 +246,15 @@ void StepPixelsCopy(uint8_t* first, uint64_t minor, uint64_t delta, int32_t coun
     };
     auto group = [&](int32_t step) { four(first + step * majorStride, minor + static_cast<uint64_t>(step) * delta); };
     if (count > 16) {
+        group(count - 8);
         group(count - 4);
-        for (int32_t left = count; left > 4; left -= 4, first += 4 * majorStride, minor += delta4) {
-            four(first, minor);
+        // Each pixel of a run of eight keeps its own minor coordinate, so
+        // that no pixel waits for the one before it.
+        const uint64_t delta8 = 2 * delta4;
+        uint64_t fixed = minor;
+        for (int32_t left = count; left > 8; left -= 8, first += 8 * majorStride, fixed += delta8) {
+            four(first, fixed);
+            four(first + 4 * majorStride, fixed + delta4);
         }
     } else if (count >= 4) {
         const int32_t last = count - 4;
@@ -330,9 +337,10 @@ void StraightPixels(uint8_t* first, int32_t count, uint8_t color) {
 // computed from that formula, so clipping changes nothing inside the screen.
 //
 // DrawLineAlong takes the ends as (major, minor) pairs, a along the longer
-// axis (x when XMajor, else y); which end comes first and which way the
-// minor axis goes are masks (all ones or zero), not branches, as they are
-// as good as random from one line to the next.
+// axis (x when XMajor, else y), of a line along neither a row nor a column
+// (those go through DrawStraightLine); which end comes first and which way
+// the minor axis goes are masks (all ones or zero), not branches, as they
+// are as good as random from one line to the next.
 template <bool XMajor, bool Xor>
 void DrawLineAlong(int32_t a1, int32_t b1, int32_t a2, int32_t b2, uint8_t color) {
     constexpr int32_t aLimit = XMajor ? MaxX : MaxY;
@@ -350,12 +358,6 @@ void DrawLineAlong(int32_t a1, int32_t b1, int32_t a2, int32_t b2, uint8_t color
     // All ones when the minor coordinate goes down along the line.
     const int64_t downMask = -static_cast<int64_t>(b2 < b1);
     const int64_t dMinor = ((int64_t{b2} - b1) ^ downMask) - downMask;
-    if (dMinor == 0) {  // along a row or a column, a single point among them
-        if (static_cast<uint32_t>(b1) > static_cast<uint32_t>(bLimit)) return;
-        StraightPixels<XMajor, Xor>(VideoMemory() + (XMajor ? b1 * ScreenWidth + from : from * ScreenWidth + b1),
-                                    to - from + 1, color);
-        return;
-    }
     const uint64_t slope = LineSlope(dMajor, dMinor);
     int64_t kFrom = from - a1, kTo = to - a1;
     // The minor offset only grows along the line, so the steps whose pixels
@@ -387,8 +389,30 @@ void DrawLineAlong(int32_t a1, int32_t b1, int32_t a2, int32_t b2, uint8_t color
     StepPixels<XMajor, Xor>(VideoMemory() + a * (XMajor ? 1 : ScreenWidth), minor, delta, count, color);
 }
 
+// A line along a row (a single point among them) or a column, a along it and
+// b across: the pixels between its ends that lie on the screen. Rows and
+// columns are most of the walls of a floor plan, so they are told apart
+// before anything else is worked out.
+template <bool XMajor, bool Xor>
+void DrawStraightLine(int32_t a1, int32_t a2, int32_t b, uint8_t color) {
+    constexpr int32_t aLimit = XMajor ? MaxX : MaxY;
+    constexpr uint32_t bLimit = XMajor ? MaxY : MaxX;
+    if (static_cast<uint32_t>(b) > bLimit) return;
+    int32_t from = a1 < a2 ? a1 : a2;
+    int32_t to = a1 < a2 ? a2 : a1;
+    from = from & ~(from >> 31);
+    to = to > aLimit ? aLimit : to;
+    if (from > to) return;
+    StraightPixels<XMajor, Xor>(VideoMemory() + (XMajor ? b * ScreenWidth + from : from * ScreenWidth + b),
+                                to - from + 1, color);
+}
+
+// Inlined where it is called, so a batch of lines tells its rows and columns
+// apart without a call for each line.
 template <bool Xor>
-void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
+[[gnu::always_inline]] inline void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
+    if (y1 == y2) return DrawStraightLine<true, Xor>(x1, x2, y1, color);
+    if (x1 == x2) return DrawStraightLine<false, Xor>(y1, y2, x1, color);
     const int32_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
     const int32_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
     if (dx >= dy) {
@@ -562,6 +586,19 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     }
     OtherDrawing();
     DrawLine<false>(x1, y1, x2, y2, drawColor);
+}
+
+// Under XORPut each line goes through Line, one after another, so a line
+// repeating the one before it is the erase of a rubber band as always.
+void DrawLines(uint16_t numLines, const LineEndsType* lines) {
+    if (lines == nullptr) return;
+    if (writeMode == XORPut) {
+        for (uint16_t i = 0; i < numLines; ++i) Line(lines[i].X1, lines[i].Y1, lines[i].X2, lines[i].Y2);
+        return;
+    }
+    OtherDrawing();
+    for (uint16_t i = 0; i < numLines; ++i)
+        DrawLine<false>(lines[i].X1, lines[i].Y1, lines[i].X2, lines[i].Y2, drawColor);
 }
 
 // Segment by segment from each point to the next: under XORPut a vertex

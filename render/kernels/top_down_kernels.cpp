@@ -1,11 +1,13 @@
-// The map line ends on every vector target: a wall's two X offsets in one
-// pair of double lanes and its two Y offsets in another, rounded without a
-// branch, as the ends of random walls fall on either side of every limit as
-// they like. NaN becomes 0; anything beyond 2^16 either way lands past the
-// 16-bit limit once the centre is added, just as its rounding would, so it
-// is held there first; the narrowing to 16 bits saturates. The scalar
-// target, the emulated 128-bit one (whose narrowing differs) and a target
-// without double lanes (the web page's) run the reference form.
+// The map line ends on every vector target: the walls' view ends are
+// first packed in the order of the line ends (x1, y1, x2, y2), then taken a
+// whole vector of double lanes at a time, X offsets in the even lanes and Y
+// offsets in the odd ones, rounded without a branch, as the ends of random
+// walls fall on either side of every limit as they like. NaN becomes 0;
+// anything beyond 2^16 either way lands past the 16-bit limit once the
+// centre is added, just as its rounding would, so it is held there first;
+// the narrowing to 16 bits saturates. The scalar target, the emulated
+// 128-bit one (whose narrowing differs) and a target without double lanes
+// (the web page's) run the reference form.
 #include "render/kernels/top_down_kernels.h"
 
 #include <cstdint>
@@ -32,33 +34,62 @@ void TopDownEndsKernel(const WallRecord* walls, int32_t count, const SceneState&
 #else
 
 constexpr double Beyond = 65536.0;
+// Walls packed at a time.
+constexpr int32_t PackedWalls = 64;
+constexpr size_t MaxDoubleLanes = HWY_MAX_BYTES / sizeof(double);
 
-static_assert(sizeof(TopDownEnds) == 8, "the ends are stored as one group of four");
+static_assert(sizeof(TopDownEnds) == 4 * sizeof(int16_t), "the ends are stored as four coordinates");
+
+// The view ends of count walls (at most PackedWalls), four floats each in
+// the order of the line ends.
+void PackViewEnds(const WallRecord* walls, int32_t count, float* packed) {
+    const hn::FixedTag<float, 4> f4;
+    for (int32_t i = 0; i < count; ++i) {
+        // viewX1, viewX2, viewY1, viewY2 become viewX1, viewY1, viewX2, viewY2.
+        const auto view = hn::LoadU(f4, &walls[i].viewX1);
+        hn::StoreU(hn::InterleaveLower(f4, view, hn::Shuffle1032(view)), f4, packed + 4 * i);
+    }
+}
 
 void TopDownEndsKernel(const WallRecord* walls, int32_t count, const SceneState& scene, TopDownEnds* ends) {
-    const hn::FixedTag<double, 2> d;
-    const hn::FixedTag<float, 4> f4;
-    const hn::FixedTag<float, 2> f2;
-    const hn::FixedTag<int32_t, 2> i2;
-    const hn::FixedTag<int32_t, 4> i4;
-    const hn::FixedTag<int16_t, 4> i16;
-    const auto playerX = hn::Set(d, scene.playerX);
-    const auto playerY = hn::Set(d, scene.playerY);
-    const int32_t centres[4] = {CentreColumn, CentreColumn, CentreRow, CentreRow};
-    const auto centre = hn::LoadU(i4, centres);
-    const auto rounded = [&](hn::Vec<decltype(d)> offset, double scale) {
-        const auto value = hn::Mul(offset, hn::Set(d, scale));
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype(d)> df;
+    const hn::Rebind<int32_t, decltype(d)> di;
+    const hn::Rebind<int16_t, decltype(d)> d16;
+    const size_t lanes = hn::Lanes(d);
+    HWY_ALIGN double players[MaxDoubleLanes];
+    HWY_ALIGN double scales[MaxDoubleLanes];
+    HWY_ALIGN int32_t centres[MaxDoubleLanes];
+    for (size_t j = 0; j < lanes; ++j) {
+        players[j] = j % 2 == 0 ? static_cast<double>(scene.playerX) : static_cast<double>(scene.playerY);
+        scales[j] = j % 2 == 0 ? TopDownScaleX : TopDownScaleY;
+        centres[j] = j % 2 == 0 ? CentreColumn : CentreRow;
+    }
+    const auto player = hn::Load(d, players);
+    const auto scale = hn::Load(d, scales);
+    const auto centre = hn::Load(di, centres);
+    const auto rounded = [&](const float* view) {
+        const auto value = hn::Mul(hn::Sub(hn::PromoteTo(d, hn::LoadU(df, view)), player), scale);
         const auto held =
             hn::Min(hn::Max(hn::IfThenZeroElse(hn::IsNaN(value), value), hn::Set(d, -Beyond)), hn::Set(d, Beyond));
-        return hn::DemoteTo(i2, hn::Round(held));
+        return hn::DemoteTo(d16, hn::Add(hn::DemoteTo(di, hn::Round(held)), centre));
     };
-    for (int32_t i = 0; i < count; ++i) {
-        const auto view = hn::LoadU(f4, &walls[i].viewX1);
-        const auto xs = hn::Sub(hn::PromoteTo(d, hn::LowerHalf(f2, view)), playerX);
-        const auto ys = hn::Sub(hn::PromoteTo(d, hn::UpperHalf(f2, view)), playerY);
-        // x1, x2, y1, y2.
-        const auto placed = hn::Add(hn::Combine(i4, rounded(ys, TopDownScaleY), rounded(xs, TopDownScaleX)), centre);
-        hn::StoreU(hn::DemoteTo(i16, placed), i16, &ends[i].x1);
+    // The last vector of a block reads past its walls into zeros and keeps
+    // only its own lanes.
+    HWY_ALIGN float packed[4 * PackedWalls + MaxDoubleLanes];
+    for (int32_t start = 0; start < count; start += PackedWalls) {
+        const int32_t blockWalls = count - start < PackedWalls ? count - start : PackedWalls;
+        PackViewEnds(walls + start, blockWalls, packed);
+        int16_t* out = reinterpret_cast<int16_t*>(ends + start);
+        const size_t total = 4 * static_cast<size_t>(blockWalls);
+        size_t j = 0;
+        for (; j + lanes <= total; j += lanes) hn::StoreU(rounded(packed + j), d16, out + j);
+        if (j < total) {
+            for (size_t k = total; k < j + lanes; ++k) packed[k] = 0.0f;
+            HWY_ALIGN int16_t rest[MaxDoubleLanes];
+            hn::StoreU(rounded(packed + j), d16, rest);
+            for (size_t k = j; k < total; ++k) out[k] = rest[k - j];
+        }
     }
 }
 

@@ -16,9 +16,9 @@ void TopDownEndsReference(const WallRecord* walls, int32_t count, const SceneSta
     const double playerX = scene.playerX, playerY = scene.playerY;
     for (int32_t i = 0; i < count; ++i) {
         const WallRecord& wall = walls[i];
-        ends[i].x1 = TopDownCoordinate(static_cast<double>(wall.viewX1) - playerX, TopDownScaleX, CentreColumn);
-        ends[i].x2 = TopDownCoordinate(static_cast<double>(wall.viewX2) - playerX, TopDownScaleX, CentreColumn);
-        ends[i].y1 = TopDownCoordinate(static_cast<double>(wall.viewY1) - playerY, TopDownScaleY, CentreRow);
-        ends[i].y2 = TopDownCoordinate(static_cast<double>(wall.viewY2) - playerY, TopDownScaleY, CentreRow);
+        ends[i].X1 = TopDownCoordinate(static_cast<double>(wall.viewX1) - playerX, TopDownScaleX, CentreColumn);
+        ends[i].X2 = TopDownCoordinate(static_cast<double>(wall.viewX2) - playerX, TopDownScaleX, CentreColumn);
+        ends[i].Y1 = TopDownCoordinate(static_cast<double>(wall.viewY1) - playerY, TopDownScaleY, CentreRow);
+        ends[i].Y2 = TopDownCoordinate(static_cast<double>(wall.viewY2) - playerY, TopDownScaleY, CentreRow);
     }
 }

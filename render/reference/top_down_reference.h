@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/graphics.h"
 #include "world/world.h"
 
 constexpr double TopDownScaleX = 1.0;
@@ -18,10 +19,9 @@ inline int16_t HeldCoordinate(int64_t value) {
 }
 
 // The four map coordinates of a wall, each
-// HeldCoordinate(RoundToInt32(offset * scale) + centre).
-struct TopDownEnds {
-    int16_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-};
+// HeldCoordinate(RoundToInt32(offset * scale) + centre), as the graphics
+// library draws a batch of lines from them.
+using TopDownEnds = LineEndsType;
 
 // The map line ends of count walls from walls[0] on, into ends.
 void TopDownEndsReference(const WallRecord* walls, int32_t count, const SceneState& scene, TopDownEnds* ends);
