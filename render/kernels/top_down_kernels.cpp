@@ -7,7 +7,7 @@
 // centre is added, just as its rounding would, so it is held there first;
 // the narrowing to 16 bits saturates. The scalar target, the emulated
 // 128-bit one (whose narrowing differs) and a target without double lanes
-// (the web page's) run the reference form.
+// run the reference form.
 #include "render/kernels/top_down_kernels.h"
 
 #include <cstdint>
