@@ -1,7 +1,9 @@
 // The byte fill on every vector target: one vector unaligned at each end of
 // the run, aligned vectors between them (the ends overlap them, writing the
-// same value again). Runs shorter than two vectors, the scalar target and
-// the emulated 128-bit target use std::memset.
+// same value again). Runs shorter than two vectors and the targets of
+// 128-bit vectors or none use std::memset: the library's fill is as fast
+// as their stores or faster (it takes the widest stores the processor
+// has, and the page's is one bulk-memory instruction).
 #include "render/kernels/fill_kernels.h"
 
 #include <cstring>
@@ -18,7 +20,7 @@ namespace wallview::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 void FillBytesKernel(uint8_t* to, uint8_t value, std::size_t count) {
-#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128 || HWY_MAX_BYTES < 32
     std::memset(to, value, count);
 #else
     const hn::ScalableTag<uint8_t> d;
