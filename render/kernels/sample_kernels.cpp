@@ -59,6 +59,8 @@ struct PairSlots {
     int32_t groups[8] = {};
     uint8_t lastRow[8] = {};
     alignas(16) uint8_t groupsBySlot[16] = {};
+    // Whether the processor has the 64-byte byte permute.
+    bool bytePermute = false;
 };
 
 void PreparePairSlots(const SlotSampling* slots, PairSlots& pairSlots) {
@@ -71,6 +73,9 @@ void PreparePairSlots(const SlotSampling* slots, PairSlots& pairSlots) {
         pairSlots.groupsBySlot[s] = slot.columns == nullptr ? NoColumns : static_cast<uint8_t>(slot.groups);
     }
     pairSlots.groupsBySlot[NoSlot] = 0;
+#if HWY_TARGET == HWY_AVX3
+    pairSlots.bytePermute = __builtin_cpu_supports("avx512vbmi");
+#endif
 }
 
 // One pair of blocks as the windows read it: its lanes from the pair's
@@ -181,13 +186,18 @@ bool GatherPair(int32_t x0, const SampleLanes& lanes, const PairSlots& pairSlots
 // own. Rows past the image's last one hold its pixels in TextureColumns up
 // to the last of the groups, so a row held to the image's last row finds
 // the same bytes.
-template <int Groups, class D, class V16>
-HWY_INLINE void LookUpRows(D d, V16 even, V16 steps, const uint8_t* column, int32_t groups, hn::Vec<D> lastRow,
-                           uint8_t* HWY_RESTRICT out) {
+template <class D, class V16>
+HWY_INLINE hn::Vec<D> TextureRows(D d, V16 even, V16 steps, hn::Vec<D> lastRow) {
     const hn::Repartition<uint16_t, D> d16;
     const V16 odd = hn::Add(even, steps);
     const V16 both = hn::Or(hn::ShiftRight<9>(even), hn::And(hn::ShiftRight<1>(odd), hn::Set(d16, uint16_t{0xFF00})));
-    auto rows = hn::Min(hn::BitCast(d, both), lastRow);
+    return hn::Min(hn::BitCast(d, both), lastRow);
+}
+
+template <int Groups, class D, class V16>
+HWY_INLINE void LookUpRows(D d, V16 even, V16 steps, const uint8_t* column, int32_t groups, hn::Vec<D> lastRow,
+                           uint8_t* HWY_RESTRICT out) {
+    auto rows = TextureRows(d, even, steps, lastRow);
     const int32_t count = Groups != 0 ? Groups : groups;
     auto samples = LookUpGroup(d, column, rows);
     for (int32_t g = 1; g < count; ++g) {
@@ -197,6 +207,32 @@ HWY_INLINE void LookUpRows(D d, V16 even, V16 steps, const uint8_t* column, int3
     hn::Store(samples, d, out);
 }
 
+// What the windows of column k of the pair look up with: the step of its
+// coordinate a row, the steps of a window's even rows from its first row
+// and from one window to the next, its image's last row, and its
+// TextureColumns column and group count.
+template <class D>
+struct ColumnWindows {
+    hn::Repartition<uint16_t, D> d16;
+    hn::Vec<hn::Repartition<uint16_t, D> > steps, evenSteps, windowSteps;
+    hn::Vec<D> lastRow;
+    const uint8_t* column = nullptr;
+    int32_t groups = 0;
+};
+
+template <class D>
+HWY_INLINE ColumnWindows<D> WindowsOfColumn(D d, const PairColumns& pair, int32_t k) {
+    ColumnWindows<D> at;
+    at.steps = hn::Set(at.d16, static_cast<uint16_t>(pair.step[k]));
+    at.evenSteps = hn::Mul(hn::Add(hn::Iota(at.d16, 0), hn::Iota(at.d16, 0)), at.steps);
+    at.windowSteps = hn::Mul(at.steps, hn::Set(at.d16, static_cast<uint16_t>(hn::Lanes(d))));
+    const int16_t slot = pair.slot[k];
+    at.lastRow = hn::Set(d, pair.slots->lastRow[slot]);
+    at.column = pair.slots->columns[slot] + pair.u[k] * pair.slots->columnBytes[slot];
+    at.groups = pair.slots->groups[slot];
+    return at;
+}
+
 // Column k's windows of W rows, window n from byte n * 16 * W + k * W of
 // tiles on: windows 0 .. count - 2 from the pair's first row on, one after
 // the other, and the last one from row lastY0, the column's coordinates at
@@ -204,23 +240,63 @@ HWY_INLINE void LookUpRows(D d, V16 even, V16 steps, const uint8_t* column, int3
 template <int Groups, class D>
 HWY_INLINE void LookUpColumn(D d, const PairColumns& pair, int32_t k, int32_t count, const uint16_t* starts,
                              uint8_t* HWY_RESTRICT tiles) {
-    const hn::Repartition<uint16_t, D> d16;
     const size_t w = hn::Lanes(d);
-    const auto steps = hn::Set(d16, static_cast<uint16_t>(pair.step[k]));
-    const auto evenSteps = hn::Mul(hn::Add(hn::Iota(d16, 0), hn::Iota(d16, 0)), steps);
-    const auto windowSteps = hn::Mul(steps, hn::Set(d16, static_cast<uint16_t>(w)));
-    const int16_t slot = pair.slot[k];
-    const auto lastRow = hn::Set(d, pair.slots->lastRow[slot]);
-    const uint8_t* const column = pair.slots->columns[slot] + pair.u[k] * pair.slots->columnBytes[slot];
-    const int32_t groups = pair.slots->groups[slot];
+    const ColumnWindows<D> at = WindowsOfColumn(d, pair, k);
     uint8_t* out = tiles + k * w;
-    auto even = hn::Add(hn::Set(d16, starts[k]), evenSteps);
+    auto even = hn::Add(hn::Set(at.d16, starts[k]), at.evenSteps);
     for (int32_t n = 0; n < count - 1; ++n, out += SamplePairWidth * w) {
-        LookUpRows<Groups>(d, even, steps, column, groups, lastRow, out);
-        even = hn::Add(even, windowSteps);
+        LookUpRows<Groups>(d, even, at.steps, at.column, at.groups, at.lastRow, out);
+        even = hn::Add(even, at.windowSteps);
     }
-    LookUpRows<Groups>(d, hn::Add(hn::Set(d16, starts[SamplePairWidth + k]), evenSteps), steps, column, groups, lastRow,
-                       out);
+    LookUpRows<Groups>(d, hn::Add(hn::Set(at.d16, starts[SamplePairWidth + k]), at.evenSteps), at.steps, at.column,
+                       at.groups, at.lastRow, out);
+}
+
+#if HWY_TARGET == HWY_AVX3
+// On a processor with the 64-byte byte permute (which this version of the
+// vector library does not offer), LookUpColumn for 64 rows and columns of
+// one to four groups: the column's rows, worked out once from its groups,
+// then one permute over them gives each window's samples (the rows lie
+// below 16 * Groups, as each is held to its image's last row).
+#define WALLVIEW_BYTE_PERMUTE __attribute__((target(HWY_TARGET_STR ",avx512vbmi")))
+
+template <int Groups>
+WALLVIEW_BYTE_PERMUTE HWY_NOINLINE void LookUpColumnsByPermute(const PairColumns& pair, int32_t count,
+                                                               const uint16_t* starts, uint8_t* HWY_RESTRICT tiles) {
+    static_assert(Groups >= 1 && Groups * GroupBytes <= WidestWindow);
+    const hn::Full512<uint8_t> d;
+    const hn::Full512<uint16_t> d16;
+    constexpr int32_t w = WidestWindow;
+    const __mmask64 groupBytes = Groups * GroupBytes == w ? ~__mmask64{0} : (__mmask64{1} << (Groups * GroupBytes)) - 1;
+    const __m512i zero = _mm512_setzero_si512();
+    for (int32_t k = 0; k < SamplePairWidth; ++k) {
+        const auto at = WindowsOfColumn(d, pair, k);
+        // Row 16g + i of the column is the XOR of byte i of its groups 0 .. g.
+        const __m512i groups = _mm512_maskz_loadu_epi8(groupBytes, at.column);
+        const __m512i twoGroups = _mm512_xor_si512(groups, _mm512_alignr_epi64(groups, zero, 6));
+        const __m512i table = _mm512_xor_si512(twoGroups, _mm512_alignr_epi64(twoGroups, zero, 4));
+        uint8_t* out = tiles + k * w;
+        auto even = hn::Add(hn::Set(d16, starts[k]), at.evenSteps);
+        for (int32_t n = 0; n < count - 1; ++n, out += SamplePairWidth * w) {
+            _mm512_store_si512(out, _mm512_permutexvar_epi8(TextureRows(d, even, at.steps, at.lastRow).raw, table));
+            even = hn::Add(even, at.windowSteps);
+        }
+        even = hn::Add(hn::Set(d16, starts[SamplePairWidth + k]), at.evenSteps);
+        _mm512_store_si512(out, _mm512_permutexvar_epi8(TextureRows(d, even, at.steps, at.lastRow).raw, table));
+    }
+}
+#endif
+
+// Every column's windows, as LookUpColumn gives them.
+template <int Groups, class D>
+HWY_INLINE void LookUpColumns(D d, const PairColumns& pair, int32_t count, const uint16_t* starts,
+                              uint8_t* HWY_RESTRICT tiles) {
+#if HWY_TARGET == HWY_AVX3
+    if constexpr (Groups >= 1 && Groups * GroupBytes <= WidestWindow && hn::MaxLanes(D()) == WidestWindow) {
+        if (pair.slots->bytePermute) return LookUpColumnsByPermute<Groups>(pair, count, starts, tiles);
+    }
+#endif
+    for (int32_t k = 0; k < SamplePairWidth; ++k) LookUpColumn<Groups>(d, pair, k, count, starts, tiles);
 }
 
 // Each column's coordinate at the rows y0 and y1 of the pair, v + (y - top
@@ -357,7 +433,7 @@ void SamplePairWindows(D d, uint8_t* FrameBuffer, int32_t x0, const PairColumns&
     const int32_t lastY0 = std::max(0, pair.last - (w - 1));
     alignas(16) uint16_t starts[2 * SamplePairWidth];
     StartsAt(pair, pair.first, lastY0, starts);
-    for (int32_t k = 0; k < SamplePairWidth; ++k) LookUpColumn<Groups>(d, pair, k, count, starts, tiles);
+    LookUpColumns<Groups>(d, pair, count, starts, tiles);
     for (int32_t n = 0; n < count; ++n) {
         const int32_t y0 = n == count - 1 ? lastY0 : pair.first + n * w;
         const uint8_t* const tile = tiles + n * SamplePairWidth * w;
