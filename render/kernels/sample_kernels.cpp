@@ -59,8 +59,6 @@ struct PairSlots {
     int32_t groups[8] = {};
     uint8_t lastRow[8] = {};
     alignas(16) uint8_t groupsBySlot[16] = {};
-    // Whether the processor has the 64-byte byte permute.
-    bool bytePermute = false;
 };
 
 void PreparePairSlots(const SlotSampling* slots, PairSlots& pairSlots) {
@@ -73,9 +71,6 @@ void PreparePairSlots(const SlotSampling* slots, PairSlots& pairSlots) {
         pairSlots.groupsBySlot[s] = slot.columns == nullptr ? NoColumns : static_cast<uint8_t>(slot.groups);
     }
     pairSlots.groupsBySlot[NoSlot] = 0;
-#if HWY_TARGET == HWY_AVX3
-    pairSlots.bytePermute = __builtin_cpu_supports("avx512vbmi");
-#endif
 }
 
 // One pair of blocks as the windows read it: its lanes from the pair's
@@ -252,17 +247,15 @@ HWY_INLINE void LookUpColumn(D d, const PairColumns& pair, int32_t k, int32_t co
                        at.groups, at.lastRow, out);
 }
 
-#if HWY_TARGET == HWY_AVX3
-// On a processor with the 64-byte byte permute (which this version of the
-// vector library does not offer), LookUpColumn for 64 rows and columns of
-// one to four groups: the column's rows, worked out once from its groups,
-// then one permute over them gives each window's samples (the rows lie
-// below 16 * Groups, as each is held to its image's last row).
-#define WALLVIEW_BYTE_PERMUTE __attribute__((target(HWY_TARGET_STR ",avx512vbmi")))
-
+#if HWY_TARGET == HWY_AVX3_DL
+// On the AVX-512 target with the 64-byte byte permute (which this version
+// of the vector library does not offer), LookUpColumn for 64 rows and
+// columns of one to four groups: the column's rows, worked out once from
+// its groups, then one permute over them gives each window's samples (the
+// rows lie below 16 * Groups, as each is held to its image's last row).
 template <int Groups>
-WALLVIEW_BYTE_PERMUTE HWY_NOINLINE void LookUpColumnsByPermute(const PairColumns& pair, int32_t count,
-                                                               const uint16_t* starts, uint8_t* HWY_RESTRICT tiles) {
+HWY_NOINLINE void LookUpColumnsByPermute(const PairColumns& pair, int32_t count, const uint16_t* starts,
+                                         uint8_t* HWY_RESTRICT tiles) {
     static_assert(Groups >= 1 && Groups * GroupBytes <= WidestWindow);
     const hn::Full512<uint8_t> d;
     const hn::Full512<uint16_t> d16;
@@ -291,9 +284,9 @@ WALLVIEW_BYTE_PERMUTE HWY_NOINLINE void LookUpColumnsByPermute(const PairColumns
 template <int Groups, class D>
 HWY_INLINE void LookUpColumns(D d, const PairColumns& pair, int32_t count, const uint16_t* starts,
                               uint8_t* HWY_RESTRICT tiles) {
-#if HWY_TARGET == HWY_AVX3
+#if HWY_TARGET == HWY_AVX3_DL
     if constexpr (Groups >= 1 && Groups * GroupBytes <= WidestWindow && hn::MaxLanes(D()) == WidestWindow) {
-        if (pair.slots->bytePermute) return LookUpColumnsByPermute<Groups>(pair, count, starts, tiles);
+        return LookUpColumnsByPermute<Groups>(pair, count, starts, tiles);
     }
 #endif
     for (int32_t k = 0; k < SamplePairWidth; ++k) LookUpColumn<Groups>(d, pair, k, count, starts, tiles);
