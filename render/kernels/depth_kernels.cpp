@@ -62,7 +62,7 @@ using depth::SplitEntries;
 // Wall w's depths over buffer columns from .. to - 1 into depths[0 ..],
 // which has room for a vector more: whole vectors of them, each of which
 // EnterRun loads whole.
-#if HWY_HAVE_FLOAT64
+#if WALLVIEW_DOUBLE_VECTORS
 template <bool ConstantX>
 void RunDepths(const WallRecord& wall, const SceneState& scene, int32_t from, int32_t to, float* depths) {
     const hn::ScalableTag<double> dd;
@@ -109,7 +109,7 @@ void RunDepths(const WallRecord& wall, const SceneState& scene, int32_t from, in
 // Wall w at depths[0 ..] entered over buffer columns from .. to - 1 where
 // the column takes it (TakesWall).
 void EnterRun(SplitEntries& entries, const float* depths, int32_t from, int32_t to, float viewerDepth, int16_t w) {
-#if HWY_HAVE_FLOAT64
+#if WALLVIEW_DOUBLE_VECTORS
     // As many lanes as RunDepths stores a time: each load of depths takes
     // one store whole.
     const hn::Rebind<float, hn::ScalableTag<double>> df;
@@ -299,7 +299,7 @@ void SplitWalls(D di, V lane, const int32_t* screenEnds, int32_t w, int32_t wall
     spans.widerCount += AppendLanes(di, walls, wider, spans.wider + spans.widerCount);
 }
 
-#if HWY_HAVE_FLOAT64
+#if WALLVIEW_DOUBLE_VECTORS
 // BucketOf for walls whose depths lie from least (a known bound or the
 // nearer end) to greatest, one in each lane: from the exponent and two
 // leading fraction bits of the distance beyond the viewer, brought within

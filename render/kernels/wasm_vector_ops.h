@@ -11,8 +11,9 @@
 // any lane type would treat a double lane as the integer of its bits where
 // they read one lane (GetLane, ExtractLane), so those are given their own
 // forms here too.
-// Once these are in, the target has double lanes (HWY_HAVE_FLOAT64), and the
-// kernels that work in doubles compile their vector forms for it.
+// With these the target has double lanes (WALLVIEW_DOUBLE_VECTORS in
+// dispatch.h), and the kernels that work in doubles compile their vector
+// forms for it.
 //
 // The byte look-up (TableLookupBytes, under the lane look-ups, Compress and
 // the byte look-ups of the kernels): the library goes through memory a byte
@@ -229,8 +230,5 @@ HWY_API size_t CountTrue(Simd<int32_t, 4, 0> /* tag */, Mask128<int32_t, 4> mask
 }  // namespace HWY_NAMESPACE
 }  // namespace hwy
 HWY_AFTER_NAMESPACE();
-
-#undef HWY_HAVE_FLOAT64
-#define HWY_HAVE_FLOAT64 1
 
 #endif  // HWY_TARGET == HWY_WASM
